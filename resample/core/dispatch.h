@@ -1,0 +1,17 @@
+// Mode normalisation and the choice of a format-pair driver.
+#pragma once
+
+#include "resize_request.h"
+
+namespace viru {
+
+using Driver = void (*)(const ResizeRequest&);
+
+// Normalises the mode and background, rejects empty images and calls the driver of the
+// format pair; a pair without a driver writes nothing.
+void ResizeDispatch(ResizeRequest request);
+
+// The driver for a format pair, or null when the pair is not supported.
+Driver FindDriver(int srcFormat, int dstFormat);
+
+}  // namespace viru

@@ -1,0 +1,11 @@
+// The format-pair drivers. Each takes a normalised request (valid background, nonzero
+// sizes) and returns nothing.
+#pragma once
+
+#include "resize_request.h"
+
+namespace viru {
+
+void Resize24To24(const ResizeRequest& request);
+
+}  // namespace viru

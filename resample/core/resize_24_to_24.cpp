@@ -1,0 +1,2 @@
+#include "drivers.h"
+namespace viru { void Resize24To24(const ResizeRequest&) {} }

@@ -1,0 +1,36 @@
+// Public interface of libViru: resampling of pixel buffers between pixel formats.
+//
+// The library has one entry point, ZM_ResizeBuffer. It runs entirely on the caller's
+// thread, keeps no state between calls and is reentrant. It always returns 1: a call
+// that cannot be served (an unsupported format pair, an empty image, an allocation
+// failure) leaves the destination untouched.
+#pragma once
+
+// Pixel formats. For ZM_FMT_RGB24 and ZM_FMT_RGB32 the code is also the pixel size.
+inline constexpr int ZM_FMT_GRAY8 = 1;     // one 8-bit channel; converts only to itself
+inline constexpr int ZM_FMT_RGB555 = 2;    // 16-bit LE: blue 0-4, green 5-9, red 10-14
+inline constexpr int ZM_FMT_RGB24 = 3;     // bytes B, G, R
+inline constexpr int ZM_FMT_RGB32 = 4;     // bytes B, G, R, X
+inline constexpr int ZM_FMT_RGB565 = 102;  // 16-bit LE: blue 0-4, green 5-10, red 11-15
+
+// Resampling modes.
+inline constexpr int ZM_MODE_NEAREST = 0;
+inline constexpr int ZM_MODE_BILINEAR = 1;     // beyond the source the edge pixels continue
+inline constexpr int ZM_MODE_BILINEAR_BG = 2;  // fades to the background one pixel beyond the edge
+inline constexpr int ZM_MODE_BOX = 3;          // area average; steps below 2 fall back to bilinear
+inline constexpr int ZM_MODE_BOX_BG = 4;       // area average, partial cells blended toward black
+inline constexpr int ZM_MODE_FIELDS = 5;       // bilinear; even rows from even rows, odd from odd
+
+#define ZM_EXPORT __attribute__((visibility("default")))
+
+// Resamples the source window starting at (srcX, srcY) with steps (stepX, stepY) source
+// pixels per destination pixel into the whole destination. Row j of the destination
+// starts at dst + j * dstStride (dstStride may be negative); row k of the source at
+// src + k * srcStride. background points to 4 bytes B, G, R, A, or is null for black.
+// Widths and heights above 2^32 - 1 are not supported and write nothing.
+ZM_EXPORT int ZM_ResizeBuffer(unsigned char* dst, unsigned long dstWidth,
+                              unsigned long dstHeight, long dstStride, int dstFormat,
+                              unsigned char* src, unsigned long srcWidth,
+                              unsigned long srcHeight, unsigned long srcStride, int srcFormat,
+                              double srcX, double stepX, double srcY, double stepY, int mode,
+                              unsigned char* background);
