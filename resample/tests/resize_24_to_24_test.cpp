@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -212,6 +213,34 @@ TEST(Resize24To24, ModesWithoutTablesWriteNothing) {
                     0.7, mode, nullptr});
     EXPECT_EQ(dst, std::vector<unsigned char>(4 * 4 * 3, kCanary)) << "mode " << mode;
   }
+}
+
+}  // namespace
+}  // namespace viru
+
+namespace viru {
+namespace {
+
+bool OvercommitRefusesHugeBlocks() {
+  std::ifstream mode("/proc/sys/vm/overcommit_memory");
+  int value = -1;
+  return (mode >> value) && value != 1;
+}
+
+// Tables for a 2^32 - 1 square destination need about 100 GB: the allocation fails and
+// the destination stays untouched. (ASan would abort on the failed allocation instead
+// of returning null, and an always-overcommitting kernel would grant it.)
+TEST(Resize24To24, TablesThatCannotBeAllocatedLeaveTheDestinationUntouched) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator aborts on failure";
+#endif
+  if (!OvercommitRefusesHugeBlocks()) GTEST_SKIP() << "this kernel grants any allocation";
+  const unsigned char src[2 * 2 * 3] = {};
+  unsigned char dst[16];
+  std::fill(std::begin(dst), std::end(dst), kCanary);
+  ResizeDispatch({dst, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, ZM_FMT_RGB24, src, 2, 2, 6, ZM_FMT_RGB24,
+                  0, 1, 0, 1, ZM_MODE_BILINEAR, nullptr});
+  EXPECT_EQ(std::count(std::begin(dst), std::end(dst), kCanary), 16);
 }
 
 }  // namespace
