@@ -36,7 +36,7 @@ bool BmpComplete(const uint8_t* data, size_t size) {
     compression = Le32(data + 30);
   }
   // Run-length and embedded JPEG/PNG bitmaps are not read.
-  if (compression != 0 && compression != 3 && compression != 6) return false;
+  if (compression != 0 && compression != 3) return false;
   if (!SizeAllowed(width, height < 0 ? -height : height)) return false;
   if (bitsPerPixel == 0 || bitsPerPixel > 32) return false;
   const uint64_t rowBytes = ((static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32) * 4;
