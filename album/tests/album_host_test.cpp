@@ -219,7 +219,9 @@ TEST_F(AlbumHost, CancelLeavesWhatWasWrittenBeforeTheCall) {
     std::vector<float> expected = ExpectedProgress();
     expected.resize(c.call);
     EXPECT_EQ(g_log.calls, expected) << "call " << c.call;
-    if (c.pages > 0) EXPECT_EQ(ReadFile(dir / "album/album0.htm"), kPage0);
+    if (c.pages > 0) {
+      EXPECT_EQ(ReadFile(dir / "album/album0.htm"), kPage0);
+    }
   }
 }
 
@@ -313,7 +315,7 @@ TEST_F(AlbumHost, EmptyOutputFolderWritesNothing) {
 // A host path longer than any fixed buffer, in fields filled to their last byte.
 TEST_F(AlbumHost, FullLengthFieldsWithoutTerminator) {
   std::string deep = dir_.path();
-  while (deep.size() < 250) deep += "/deeper-folder-name";
+  while (deep.size() < 260) deep += "/deeper-folder-name";
   fs::create_directories(deep);
   HostPhotos photos({MakePhoto("/pics/x.jpg", "")});
   AlbumSettings settings = MakeSettings(dir_);
