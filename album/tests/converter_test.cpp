@@ -5,7 +5,6 @@
 
 #include "album_fixture.h"
 #include "photo_page_converter.h"
-#include "rastera.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ TEST(Templates, MissingTemplatesGiveEmptyFilesAndEmptyCells) {
   AlbumSettings settings = MakeSettings(dir);
   SetText(settings.thumbTemplatePath, dir / "none.txt");
   SetText(settings.slideTemplatePath, "");
-  Templates templates;
   WriteFile(settings.albumTemplatePath, "<&THUMB_TABLE&>");
   RunAlbum({MakePhoto("/p/a.jpg", "A"), MakePhoto("/p/b.jpg", "B")}, settings);
   EXPECT_EQ(ReadFile(dir / "album/album0.htm"), "<tr><td></td><td></td></tr>");
