@@ -352,7 +352,8 @@ TEST_F(AlbumHost, ExportsOnlyTheEntryPoint) {
 // The scripts the album writes are plain JavaScript that defines what the pages use.
 TEST_F(AlbumHost, ScriptsLoadInNode) {
   if (std::system("node --version > /dev/null 2>&1") != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "node is missing";
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "node is missing";
     GTEST_SKIP() << "node is not installed";
   }
   HostPhotos photos(SevenPhotos());
