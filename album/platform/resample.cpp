@@ -1,6 +1,7 @@
 // High-quality resampling through stb_image_resize, and composing through a mask
 // (which stretches the mask with the same resampler).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <stb/stb_image_resize.h>
@@ -23,6 +24,10 @@ namespace {
 bool StretchedMask(const RaImage& mask, int width, int height, std::vector<uint8_t>& out) {
   std::vector<uint8_t> grey(static_cast<size_t>(mask.width) * mask.height);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = rastera::GreyOf(&mask.bgr[i * 3]);
+  if (mask.width == width && mask.height == height) {
+    out = std::move(grey);
+    return true;
+  }
   out.resize(static_cast<size_t>(width) * height);
   return stbir_resize_uint8(grey.data(), mask.width, mask.height, 0, out.data(), width, height, 0,
                             1) != 0;
