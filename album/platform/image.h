@@ -1,0 +1,70 @@
+// The image behind a RaHandle, and the helpers every operation of the layer
+// shares. Internal to the layer and its tests.
+#ifndef ALBUM_PLATFORM_IMAGE_H
+#define ALBUM_PLATFORM_IMAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "rastera.h"
+
+struct RaImage {
+  int width = 0;
+  int height = 0;
+  // Rows top-down, 3 bytes per pixel (blue, green, red), no row padding.
+  std::vector<uint8_t> bgr;
+
+  uint8_t* At(int x, int y) { return bgr.data() + (static_cast<size_t>(y) * width + x) * 3; }
+  const uint8_t* At(int x, int y) const {
+    return bgr.data() + (static_cast<size_t>(y) * width + x) * 3;
+  }
+};
+
+namespace rastera {
+
+inline constexpr int kMaxSide = 65535;
+inline constexpr int64_t kMaxPixels = int64_t{1} << 26;
+
+// True when an image of that size may be made.
+bool SizeAllowed(int64_t width, int64_t height);
+
+// A new counted image of that size (pixels zero), or null when the size is not
+// allowed or memory runs out.
+RaHandle MakeImage(int width, int height);
+
+// Pixel bytes of a colour in memory order.
+inline uint8_t BlueOf(RaColor c) { return static_cast<uint8_t>(c >> 16); }
+inline uint8_t GreenOf(RaColor c) { return static_cast<uint8_t>(c >> 8); }
+inline uint8_t RedOf(RaColor c) { return static_cast<uint8_t>(c); }
+
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// A pixel's grey level, 0.299 R + 0.587 G + 0.114 B in fixed point.
+inline uint8_t GreyOf(const uint8_t* bgr) {
+  return static_cast<uint8_t>((bgr[0] * 29 + bgr[1] * 150 + bgr[2] * 77 + 128) >> 8);
+}
+
+// Blends s over d with weight m of 255.
+inline uint8_t Blend(uint8_t s, uint8_t d, unsigned m) {
+  return static_cast<uint8_t>((s * m + d * (255 - m) + 127) / 255);
+}
+
+// A decoded frame before it becomes an image: 4 bytes per pixel, blue, green,
+// red, alpha.
+struct DecodedFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgra;
+};
+
+// Each decoder fills the frame and answers true, or answers false for a file it
+// cannot decode completely. None throws.
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedFrame& frame);
+bool DecodePng(const uint8_t* data, size_t size, DecodedFrame& frame);
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedFrame& frame);
+bool DecodeGif(const uint8_t* data, size_t size, DecodedFrame& frame);
+
+}  // namespace rastera
+
+#endif  // ALBUM_PLATFORM_IMAGE_H

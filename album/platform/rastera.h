@@ -1,0 +1,125 @@
+// The album's bitmap library: the thirteen image operations the album generator
+// calls, on an opaque image handle of this layer. Decoding uses libjpeg-turbo,
+// libpng and stb_image; resampling uses stb_image_resize; saving writes JPEG.
+//
+// Choices this layer makes, each pinned by a test in tests/rastera_choices_test.cpp:
+//
+// - Pixels: every image is 24-bit, rows top-down, each pixel three bytes in the
+//   order blue, green, red (the device-independent bitmap order).
+// - Colours (`RaColor`) are 0x00BBGGRR: red in the low byte, blue in bits 16-23,
+//   the top byte ignored. So 0x0000FF is pure red and 0xFF0000 pure blue.
+// - The load flag of RA_GetFileDib: true loads a picture, whose transparent or
+//   partly transparent pixels (PNG alpha, tRNS, GIF transparency, 32-bit BMP alpha)
+//   are composed onto white; false loads a mask, where an image with an alpha
+//   channel gives its alpha as grey (R = G = B = alpha) and an image without one
+//   loads as it is. Formats are recognised by their first bytes (JPEG, PNG, BMP,
+//   GIF), never by the file name; the first frame of a GIF is used.
+// - RA_DibNew's fourth argument is accepted and has no effect here: every new
+//   image is filled with the colour. Only 24 bits per pixel can be made.
+// - RA_DibFlip: true mirrors left to right (about the vertical axis), false turns
+//   the image upside down (about the horizontal axis). It works in place.
+// - RA_SetRotate: the angle is in degrees, positive turns the picture clockwise as
+//   it is seen on screen. Multiples of 90 move pixels exactly; other angles sample
+//   bilinearly. The result holds the whole turned picture (its bounding box), the
+//   corners outside it filled with the fill colour. The rectangle is not used.
+// - RA_SetColorTone: a warm/cool shift in place; tone t adds t to red and subtracts
+//   t from blue, clamped to 0..255 (t > 0 warmer, t < 0 cooler).
+// - RA_SetBrightnessAndContrast, in place, first brightness then contrast:
+//   v' = v + b * 255 / 100, then v'' = (v' - 128) * (100 + c) / 100 + 128, each
+//   step truncated toward zero and clamped to 0..255. Its second argument is
+//   accepted and has no effect. Brightness and contrast outside -100..100 fail.
+// - RA_DibCompose: both rectangles are rectangles of the destination. The source
+//   is drawn with its top-left corner at the first rectangle's top-left, clipped to
+//   that rectangle and to the destination; the mask is stretched over the second
+//   rectangle. A mask pixel's grey level m (0.299 R + 0.587 G + 0.114 B) weighs the
+//   source: 255 shows the source, 0 keeps the destination, between them
+//   d = (s * m + d * (255 - m) + 127) / 255. Outside the second rectangle nothing
+//   of the source shows. A null rectangle stands for the whole destination.
+// - RA_DibResampleHighQuality: stb_image_resize's default filters (Mitchell when
+//   shrinking, Catmull-Rom when enlarging); a width or height of 0 gives null.
+// - RA_DibToJpeg: baseline JPEG, 4:4:4 at quality 90 and above, 4:2:0 below;
+//   quality is clamped to 1..100. A failed write removes the partial file.
+// - Limits: a side of at most 65535 pixels and at most 1 << 26 pixels per image;
+//   anything larger gives null, so a forged header cannot ask for gigabytes.
+//
+// Images that come back from an operation belong to the caller, who frees them
+// with RA_DibFree. Operations that "give the next image" change the image in
+// place and hand back the same handle, or a new one (the caller frees the old),
+// or null on failure with the old image unchanged and still valid.
+// Nothing here prints, exits or throws; all functions may be called from any
+// thread on distinct images.
+#ifndef ALBUM_PLATFORM_RASTERA_H
+#define ALBUM_PLATFORM_RASTERA_H
+
+#include <cstdint>
+#include <memory>
+
+// An image of this layer; only the functions below look inside.
+struct RaImage;
+using RaHandle = RaImage*;
+
+// 0x00BBGGRR: red in the low byte.
+using RaColor = uint32_t;
+
+// A rectangle as the album passes it: left, top, right, bottom, right and bottom
+// exclusive.
+struct RaRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+// Frees an image made by this layer; null is ignored.
+void RA_DibFree(RaHandle image);
+
+// Number of images made and not yet freed, process-wide.
+long RA_LiveImageCount();
+
+// Loads a JPEG, PNG, BMP or GIF file; null when it cannot be read or decoded.
+RaHandle RA_GetFileDib(const char* path, bool picture);
+
+// The same decoding from a buffer (the file-independent half, used by the fuzzer).
+RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture);
+
+// Fills width and height; returns 1, or 0 (outputs untouched) for a null image.
+int RA_DibGetSize(RaHandle image, int* width, int* height);
+
+// A new image filled with the colour; null for a zero size or bits other than 24.
+RaHandle RA_DibNew(uint16_t width, uint16_t height, RaColor color, int unused,
+                   int bitsPerPixel);
+
+RaHandle RA_DibCopy(RaHandle image);
+
+// The part of the image at (x, y) of width by height, clipped to the image; null
+// when nothing of it lies inside.
+RaHandle RA_DibCrop(RaHandle image, int x, int y, int width, int height);
+
+// Draws the source onto the destination with its top-left at (x, y), clipped;
+// nonzero on success (also when nothing lies inside), 0 for a null image.
+int RA_DibCombine(RaHandle destination, RaHandle source, int x, int y);
+
+// Draws the source through the mask (see above); nonzero on success.
+int RA_DibCompose(RaHandle destination, RaHandle source, RaHandle mask,
+                  const RaRect* sourceRect, const RaRect* maskRect);
+
+// A new image of exactly width by height; null on failure.
+RaHandle RA_DibResampleHighQuality(RaHandle image, uint32_t width, uint32_t height);
+
+// The next image (see above).
+RaHandle RA_DibFlip(RaHandle image, bool horizontal);
+RaHandle RA_SetRotate(RaHandle image, int degrees, RaColor fill, const RaRect* unused);
+RaHandle RA_SetColorTone(RaHandle image, int16_t tone);
+RaHandle RA_SetBrightnessAndContrast(RaHandle image, int unused, int brightness,
+                                     int contrast);
+
+// Writes the image as a JPEG file; 1 on success, 0 on failure.
+int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality);
+
+// Owning handle for C++ callers.
+struct RaImageDeleter {
+  void operator()(RaImage* image) const { RA_DibFree(image); }
+};
+using RaImagePtr = std::unique_ptr<RaImage, RaImageDeleter>;
+
+#endif  // ALBUM_PLATFORM_RASTERA_H

@@ -1,0 +1,56 @@
+// Small image files made in memory for the bitmap layer's tests and fuzz seeds.
+#ifndef ALBUM_PLATFORM_TESTS_FIXTURES_H
+#define ALBUM_PLATFORM_TESTS_FIXTURES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rastera.h"
+
+namespace fixtures {
+
+using Bytes = std::vector<uint8_t>;
+
+// An RGB(A) picture given row by row, top-down, 4 bytes per pixel R, G, B, A.
+struct Rgba {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+// A 4 x 4 picture of four coloured quadrants, 2 x 2 each: red, green at the top,
+// blue, white at the bottom. Opaque.
+Rgba Quadrants(int side = 4);
+
+// A checkerboard of red (where x + y is even) and blue pixels.
+Rgba TwoColours(int side = 4);
+
+enum class JpegKind { Baseline, Progressive, Greyscale, Cmyk };
+Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality = 100);
+
+// PNG of the given colour type and bit depth; for palette types the picture's
+// colours become the palette (each pixel's alpha goes into tRNS).
+Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = false);
+
+// BMP: bits 1, 4, 8 (palette of the picture's colours), 16 (5-5-5), 24, 32; with
+// bitfields 16 means 5-6-5 and 32 means A8R8G8B8. Rows bottom-up unless topDown.
+Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields = false, bool coreHeader = false);
+
+// GIF87a/89a with a palette of the picture's colours; alpha 0 pixels become the
+// transparent index (89a).
+Bytes Gif(const Rgba& picture);
+
+// Every kind of file above made from the quadrants picture, for seeds.
+std::vector<Bytes> AllSeeds();
+
+// Writes bytes to a file; true on success.
+bool WriteFile(const std::string& path, const Bytes& bytes);
+
+// The colour of an image pixel as 0x00BBGGRR.
+RaColor PixelOf(RaHandle image, int x, int y);
+
+}  // namespace fixtures
+
+#endif
