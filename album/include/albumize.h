@@ -1,0 +1,192 @@
+/* Public interface of libAlbumize: turns a list of photos into a static web album.
+ *
+ * The library has one entry point, ConvertPhoto2HtmlPage. It runs on the caller's thread,
+ * keeps nothing between calls and always returns 1. The records below cross the export
+ * byte for byte: their sizes and offsets are fixed and checked at compile time. Text fields
+ * are 260 bytes of 8-bit text; a field without a terminating zero is read as its 260 bytes.
+ *
+ * This header is valid C (C11) and C++.
+ */
+#ifndef ALBUMIZE_H
+#define ALBUMIZE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define ALBUM_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+extern "C" {
+#else
+#define ALBUM_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+#define ALBUM_EXPORT __attribute__((visibility("default")))
+
+#define ALBUM_TEXT_SIZE 260
+
+/* One photo of the album, in album order. Fields the library does not read keep their
+ * places so that a host's records can be passed unchanged. */
+typedef struct PhotoItem {
+  char path[ALBUM_TEXT_SIZE];            /* photo image file */
+  char caption[ALBUM_TEXT_SIZE];         /* caption of the thumbnail cell */
+  char transitionName[ALBUM_TEXT_SIZE];  /* transition family, any letter case */
+  uint8_t transitionVariant;             /* variant code of the family */
+  uint8_t reserved0[3];
+  int32_t transitionDuration;            /* written into the transition filter text */
+  int32_t autoTime;                      /* slide show time of the slide */
+  uint8_t blank;                         /* nonzero: a plain slide of backColor */
+  uint8_t reserved1[3];
+  uint32_t backColor;                    /* background and rotation fill colour */
+  char backImagePath[ALBUM_TEXT_SIZE];   /* background image; empty: plain backColor */
+  int32_t rotateAngle;                   /* 0: no rotation */
+  uint8_t flipFlags;                     /* bit 0 and bit 4 each ask for one flip */
+  uint8_t reserved2[3];
+  int32_t brightness;                    /* applied with contrast when both in -100..100 */
+  int32_t contrast;
+  int32_t colorTone;                     /* applied when in -100..100 */
+  uint8_t reserved3[520];
+  char maskPath[ALBUM_TEXT_SIZE];        /* mask image; empty: no mask */
+  uint8_t reserved4[1156];
+} PhotoItem;
+
+/* The settings of one album. */
+typedef struct AlbumSettings {
+  char albumTemplatePath[ALBUM_TEXT_SIZE];      /* album page template */
+  char slideTemplatePath[ALBUM_TEXT_SIZE];      /* slide page template */
+  char thumbTemplatePath[ALBUM_TEXT_SIZE];      /* thumbnail cell template */
+  char albumListTemplatePath[ALBUM_TEXT_SIZE];  /* "albumlist.js" template */
+  char slideListTemplatePath[ALBUM_TEXT_SIZE];  /* "slidelist.js" template */
+  char resourceFolder[ALBUM_TEXT_SIZE];         /* files copied into the output's "Res" */
+  uint32_t rows;                                /* thumbnail rows per album page, >= 1 */
+  uint32_t columns;                             /* thumbnails per row, >= 1 */
+  int32_t pictureWidth;                         /* picture box, 1..65535 */
+  int32_t pictureHeight;
+  uint32_t thumbWidth;                          /* thumbnail box, 1..65535 */
+  uint32_t thumbHeight;
+  char outputFolder[ALBUM_TEXT_SIZE];           /* receives the album; must not be empty */
+  char albumPagePrefix[ALBUM_TEXT_SIZE];
+  char slidePagePrefix[ALBUM_TEXT_SIZE];
+  char albumTitle[ALBUM_TEXT_SIZE];
+  int32_t enableTransitions;                    /* flags: nonzero is set */
+  int32_t keepOriginal;
+  int32_t fixedThumbFrame;
+  char homePage[ALBUM_TEXT_SIZE];
+  char homeUrl[ALBUM_TEXT_SIZE];
+} AlbumSettings;
+
+/* The host's double-ended queue of PhotoItem pointers as it lies in memory: elements sit in
+ * blocks of ALBUM_QUEUE_BLOCK_SLOTS pointers, and a map lists the blocks in order. Only
+ * frontBlock, front, frontMapEntry and count are read. */
+#define ALBUM_QUEUE_BLOCK_SLOTS 1024u
+
+typedef struct PhotoQueue {
+  void* reserved0;                 /* the host container's own bookkeeping */
+  PhotoItem** frontBlock;          /* slot 0 of the block holding the first element */
+  PhotoItem** frontBlockEnd;       /* just past that block's last slot */
+  PhotoItem** front;               /* the slot holding the first element */
+  PhotoItem*** frontMapEntry;      /* the map entry holding frontBlock */
+  void* backIterator[4];           /* the position after the last element; not read */
+  PhotoItem*** map;                /* not read */
+  size_t mapSize;                  /* not read */
+  uint32_t count;                  /* number of elements */
+} PhotoQueue;
+
+/* Percent done (0 to 100) and a reserved 0; a nonzero result cancels the album (the last
+ * call, with 100 after everything was written, cannot cancel). */
+typedef int (*AlbumProgressProc)(float percent, int reserved);
+
+/* Writes the album described by settings for the photos of the queue into
+ * settings->outputFolder. settings may be null and photos may be null or empty: nothing is
+ * written then; progress may be null. Returns 1 in every case. */
+ALBUM_EXPORT int ConvertPhoto2HtmlPage(PhotoQueue* photos, const AlbumSettings* settings,
+                                       AlbumProgressProc progress);
+
+/* Number of map entries that AlbumQueueFromArray needs for count photos. */
+#define ALBUM_QUEUE_MAP_ENTRIES(count) \
+  (((count) + ALBUM_QUEUE_BLOCK_SLOTS - 1u) / ALBUM_QUEUE_BLOCK_SLOTS)
+
+/* Builds a queue over the host's array items[0..count): the array itself serves as the
+ * blocks, and map, which must hold ALBUM_QUEUE_MAP_ENTRIES(count) entries, lists them.
+ * Nothing is allocated; items and map must outlive the queue. */
+static inline void AlbumQueueFromArray(PhotoQueue* queue, PhotoItem** items, uint32_t count,
+                                       PhotoItem*** map) {
+  uint32_t blocks = ALBUM_QUEUE_MAP_ENTRIES(count);
+  uint32_t b;
+  for (b = 0; b < blocks; ++b) map[b] = items + (size_t)b * ALBUM_QUEUE_BLOCK_SLOTS;
+  queue->reserved0 = NULL;
+  queue->frontBlock = items;
+  queue->frontBlockEnd = NULL; /* not read */
+  queue->front = items;
+  queue->frontMapEntry = map;
+  queue->backIterator[0] = queue->backIterator[1] = NULL;
+  queue->backIterator[2] = queue->backIterator[3] = NULL;
+  queue->map = map;
+  queue->mapSize = blocks;
+  queue->count = count;
+}
+
+ALBUM_STATIC_ASSERT(sizeof(PhotoItem) == 3016, "PhotoItem is 3016 bytes");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, caption) == 260, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, transitionName) == 520, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, transitionVariant) == 780, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, transitionDuration) == 784, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, autoTime) == 788, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, blank) == 792, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, backColor) == 796, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, backImagePath) == 800, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, rotateAngle) == 1060, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, flipFlags) == 1064, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, brightness) == 1068, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, contrast) == 1072, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, colorTone) == 1076, "PhotoItem layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoItem, maskPath) == 1600, "PhotoItem layout");
+
+ALBUM_STATIC_ASSERT(sizeof(AlbumSettings) == 3156, "AlbumSettings is 3156 bytes");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, slideTemplatePath) == 260, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, thumbTemplatePath) == 520, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, albumListTemplatePath) == 780,
+                    "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, slideListTemplatePath) == 1040,
+                    "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, resourceFolder) == 1300, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, rows) == 1560, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, columns) == 1564, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, pictureWidth) == 1568, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, pictureHeight) == 1572, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, thumbWidth) == 1576, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, thumbHeight) == 1580, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, outputFolder) == 1584, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, albumPagePrefix) == 1844, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, slidePagePrefix) == 2104, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, albumTitle) == 2364, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, enableTransitions) == 2624, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, keepOriginal) == 2628, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, fixedThumbFrame) == 2632, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, homePage) == 2636, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, homeUrl) == 2896, "AlbumSettings layout");
+
+/* The queue keeps its shape with native pointers: 4-byte slots on 32-bit hosts (the
+ * original layout), 8-byte slots on 64-bit hosts. */
+#define ALBUM_QUEUE_OFFSET(slot) ((slot) * sizeof(void*))
+ALBUM_STATIC_ASSERT(sizeof(void*) == 4 || sizeof(void*) == 8, "32-bit or 64-bit host");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, frontBlock) == ALBUM_QUEUE_OFFSET(1), "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, frontBlockEnd) == ALBUM_QUEUE_OFFSET(2),
+                    "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, front) == ALBUM_QUEUE_OFFSET(3), "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, frontMapEntry) == ALBUM_QUEUE_OFFSET(4),
+                    "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, map) == ALBUM_QUEUE_OFFSET(9), "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, mapSize) == ALBUM_QUEUE_OFFSET(10), "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, count) == ALBUM_QUEUE_OFFSET(11), "PhotoQueue layout");
+ALBUM_STATIC_ASSERT(sizeof(void*) != 4 || (offsetof(PhotoQueue, count) == 44 &&
+                                           sizeof(PhotoQueue) == 48),
+                    "32-bit PhotoQueue: count at 44");
+ALBUM_STATIC_ASSERT(sizeof(void*) != 8 || (offsetof(PhotoQueue, count) == 88 &&
+                                           sizeof(PhotoQueue) == 96),
+                    "64-bit PhotoQueue: count at 88");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ALBUMIZE_H */

@@ -1,0 +1,95 @@
+// The album generator: one object per export call, owning copies of the host's records,
+// the five template texts and the six decoration bitmaps that frame every thumbnail.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "albumize.h"
+#include "decorations.h"
+
+namespace album {
+
+class CPhotoPageConverter {
+ public:
+  CPhotoPageConverter() = default;
+  CPhotoPageConverter(const CPhotoPageConverter&) = delete;
+  CPhotoPageConverter& operator=(const CPhotoPageConverter&) = delete;
+  virtual ~CPhotoPageConverter();
+
+  // Copies the photos and the settings, loads the templates and the decoration bitmaps.
+  // 1 when set up; 0 (nothing stored) for null settings, an empty list or settings from
+  // which no album can be made (see SettingsAreUsable).
+  int Setup(const PhotoQueue* photos, const AlbumSettings* settings, AlbumProgressProc progress);
+
+  // Writes the whole album; 1 when finished, 0 when the host cancelled.
+  int WriteAlbum();
+
+  // Reads the five template files again into the template texts; always 1.
+  int LoadTemplates();
+
+  // The slide page of photo index, naming albumPage as its album page.
+  void WriteSlidePage(std::int32_t index, const std::string& slidePage,
+                      const std::string& albumPage);
+
+  // The browser transition filter text of photo index.
+  std::string BuildTransitionFilter(std::int32_t index) const;
+
+  // Makes photo index's picture and framed thumbnail and hands back their relative names;
+  // width and height are written only when a picture was made. 0 for an index outside
+  // the list, else 1.
+  int MakePictureAndThumbnail(std::int32_t index, std::string& pictureName,
+                              std::string& thumbName, std::int32_t& width,
+                              std::int32_t& height);
+
+  // Output folder joined with name.
+  std::string GetOutputPath(const std::string& name) const;
+  // Photo's file title, "_", the next running number, ".jpg"; advances the counter.
+  std::string MakeImageName(const std::string& photoPath);
+  // Photo's file title followed by its extension.
+  static std::string GetPhotoTitle(const std::string& photoPath);
+  // Writes text into the output folder's file name; 1 written, 0 not created.
+  int WriteOutputFile(const std::string& text, const std::string& name) const;
+  // Makes the output folder and its "Picture", "Thumb" and "Res" folders; 1 when all exist.
+  int CreateOutputFolders() const;
+  // Copies the regular files of the resource folder into "Res"; always 1.
+  int CopyResourceFiles() const;
+
+  // Read access for tests.
+  const std::vector<PhotoItem>& Photos() const { return photos_; }
+  const AlbumSettings* Settings() const { return settings_.get(); }
+  const DecorationBitmaps& Decorations() const { return decorations_; }
+
+ private:
+  void ReleaseData();
+  void ReportProgress(float percent, bool& cancelled) const;
+
+  std::vector<PhotoItem> photos_;
+  std::unique_ptr<AlbumSettings> settings_;
+  AlbumProgressProc progress_ = nullptr;
+  std::int32_t imageCounter_ = 0;
+  std::string albumTemplate_;
+  std::string slideTemplate_;
+  std::string thumbTemplate_;
+  std::string albumListTemplate_;
+  std::string slideListTemplate_;
+  DecorationBitmaps decorations_;
+};
+
+// Settings from which an album can be made: page size at least 1 and within 32 bits,
+// picture and thumbnail boxes within 1..65535 (the bitmap layer takes 16-bit sizes), and
+// an output folder that is not empty (an empty one would put the album at the root).
+bool SettingsAreUsable(const AlbumSettings& settings);
+
+// Pointer to element i of the host's queue, found through front and the block map.
+const PhotoItem* LocateQueueElement(const PhotoQueue& queue, std::uint32_t i);
+
+// prefix, number in decimal, ".htm".
+std::string MakePageName(std::int32_t number, const std::string& prefix);
+
+// Whole content of a regular file up to its first zero byte; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+
+}  // namespace album

@@ -1,0 +1,392 @@
+// End to end, as a host: load libAlbumize.so with dlopen, call ConvertPhoto2HtmlPage and
+// compare what lands on disk byte for byte.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "album_fixture.h"
+
+namespace {
+
+using namespace album_test;
+
+using ConvertFn = int (*)(PhotoQueue*, const AlbumSettings*, AlbumProgressProc);
+
+// The progress calls of one album, and what the callback does on each.
+struct ProgressLog {
+  std::vector<float> calls;
+  std::size_t cancelAtCall = 0;  // 1-based; 0: never cancel
+  HostPhotos* scribbleOn = nullptr;
+  AlbumSettings* scribbleSettings = nullptr;
+} g_log;
+
+int RecordProgress(float percent, int reserved) {
+  EXPECT_EQ(reserved, 0);
+  g_log.calls.push_back(percent);
+  // A host may change or reuse its records once the call is under way.
+  if (g_log.scribbleOn != nullptr) {
+    for (PhotoItem& photo : g_log.scribbleOn->records) std::memset(&photo, 'Z', sizeof photo);
+  }
+  if (g_log.scribbleSettings != nullptr)
+    std::memset(g_log.scribbleSettings, 'Z', sizeof *g_log.scribbleSettings);
+  return g_log.calls.size() == g_log.cancelAtCall ? 1 : 0;
+}
+
+class AlbumHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(ALBUMIZE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    convert_ = reinterpret_cast<ConvertFn>(dlsym(library_, "ConvertPhoto2HtmlPage"));
+    ASSERT_NE(convert_, nullptr);
+    g_log = ProgressLog{};
+  }
+  void TearDown() override {
+    if (library_ != nullptr) dlclose(library_);
+  }
+
+  std::string Out(const std::string& name) { return dir_ / ("album/" + name); }
+
+  // Seven photos: two pages of two rows by three columns, the second page one row of one.
+  static std::vector<PhotoItem> SevenPhotos() {
+    return {
+        MakePhoto("/pics/beach.png", "Beach", "Fade", 0, 1, 5),
+        MakePhoto("C:\\Pics\\dog.JPG", "Dog <&LINK_SLIDE&>", "wipe", 3, 2, 0),
+        MakePhoto("/other/beach.png", "", "", 0, 9, -1),
+        MakePhoto("/pics/noext", "N", "Spiral", 0, 3, 10),
+        MakePhoto("/pics/a\"b<c>.jpg", "Q", "Box", 9, -1, 1),
+        MakePhoto("/pics/p5.jpg", "P5", "Split", 10, 4, 2),
+        MakePhoto("/pics/p6.jpg", "P6", "Iris", 19, 6, 3),
+    };
+  }
+
+  TempDir dir_;
+  void* library_ = nullptr;
+  ConvertFn convert_ = nullptr;
+};
+
+const char* const kImageNames[] = {"beach_1.jpg", "dog_2.jpg",   "beach_3.jpg", "noext_4.jpg",
+                                   "a_b_c__5.jpg", "p5_6.jpg",   "p6_7.jpg"};
+
+std::string Cell(int i, const std::string& caption) {
+  return "<td><a href=\"slide" + std::to_string(i) + ".htm\"><img src=\"Thumb\\\\" +
+         kImageNames[i] + "\" width=100 title=\"0*0\"></a>" + caption + "</td>";
+}
+
+std::string AlbumPage(int index, const std::string& table) {
+  return "<html><title>Summer</title><script>var index = " + std::to_string(index) +
+         ";</script>\r\n<a href=\"http://example.org/\">Home</a>\r\n<table>" + table +
+         "</table><p>Page " + std::to_string(index + 1) + " / Total 2</p>Summer</html>\r\n";
+}
+
+std::string SlidePage(int index, const std::string& title, int autoTime, int albumPage) {
+  return "<title>" + title + "</title><script>var index = " + std::to_string(index) +
+         "; var autotime=" + std::to_string(autoTime) + ";</script><a href=\"album" +
+         std::to_string(albumPage) + ".htm\">back</a>\n";
+}
+
+const std::string kPage0 = AlbumPage(
+    0, "<tr>" + Cell(0, "Beach") + Cell(1, "Dog slide1.htm") + Cell(2, "") + "</tr><tr>" +
+           Cell(3, "N") + Cell(4, "Q") + Cell(5, "P5") + "</tr>");
+const std::string kPage1 = AlbumPage(1, "<tr>" + Cell(6, "P6") + "</tr>");
+
+const std::string kSlidePages[] = {
+    SlidePage(0, "beach.png", 5, 0),  SlidePage(1, "dog.JPG", 0, 0),
+    SlidePage(2, "beach.png", -1, 0), SlidePage(3, "noext", 10, 0),
+    SlidePage(4, "a&quot;b&lt;c&gt;.jpg", 1, 0), SlidePage(5, "p5.jpg", 2, 0),
+    SlidePage(6, "p6.jpg", 3, 1),
+};
+
+const std::string kAlbumList = "var albums = new Array(\"album0.htm\",\"album1.htm\");\n";
+
+const std::string kSlideList =
+    "var slides = new Array("
+    " new Array(\"Picture\\\\beach_1.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Fade(duration=1)\", \"slide0.htm\" ),\n"
+    "\t new Array(\"Picture\\\\dog_2.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Blinds(duration=2,bands=1, direction='down')\", "
+    "\"slide1.htm\" ),\n"
+    "\t new Array(\"Picture\\\\beach_3.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Wheel(duration=2,spokes=16)\", \"slide2.htm\" ),\n"
+    "\t new Array(\"Picture\\\\noext_4.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Spiral(duration=3,GridSizeX=8,GridSizeY=32)\", "
+    "\"slide3.htm\" ),\n"
+    "\t new Array(\"Picture\\\\a_b_c__5.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', duration=-1, motion='out')\", "
+    "\"slide4.htm\" ),\n"
+    "\t new Array(\"Picture\\\\p5_6.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Barn(duration=4, orientation='horizontal', "
+    "motion='in')\", \"slide5.htm\" ),\n"
+    "\t new Array(\"Picture\\\\p6_7.jpg\", "
+    "\"progid:DXImageTransform.Microsoft.Iris(duration=6 ,motion='out')\", \"slide6.htm\" ));\n"
+    "var enableTrans = 1;\n";
+
+// The files of an album whose first `photos` photos and first `pages` album pages are on
+// disk, with the scripts and the resource copy when `finished`.
+std::set<std::string> ExpectedTree(int photos, int pages, bool finished) {
+  std::set<std::string> tree = {"album/", "album/Picture/", "album/Thumb/", "album/Res/"};
+  for (int i = 0; i < photos; ++i) tree.insert("album/slide" + std::to_string(i) + ".htm");
+  for (int p = 0; p < pages; ++p) tree.insert("album/album" + std::to_string(p) + ".htm");
+  if (finished) {
+    tree.insert({"album/albumlist.js", "album/slidelist.js", "album/Res/style.css",
+                 "album/Res/nav.js"});
+  }
+  return tree;
+}
+
+std::set<std::string> TreeOf(const TempDir& dir) {
+  std::set<std::string> tree;
+  for (const std::string& entry : ListTree(dir.path())) {
+    if (entry.rfind("album", 0) == 0) tree.insert(entry);
+  }
+  return tree;
+}
+
+void AddResources(const TempDir& dir, AlbumSettings& settings) {
+  fs::create_directories(dir / "res/sub");
+  WriteFile(dir / "res/style.css", "body{}");
+  WriteFile(dir / "res/nav.js", "var nav;");
+  WriteFile(dir / "res/sub/deep.txt", "not copied");
+  SetText(settings.resourceFolder, dir / "res");
+}
+
+std::vector<float> ExpectedProgress() {
+  std::vector<float> calls;
+  for (int i = 0; i < 7; ++i) calls.push_back(static_cast<float>(i * 100.0 / 7));
+  calls.push_back(100.0f);  // the first empty cell of the last row
+  calls.push_back(100.0f);  // the end
+  return calls;
+}
+
+TEST_F(AlbumHost, WritesTwoPagesWithAPartialLastRow) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  AddResources(dir_, settings);
+  EXPECT_EQ(convert_(&photos.queue, &settings, RecordProgress), 1);
+
+  EXPECT_EQ(TreeOf(dir_), ExpectedTree(7, 2, true));
+  EXPECT_EQ(ReadFile(Out("album0.htm")), kPage0);
+  EXPECT_EQ(ReadFile(Out("album1.htm")), kPage1);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(ReadFile(Out("slide" + std::to_string(i) + ".htm")), kSlidePages[i]) << i;
+  EXPECT_EQ(ReadFile(Out("albumlist.js")), kAlbumList);
+  EXPECT_EQ(ReadFile(Out("slidelist.js")), kSlideList);
+  EXPECT_EQ(ReadFile(Out("Res/style.css")), "body{}");
+  EXPECT_EQ(g_log.calls, ExpectedProgress());
+}
+
+TEST_F(AlbumHost, HostChangingItsRecordsDuringTheCallChangesNothing) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  AddResources(dir_, settings);
+  g_log.scribbleOn = &photos;
+  g_log.scribbleSettings = &settings;
+  convert_(&photos.queue, &settings, RecordProgress);
+  EXPECT_EQ(TreeOf(dir_), ExpectedTree(7, 2, true));
+  EXPECT_EQ(ReadFile(Out("album0.htm")), kPage0);
+  EXPECT_EQ(ReadFile(Out("slide4.htm")), kSlidePages[4]);
+  EXPECT_EQ(ReadFile(Out("slidelist.js")), kSlideList);
+}
+
+TEST_F(AlbumHost, CancelLeavesWhatWasWrittenBeforeTheCall) {
+  struct Case {
+    std::size_t call;
+    int photos, pages;
+    bool finished;
+  } cases[] = {
+      {1, 0, 0, false},  // before the first photo
+      {2, 1, 0, false},
+      {6, 5, 0, false},
+      {7, 6, 1, false},  // before the first photo of the second page
+      {8, 7, 1, false},  // at the first empty cell: the last page is not written
+      {9, 7, 2, true},   // the final call cannot cancel
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    HostPhotos photos(SevenPhotos());
+    AlbumSettings settings = MakeSettings(dir);
+    AddResources(dir, settings);
+    g_log = ProgressLog{};
+    g_log.cancelAtCall = c.call;
+    EXPECT_EQ(convert_(&photos.queue, &settings, RecordProgress), 1);
+    EXPECT_EQ(TreeOf(dir), ExpectedTree(c.photos, c.pages, c.finished)) << "call " << c.call;
+    std::vector<float> expected = ExpectedProgress();
+    expected.resize(c.call);
+    EXPECT_EQ(g_log.calls, expected) << "call " << c.call;
+    if (c.pages > 0) {
+      EXPECT_EQ(ReadFile(dir / "album/album0.htm"), kPage0);
+    }
+  }
+}
+
+TEST_F(AlbumHost, WithoutCallbackTheAlbumIsWhole) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  AddResources(dir_, settings);
+  convert_(&photos.queue, &settings, nullptr);
+  EXPECT_EQ(TreeOf(dir_), ExpectedTree(7, 2, true));
+  EXPECT_EQ(ReadFile(Out("slidelist.js")), kSlideList);
+}
+
+TEST_F(AlbumHost, OnePhotoInARowOfTwo) {
+  HostPhotos photos({MakePhoto("/pics/one.jpg", "One")});
+  AlbumSettings settings = MakeSettings(dir_);
+  settings.rows = 1;
+  settings.columns = 2;
+  settings.enableTransitions = 0;
+  convert_(&photos.queue, &settings, RecordProgress);
+  EXPECT_EQ(g_log.calls, (std::vector<float>{0.0f, 100.0f, 100.0f}));
+  EXPECT_EQ(ReadFile(Out("slidelist.js")),
+            "var slides = new Array( new Array(\"Picture\\\\one_1.jpg\", "
+            "\"progid:DXImageTransform.Microsoft.Wheel(duration=2,spokes=16)\", "
+            "\"slide0.htm\" ));\nvar enableTrans = 0;\n");
+  EXPECT_NE(ReadFile(Out("album0.htm")).find("var index = 0;"), std::string::npos);
+  EXPECT_NE(ReadFile(Out("album0.htm")).find("Page 1 / Total 1"), std::string::npos);
+
+  // With one column the row is full after the photo: no call for an empty cell.
+  TempDir other;
+  settings = MakeSettings(other);
+  settings.columns = 1;
+  g_log = ProgressLog{};
+  convert_(&photos.queue, &settings, RecordProgress);
+  EXPECT_EQ(g_log.calls, (std::vector<float>{0.0f, 100.0f}));
+}
+
+// Settings from which no album can be made: nothing is written, and the call returns 1.
+TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
+  HostPhotos photos(SevenPhotos());
+  using Change = void (*)(AlbumSettings&);
+  const std::pair<const char*, Change> cases[] = {
+      {"rows 0", [](AlbumSettings& s) { s.rows = 0; }},
+      {"columns 0", [](AlbumSettings& s) { s.columns = 0; }},
+      {"page size beyond 32 bits", [](AlbumSettings& s) { s.rows = s.columns = 65536; }},
+      {"picture width 0", [](AlbumSettings& s) { s.pictureWidth = 0; }},
+      {"picture height negative", [](AlbumSettings& s) { s.pictureHeight = -480; }},
+      {"picture width 65536", [](AlbumSettings& s) { s.pictureWidth = 65536; }},
+      {"thumb width 0", [](AlbumSettings& s) { s.thumbWidth = 0; }},
+      {"thumb height beyond 16 bits", [](AlbumSettings& s) { s.thumbHeight = 0x10050; }},
+  };
+  for (const auto& [name, change] : cases) {
+    AlbumSettings settings = MakeSettings(dir_);
+    change(settings);
+    g_log = ProgressLog{};
+    EXPECT_EQ(convert_(&photos.queue, &settings, RecordProgress), 1) << name;
+    EXPECT_FALSE(fs::exists(Out(""))) << name;
+    EXPECT_TRUE(g_log.calls.empty()) << name;
+  }
+  AlbumSettings settings = MakeSettings(dir_);
+  settings.rows = 65535;
+  settings.columns = 65537;  // 4294967295 photos per page still fits
+  convert_(&photos.queue, &settings, nullptr);
+  EXPECT_TRUE(fs::exists(Out("album0.htm")));
+}
+
+TEST_F(AlbumHost, NullOrEmptyInputsWriteNothing) {
+  HostPhotos photos(SevenPhotos());
+  HostPhotos none({});
+  AlbumSettings settings = MakeSettings(dir_);
+  EXPECT_EQ(convert_(&photos.queue, nullptr, RecordProgress), 1);
+  EXPECT_EQ(convert_(nullptr, &settings, RecordProgress), 1);
+  EXPECT_EQ(convert_(&none.queue, &settings, RecordProgress), 1);
+  EXPECT_FALSE(fs::exists(Out("")));
+  EXPECT_TRUE(g_log.calls.empty());
+}
+
+// An empty output folder would put the album at the root of the file system.
+TEST_F(AlbumHost, EmptyOutputFolderWritesNothing) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  SetText(settings.outputFolder, "");
+  std::string cwd = fs::current_path();
+  fs::create_directory(dir_ / "cwd");
+  fs::current_path(dir_ / "cwd");
+  convert_(&photos.queue, &settings, RecordProgress);
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir_ / "cwd"));
+  EXPECT_TRUE(g_log.calls.empty());
+}
+
+// A host path longer than any fixed buffer, in fields filled to their last byte.
+TEST_F(AlbumHost, FullLengthFieldsWithoutTerminator) {
+  std::string deep = dir_.path();
+  while (deep.size() < 260) deep += "/deeper-folder-name";
+  fs::create_directories(deep);
+  HostPhotos photos({MakePhoto("/pics/x.jpg", "")});
+  AlbumSettings settings = MakeSettings(dir_);
+  std::string out = deep.substr(0, 260);
+  ASSERT_EQ(out.size(), 260u);
+  std::memcpy(settings.outputFolder, out.data(), 260);  // no terminator
+  std::memset(settings.albumPagePrefix, 'a', 260);
+  // The next field starts right after; it must not run into the prefix.
+  SetText(settings.slidePagePrefix, "s");
+  convert_(&photos.queue, &settings, nullptr);
+  if (out.back() == '/') out.pop_back();
+  // The name is longer than a file name may be, so only the shorter files appear.
+  EXPECT_TRUE(fs::exists(out + "/s0.htm"));
+  EXPECT_TRUE(fs::exists(out + "/slidelist.js"));
+}
+
+// A host sees one symbol: the export. Everything else, the bitmap layer included, is
+// hidden.
+TEST_F(AlbumHost, ExportsOnlyTheEntryPoint) {
+  const std::string command = std::string("nm -D --defined-only ") + ALBUMIZE_LIBRARY;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    std::size_t name = text.find_last_of(' ');
+    symbols.push_back(text.substr(name + 1, text.find_last_not_of('\n') - name));
+  }
+  ASSERT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(symbols, std::vector<std::string>{"ConvertPhoto2HtmlPage"});
+}
+
+// The scripts the album writes are plain JavaScript that defines what the pages use.
+TEST_F(AlbumHost, ScriptsLoadInNode) {
+  if (std::system("node --version > /dev/null 2>&1") != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "node is missing";
+    GTEST_SKIP() << "node is not installed";
+  }
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  convert_(&photos.queue, &settings, nullptr);
+  const std::string script = dir_ / "load.js";
+  WriteFile(script,
+            "const fs = require('fs'), vm = require('vm');\n"
+            "const context = vm.createContext({});\n"
+            "for (const f of process.argv.slice(2))\n"
+            "  vm.runInContext(fs.readFileSync(f, 'latin1'), context);\n"
+            "const out = [context.albums.join(','), String(context.enableTrans)];\n"
+            "for (const s of context.slides) out.push(s.join('|'));\n"
+            "fs.writeFileSync(process.argv[2] + '.out', out.join('\\n'));\n");
+  const std::string command = "node " + script + " " + Out("albumlist.js") + " " +
+                              Out("slidelist.js");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(Out("albumlist.js.out")),
+            "album0.htm,album1.htm\n"
+            "1\n"
+            "Picture\\beach_1.jpg|progid:DXImageTransform.Microsoft.Fade(duration=1)|slide0.htm\n"
+            "Picture\\dog_2.jpg|progid:DXImageTransform.Microsoft.Blinds(duration=2,bands=1, "
+            "direction='down')|slide1.htm\n"
+            "Picture\\beach_3.jpg|progid:DXImageTransform.Microsoft.Wheel(duration=2,"
+            "spokes=16)|slide2.htm\n"
+            "Picture\\noext_4.jpg|progid:DXImageTransform.Microsoft.Spiral(duration=3,"
+            "GridSizeX=8,GridSizeY=32)|slide3.htm\n"
+            "Picture\\a_b_c__5.jpg|progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', "
+            "duration=-1, motion='out')|slide4.htm\n"
+            "Picture\\p5_6.jpg|progid:DXImageTransform.Microsoft.Barn(duration=4, "
+            "orientation='horizontal', motion='in')|slide5.htm\n"
+            "Picture\\p6_7.jpg|progid:DXImageTransform.Microsoft.Iris(duration=6 ,"
+            "motion='out')|slide6.htm");
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The generator on its own: templates, page names, the resource copy and the decoration
+// bitmaps.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "album_fixture.h"
+#include "photo_page_converter.h"
+
+namespace {
+
+using namespace album_test;
+using album::CPhotoPageConverter;
+
+// Runs the generator over photos the way the export does.
+void RunAlbum(std::vector<PhotoItem> items, const AlbumSettings& settings) {
+  HostPhotos photos(std::move(items));
+  CPhotoPageConverter converter;
+  ASSERT_EQ(converter.Setup(&photos.queue, &settings, nullptr), 1);
+  EXPECT_EQ(converter.WriteAlbum(), 1);
+}
+
+TEST(Templates, ReadUpToTheFirstZeroByteAndEmptyWhenMissing) {
+  TempDir dir;
+  WriteFile(dir / "zero.txt", std::string("before\0after", 12));
+  EXPECT_EQ(album::ReadTextFile(dir / "zero.txt"), "before");
+  EXPECT_EQ(album::ReadTextFile(dir / "missing.txt"), "");
+  EXPECT_EQ(album::ReadTextFile(""), "");
+  EXPECT_EQ(album::ReadTextFile(dir.path()), "");  // a folder
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(album::ReadTextFile(dir / "fifo"), "");  // must not block
+}
+
+TEST(Templates, MissingTemplatesGiveEmptyFilesAndEmptyCells) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  SetText(settings.thumbTemplatePath, dir / "none.txt");
+  SetText(settings.slideTemplatePath, "");
+  WriteFile(settings.albumTemplatePath, "<&THUMB_TABLE&>");
+  RunAlbum({MakePhoto("/p/a.jpg", "A"), MakePhoto("/p/b.jpg", "B")}, settings);
+  EXPECT_EQ(ReadFile(dir / "album/album0.htm"), "<tr><td></td><td></td></tr>");
+  EXPECT_TRUE(fs::exists(dir / "album/slide0.htm"));
+  EXPECT_EQ(fs::file_size(dir / "album/slide0.htm"), 0u);
+}
+
+// Album page p is written after slide page p and replaces it when the prefixes agree.
+TEST(PageNames, SamePrefixLetsTheAlbumPageWin) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  SetText(settings.slidePagePrefix, "album");
+  WriteFile(settings.albumTemplatePath, "ALBUM <&PAGE_INFO&>");
+  WriteFile(settings.slideTemplatePath, "SLIDE <&INDEX_INIT&>");
+  RunAlbum({MakePhoto("/p/a.jpg", ""), MakePhoto("/p/b.jpg", "")}, settings);
+  EXPECT_EQ(ReadFile(dir / "album/album0.htm"), "ALBUM Page 1 / Total 1");
+  EXPECT_EQ(ReadFile(dir / "album/album1.htm"), "SLIDE var index = 1");
+}
+
+TEST(PageNames, TrailingSlashOnTheOutputFolderChangesNothing) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  SetText(settings.outputFolder, dir / "album/");
+  RunAlbum({MakePhoto("/p/a.jpg", "")}, settings);
+  EXPECT_EQ(ListTree(dir / "album"),
+            (std::set<std::string>{"Picture/", "Thumb/", "Res/", "album0.htm", "slide0.htm",
+                                   "albumlist.js", "slidelist.js"}));
+}
+
+TEST(PageNames, CaptionPlaceholdersAreFilledInTheirTurn) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  settings.columns = 1;
+  settings.rows = 1;
+  WriteFile(settings.thumbTemplatePath, "<&THUMB_CAPTION&>|<&THUMB_NAME&>");
+  WriteFile(settings.albumTemplatePath, "<&ALBUM_TITLE&>:<&THUMB_TABLE&>");
+  SetText(settings.albumTitle, "<&PAGE_INFO&> <&HOME_URL&> <&THUMB_NAME&>");
+  RunAlbum({MakePhoto("/p/a.jpg",
+                      "<&THUMB_NAME&> <&LINK_SLIDE&> <&THUMB_WIDTH&> <&THUMB_SIZE&> "
+                      "<&INDEX_INIT&>")},
+           settings);
+  // The caption goes in after the thumbnail name, so its own <&THUMB_NAME&> stays; the
+  // placeholders replaced later are filled in, in the cell and then in the page.
+  EXPECT_EQ(ReadFile(dir / "album/album0.htm"),
+            "Page 1 / Total 1 http://example.org/ <&THUMB_NAME&>:<tr><td><&THUMB_NAME&> "
+            "slide0.htm 100 0*0 var index = 0|Thumb\\\\a_1.jpg</td></tr>");
+}
+
+TEST(Resources, OnlyRegularFilesAreCopiedAndReplaced) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  fs::create_directories(dir / "res/sub");
+  WriteFile(dir / "res/a.css", "new");
+  WriteFile(dir / "res/sub/b.css", "deep");
+  ASSERT_EQ(::mkfifo((dir / "res/pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "res/a.css", dir / "res/link.css");
+  fs::create_directories(dir / "album/Res");
+  WriteFile(dir / "album/Res/a.css", "old");
+  SetText(settings.resourceFolder, dir / "res");
+  RunAlbum({MakePhoto("/p/a.jpg", "")}, settings);
+  EXPECT_EQ(ListTree(dir / "album/Res"), (std::set<std::string>{"a.css", "link.css"}));
+  EXPECT_EQ(ReadFile(dir / "album/Res/a.css"), "new");
+}
+
+TEST(Resources, CopyOntoItselfLeavesTheFiles) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  fs::create_directories(dir / "album/Res");
+  WriteFile(dir / "album/Res/a.css", "keep me");
+  SetText(settings.resourceFolder, dir / "album/Res/");
+  RunAlbum({MakePhoto("/p/a.jpg", "")}, settings);
+  EXPECT_EQ(ReadFile(dir / "album/Res/a.css"), "keep me");
+}
+
+// An empty resource folder would name the root: nothing is copied.
+TEST(Resources, EmptyFolderCopiesNothing) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  RunAlbum({MakePhoto("/p/a.jpg", "")}, settings);
+  EXPECT_TRUE(fs::is_empty(dir / "album/Res"));
+}
+
+TEST(Setup, CopiesInQueueOrderAndRefusesWhatCannotBeWritten) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  HostPhotos photos({MakePhoto("/p/a.jpg", "A"), MakePhoto("/p/b.jpg", "B")});
+  CPhotoPageConverter converter;
+  ASSERT_EQ(converter.Setup(&photos.queue, &settings, nullptr), 1);
+  ASSERT_EQ(converter.Photos().size(), 2u);
+  photos.records[0].caption[0] = 'X';
+  EXPECT_STREQ(converter.Photos()[0].caption, "A");
+  EXPECT_STREQ(converter.Photos()[1].caption, "B");
+
+  CPhotoPageConverter refused;
+  settings.columns = 0;
+  EXPECT_EQ(refused.Setup(&photos.queue, &settings, nullptr), 0);
+  EXPECT_EQ(refused.Settings(), nullptr);
+  EXPECT_TRUE(refused.Photos().empty());
+}
+
+}  // namespace

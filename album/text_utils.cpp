@@ -1,0 +1,81 @@
+// Text helpers of the album generator.
+#include "text_utils.h"
+
+namespace album {
+
+std::string IntToString(std::int32_t n) { return std::to_string(n); }
+
+void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
+  if (placeholder.empty()) return;
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t hit; (hit = text.find(placeholder, from)) != std::string::npos;
+       from = hit + placeholder.size()) {
+    result.append(text, from, hit - from);
+    result.append(value);
+  }
+  if (from == 0) return;  // nothing found: text stays as it is
+  result.append(text, from, std::string::npos);
+  text = std::move(result);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
+  return path;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+PhotoPathParts SplitPhotoPath(std::string_view path) {
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    start = 2;
+  std::size_t sep = path.find_last_of("\\/");
+  if (sep != std::string_view::npos && sep + 1 > start) start = sep + 1;
+  std::string_view name = path.substr(start);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {std::string(name), {}};
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+bool IsUnsafeNameByte(unsigned char c) { return c < 0x20 || c == '"' || c == '<' || c == '>'; }
+
+std::string SafeFileName(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    if (IsUnsafeNameByte(static_cast<unsigned char>(c))) c = '_';
+  }
+  return safe;
+}
+
+std::string EscapeUnsafeForPage(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (!IsUnsafeNameByte(byte)) {
+      escaped += c;
+    } else if (c == '"') {
+      escaped += "&quot;";
+    } else if (c == '<') {
+      escaped += "&lt;";
+    } else if (c == '>') {
+      escaped += "&gt;";
+    } else {
+      escaped += "&#" + std::to_string(byte) + ";";
+    }
+  }
+  return escaped;
+}
+
+}  // namespace album
