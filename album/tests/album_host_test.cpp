@@ -234,6 +234,44 @@ TEST_F(AlbumHost, WithoutCallbackTheAlbumIsWhole) {
   EXPECT_EQ(ReadFile(Out("slidelist.js")), kSlideList);
 }
 
+// Only a row that runs out of photos gets the extra call for its first empty cell; a full
+// last row, on a full or a partial page, does not.
+TEST_F(AlbumHost, ProgressAndPagesForEveryShapeOfTheLastPage) {
+  struct Case {
+    uint32_t photos, rows, columns;
+    int pages;
+    bool emptyCellCall;
+  } cases[] = {
+      {12, 2, 3, 2, false},  // both pages full
+      {9, 2, 3, 2, false},   // last page one full row
+      {4, 1, 4, 1, false},   // 0, 25, 50, 75, then the end
+      {5, 3, 2, 1, true},    // third row holds one photo
+      {7, 2, 3, 2, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    HostPhotos photos(std::vector<PhotoItem>(c.photos, MakePhoto("/pics/p.jpg", "")));
+    AlbumSettings settings = MakeSettings(dir);
+    settings.rows = c.rows;
+    settings.columns = c.columns;
+    g_log = ProgressLog{};
+    convert_(&photos.queue, &settings, RecordProgress);
+    std::vector<float> expected;
+    for (uint32_t i = 0; i < c.photos; ++i)
+      expected.push_back(static_cast<float>(i * 100.0 / c.photos));
+    if (c.emptyCellCall) expected.push_back(100.0f);
+    expected.push_back(100.0f);
+    EXPECT_EQ(g_log.calls, expected) << c.photos << " photos";
+    const std::string total = " / Total " + std::to_string(c.pages) + "<";
+    for (int p = 0; p < c.pages; ++p) {
+      EXPECT_NE(ReadFile(dir / ("album/album" + std::to_string(p) + ".htm")).find(total),
+                std::string::npos)
+          << c.photos << " photos, page " << p;
+    }
+    EXPECT_FALSE(fs::exists(dir / ("album/album" + std::to_string(c.pages) + ".htm")));
+  }
+}
+
 TEST_F(AlbumHost, OnePhotoInARowOfTwo) {
   HostPhotos photos({MakePhoto("/pics/one.jpg", "One")});
   AlbumSettings settings = MakeSettings(dir_);

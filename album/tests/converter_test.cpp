@@ -83,6 +83,18 @@ TEST(PageNames, CaptionPlaceholdersAreFilledInTheirTurn) {
             "slide0.htm 100 0*0 var index = 0|Thumb\\\\a_1.jpg</td></tr>");
 }
 
+// The slide page's placeholders go in one after the other: the album page name, built from
+// the host's prefix, is filled in before the automatic time but after the title.
+TEST(PageNames, SlidePagePlaceholdersAreFilledInTheirTurn) {
+  TempDir dir;
+  AlbumSettings settings = MakeSettings(dir);
+  SetText(settings.albumPagePrefix, "<&THUMB_TITLE&><&INDEX_INIT&><&DURATION_INIT&>");
+  WriteFile(settings.slideTemplatePath, "<&HOME_ALBUM&>|<&THUMB_TITLE&>");
+  RunAlbum({MakePhoto("/p/a.jpg", "", "", 0, 0, 7)}, settings);
+  EXPECT_EQ(ReadFile(dir / "album/slide0.htm"),
+            "<&THUMB_TITLE&><&INDEX_INIT&>var autotime=70.htm|a.jpg");
+}
+
 TEST(Resources, OnlyRegularFilesAreCopiedAndReplaced) {
   TempDir dir;
   AlbumSettings settings = MakeSettings(dir);
