@@ -9,6 +9,7 @@
 
 #include "albumize.h"
 #include "decorations.h"
+#include "picture/geometry.h"
 
 namespace album {
 
@@ -44,6 +45,17 @@ class CPhotoPageConverter {
                               std::string& thumbName, std::int32_t& width,
                               std::int32_t& height);
 
+  // The rectangle of the picture box that a w x h photo fills (see PictureRect);
+  // nothing happens for a null rect.
+  void GetPictureRect(std::int32_t w, std::int32_t h, RaRect* rect) const;
+
+  // Photo index's effects and mask on image (see ApplyPhotoEffects).
+  RaImagePtr ApplyEffects(RaImagePtr image, std::int32_t index, RaHandle background,
+                          bool* placedByMask) const;
+
+  // The thumbnail in its shadow frame, a new image; null when no frame can be made.
+  RaImagePtr AddShadowFrame(RaHandle thumbnail) const;
+
   // Output folder joined with name.
   std::string GetOutputPath(const std::string& name) const;
   // Photo's file title, "_", the next running number, ".jpg"; advances the counter.
@@ -65,6 +77,12 @@ class CPhotoPageConverter {
  private:
   void ReleaseData();
   void ReportProgress(float percent, bool& cancelled) const;
+  PictureBox Box() const;
+  // The fitted photo, effects and background of a photo that is not blank; null when
+  // the photo does not load.
+  RaImagePtr MakePicture(std::int32_t index);
+  // Scales, pads and frames the thumbnail of picture and saves it at path.
+  void SaveThumbnail(RaHandle picture, const std::string& path) const;
 
   std::vector<PhotoItem> photos_;
   std::unique_ptr<AlbumSettings> settings_;

@@ -1,21 +1,118 @@
-// The picture and thumbnail of a photo.
-//
-// TODO(album-gen): the picture pipeline (fitting into the picture box, background,
-// effects, mask, thumbnail and shadow frame) plugs in here. Until it does, every photo
-// takes the road of a photo that cannot be loaded: it gets its image name (so the running
-// number advances) and its relative names, but no files and no size.
+// The picture and thumbnail of a photo: the picture fitted into the picture box and
+// laid on its background with its effects, the thumbnail scaled into the thumbnail
+// box, padded when the frame is fixed, framed with its shadow, both saved as JPEG.
 #include "photo_page_converter.h"
+#include "picture/effects.h"
+#include "picture/shadow_frame.h"
 #include "text_utils.h"
 
 namespace album {
+namespace {
+
+constexpr std::uint32_t kJpegQuality = 100;
+
+// A resample that fails keeps the image as it was.
+void ResampleInPlace(RaImagePtr& image, std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return;
+  if (RaHandle resized = RA_DibResampleHighQuality(image.get(), static_cast<std::uint32_t>(width),
+                                                   static_cast<std::uint32_t>(height)))
+    image.reset(resized);
+}
+
+std::pair<int, int> SizeOf(RaHandle image) {
+  int w = 0, h = 0;
+  RA_DibGetSize(image, &w, &h);
+  return {w, h};
+}
+
+}  // namespace
+
+PictureBox CPhotoPageConverter::Box() const {
+  return PictureBox{settings_->pictureWidth, settings_->pictureHeight, settings_->keepOriginal != 0};
+}
+
+void CPhotoPageConverter::GetPictureRect(std::int32_t w, std::int32_t h, RaRect* rect) const {
+  if (rect) *rect = PictureRect(w, h, Box());
+}
+
+RaImagePtr CPhotoPageConverter::ApplyEffects(RaImagePtr image, std::int32_t index,
+                                             RaHandle background, bool* placedByMask) const {
+  return ApplyPhotoEffects(std::move(image), photos_[static_cast<std::size_t>(index)], background,
+                           Box(), placedByMask);
+}
+
+RaImagePtr CPhotoPageConverter::AddShadowFrame(RaHandle thumbnail) const {
+  return MakeShadowFrame(thumbnail, decorations_);
+}
+
+RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
+  const PhotoItem& photo = photos_[static_cast<std::size_t>(index)];
+  const auto boxWidth = static_cast<std::uint16_t>(settings_->pictureWidth);
+  const auto boxHeight = static_cast<std::uint16_t>(settings_->pictureHeight);
+  if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
+
+  RaImagePtr picture(RA_GetFileDib(FixedText(photo.path).c_str(), true));
+  if (!picture) return nullptr;
+  auto [w, h] = SizeOf(picture.get());
+  RaRect rect{};
+  GetPictureRect(w, h, &rect);
+  if (rect.right - rect.left != w || rect.bottom - rect.top != h)
+    ResampleInPlace(picture, int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top);
+  if (settings_->keepOriginal) return picture;
+
+  RaImagePtr background;
+  const std::string backImagePath = FixedText(photo.backImagePath);
+  if (!backImagePath.empty()) {
+    background.reset(RA_GetFileDib(backImagePath.c_str(), true));
+    if (background && SizeOf(background.get()) != std::pair<int, int>(boxWidth, boxHeight))
+      ResampleInPlace(background, boxWidth, boxHeight);
+  } else {
+    background.reset(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
+  }
+
+  bool placedByMask = false;
+  picture = ApplyEffects(std::move(picture), index, background.get(), &placedByMask);
+  if (picture && background && !placedByMask) {
+    std::tie(w, h) = SizeOf(picture.get());
+    GetPictureRect(w, h, &rect);
+    if (RaImagePtr copy{RA_DibCopy(background.get())}) {
+      if (RA_DibCombine(copy.get(), picture.get(), rect.left, rect.top)) picture = std::move(copy);
+    }
+  }
+  return picture;
+}
+
+void CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& path) const {
+  const auto [pw, ph] = SizeOf(picture);
+  const std::uint32_t boxWidth = settings_->thumbWidth, boxHeight = settings_->thumbHeight;
+  std::uint32_t tw = 0, th = 0;
+  ScaleToFit(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), boxWidth, boxHeight,
+             &tw, &th);
+  RaImagePtr thumbnail(RA_DibResampleHighQuality(picture, tw, th));
+  if (!thumbnail) return;
+  if (settings_->fixedThumbFrame && (tw != boxWidth || th != boxHeight)) {
+    if (RaImagePtr pad{RA_DibNew(static_cast<std::uint16_t>(boxWidth),
+                                 static_cast<std::uint16_t>(boxHeight), 0, 0, 24)}) {
+      RA_DibCombine(pad.get(), thumbnail.get(), static_cast<int>((boxWidth - tw) / 2),
+                    static_cast<int>((boxHeight - th) / 2));
+      thumbnail = std::move(pad);
+    }
+  }
+  if (RaImagePtr frame = AddShadowFrame(thumbnail.get())) thumbnail = std::move(frame);
+  RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality);
+}
 
 int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string& pictureName,
                                                  std::string& thumbName, std::int32_t& width,
                                                  std::int32_t& height) {
   if (index < 0 || static_cast<std::size_t>(index) >= photos_.size()) return 0;
-  (void)width;
-  (void)height;
+  RaImagePtr picture = MakePicture(index);
   const std::string imageName = MakeImageName(FixedText(photos_[static_cast<std::size_t>(index)].path));
+  if (picture) {
+    std::tie(width, height) = SizeOf(picture.get());
+    RA_DibToJpeg(picture.get(), JoinPath(GetOutputPath("Picture"), imageName).c_str(), kJpegQuality);
+    SaveThumbnail(picture.get(), JoinPath(GetOutputPath("Thumb"), imageName));
+  }
   // Two backslash bytes: the names are written into script strings, where they stand for
   // one backslash.
   pictureName = "Picture\\\\" + imageName;

@@ -1,6 +1,10 @@
 // Loading: read the file, recognise the format by its first bytes, decode, then
 // turn the decoded frame into an image according to the load flag.
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -53,28 +57,29 @@ RaHandle Finish(const DecodedFrame& frame, bool picture) {
   return image;
 }
 
-// No image of the allowed sizes needs a bigger file; the cap keeps a device or a
-// runaway file from filling memory.
+// No image of the allowed sizes needs a bigger file; the cap keeps a huge file
+// from filling memory.
 constexpr size_t kMaxFileBytes = size_t{1} << 29;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  bool ok = true;
-  uint8_t block[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, file);
-    bytes.insert(bytes.end(), block, block + got);
-    if (bytes.size() > kMaxFileBytes) {
-      ok = false;
-      break;
-    }
-    if (got < sizeof block) {
-      ok = std::ferror(file) == 0;
-      break;
+  // Non-blocking open and a regular-file check: a FIFO or a device named as a photo
+  // must fail at once instead of waiting for a writer or reading without end.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) <= kMaxFileBytes;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) ok = false;
+      else done += static_cast<size_t>(got);
     }
   }
-  std::fclose(file);
+  ::close(fd);
   return ok;
 }
 

@@ -8,13 +8,20 @@
 
 namespace {
 std::atomic<long> liveImages{0};
+std::atomic<int64_t> maxPixels{rastera::kMaxPixels};
 }
 
 namespace rastera {
 
+int64_t MaxPixels() { return maxPixels.load(std::memory_order_relaxed); }
+
+void LowerMaxPixels(int64_t pixels) {
+  maxPixels.store(std::min(pixels, kMaxPixels), std::memory_order_relaxed);
+}
+
 bool SizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         width * height <= kMaxPixels;
+         width * height <= MaxPixels();
 }
 
 RaHandle MakeImage(int width, int height) {

@@ -26,6 +26,11 @@ namespace rastera {
 inline constexpr int kMaxSide = 65535;
 inline constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
+// The pixel limit in force: kMaxPixels, unless lowered for the whole process
+// (the fuzzer does, to keep its memory small).
+int64_t MaxPixels();
+void LowerMaxPixels(int64_t pixels);
+
 // True when an image of that size may be made.
 bool SizeAllowed(int64_t width, int64_t height);
 

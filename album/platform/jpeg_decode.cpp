@@ -52,6 +52,9 @@ bool StartDecompress(JpegReader& reader, const uint8_t* data, size_t size) {
   if (setjmp(reader.errors.jump)) return false;
   jpeg_create_decompress(&reader.codec);
   reader.created = true;
+  // A progressive file keeps every coefficient in memory; the cap turns a forged
+  // size into an error instead of an allocation of gigabytes.
+  reader.codec.mem->max_memory_to_use = static_cast<long>(MaxPixels() * 8);
   jpeg_mem_src(&reader.codec, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&reader.codec, TRUE) != JPEG_HEADER_OK) return false;
   if (!SizeAllowed(reader.codec.image_width, reader.codec.image_height)) return false;

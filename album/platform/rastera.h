@@ -2,7 +2,8 @@
 // calls, on an opaque image handle of this layer. Decoding uses libjpeg-turbo,
 // libpng and stb_image; resampling uses stb_image_resize; saving writes JPEG.
 //
-// Choices this layer makes, each pinned by a test in tests/rastera_choices_test.cpp:
+// Choices this layer makes, each pinned by a test in tests/rastera_operations_test.cpp
+// (the load flag in tests/rastera_decode_test.cpp):
 //
 // - Pixels: every image is 24-bit, rows top-down, each pixel three bytes in the
 //   order blue, green, red (the device-independent bitmap order).

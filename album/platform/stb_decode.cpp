@@ -47,7 +47,8 @@ bool BmpComplete(const uint8_t* data, size_t size) {
 // Walks the blocks up to the end of the first image's data.
 bool GifComplete(const uint8_t* data, size_t size) {
   size_t at = 13;
-  if (size < at) return false;
+  // The decoder allocates the whole logical screen before it reads a pixel.
+  if (size < at || !SizeAllowed(Le16(data + 6), Le16(data + 8))) return false;
   auto skipTable = [&](uint8_t flags) {
     if (flags & 0x80) at += 3u * (2u << (flags & 7));
   };

@@ -2,6 +2,8 @@
 // from the bytes, not the name; transparency follows the load flag.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +179,12 @@ TEST(DecodeFailure, MissingFileDirectoryAndUnknownBytesGiveNull) {
   EXPECT_EQ(RA_GetFileDib("/nonexistent/photo.jpg", true), nullptr);
   EXPECT_EQ(RA_GetFileDib(::testing::TempDir().c_str(), true), nullptr);
   EXPECT_EQ(RA_GetFileDib(nullptr, true), nullptr);
+  // Neither a FIFO without a writer nor an endless device may hold the load up.
+  const std::string fifo = ::testing::TempDir() + "rastera_fifo_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(RA_GetFileDib(fifo.c_str(), true), nullptr);
+  std::filesystem::remove(fifo);
+  EXPECT_EQ(RA_GetFileDib("/dev/zero", true), nullptr);
   const Bytes text = {'h', 'e', 'l', 'l', 'o'};
   EXPECT_EQ(RA_DecodeImage(text.data(), text.size(), true), nullptr);
   EXPECT_EQ(RA_DecodeImage(text.data(), 0, true), nullptr);

@@ -169,6 +169,12 @@ TEST_F(OperationsTest, BrightnessAndContrastFollowTheWrittenFormula) {
     ASSERT_EQ(RA_SetBrightnessAndContrast(image.get(), 1, c.brightness, c.contrast), image.get());
     EXPECT_EQ(At(image, 0, 0), static_cast<RaColor>(c.out) * 0x010101u);
   }
+  // The second argument changes nothing.
+  RaImagePtr one(RA_DibCopy(picture.get())), other(RA_DibCopy(picture.get()));
+  RA_SetBrightnessAndContrast(one.get(), 1, 30, -40);
+  RA_SetBrightnessAndContrast(other.get(), 0, 30, -40);
+  EXPECT_EQ(one->bgr, other->bgr);
+  EXPECT_NE(one->bgr, picture->bgr);
   EXPECT_EQ(RA_SetBrightnessAndContrast(picture.get(), 1, 150, 0), nullptr);
   EXPECT_EQ(RA_SetBrightnessAndContrast(picture.get(), 1, 0, -101), nullptr);
   EXPECT_EQ(picture->bgr, same->bgr);

@@ -1,0 +1,16 @@
+// Writes the fixture files of every format into a folder, as the fuzzer's corpus.
+#include <cstdio>
+#include <string>
+
+#include "fixtures.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  int index = 0;
+  for (const fixtures::Bytes& seed : fixtures::AllSeeds())
+    if (!fixtures::WriteFile(std::string(argv[1]) + "/seed" + std::to_string(index++), seed)) return 1;
+  return 0;
+}
