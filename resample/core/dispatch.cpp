@@ -28,17 +28,21 @@ Driver FindDriver(int srcFormat, int dstFormat) {
   return nullptr;
 }
 
+int NormalisedMode(const ResizeRequest& r) {
+  int mode = r.mode;
+  if (BelowBoxStep(r.stepX) || BelowBoxStep(r.stepY)) {
+    if (mode == ZM_MODE_BOX_BG) mode = ZM_MODE_BILINEAR_BG;
+    if (mode == ZM_MODE_BOX) mode = ZM_MODE_BILINEAR;
+  }
+  if (r.srcWidth == 1 || r.srcHeight == 1 || r.dstWidth == 1 || r.dstHeight == 1)
+    mode = ZM_MODE_NEAREST;
+  return mode;
+}
+
 void ResizeDispatch(ResizeRequest request) {
   static constexpr unsigned char kBlack[4] = {0, 0, 0, 0};
   if (request.background == nullptr) request.background = kBlack;
-
-  if (BelowBoxStep(request.stepX) || BelowBoxStep(request.stepY)) {
-    if (request.mode == ZM_MODE_BOX_BG) request.mode = ZM_MODE_BILINEAR_BG;
-    if (request.mode == ZM_MODE_BOX) request.mode = ZM_MODE_BILINEAR;
-  }
-  if (request.srcWidth == 1 || request.srcHeight == 1 || request.dstWidth == 1 ||
-      request.dstHeight == 1)
-    request.mode = ZM_MODE_NEAREST;
+  request.mode = NormalisedMode(request);
   if (request.srcWidth == 0 || request.dstWidth == 0 || request.srcHeight == 0 ||
       request.dstHeight == 0)
     return;

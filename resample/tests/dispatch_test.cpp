@@ -1,0 +1,126 @@
+#include "dispatch.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viru.h"
+
+namespace viru {
+namespace {
+
+ResizeRequest Request(std::uint32_t srcW, std::uint32_t srcH, std::uint32_t dstW,
+                      std::uint32_t dstH, double stepX, double stepY, int mode) {
+  return {nullptr, dstW, dstH, 0, ZM_FMT_RGB24, nullptr, srcW, srcH, 0, ZM_FMT_RGB24,
+          0, stepX, 0, stepY, mode, nullptr};
+}
+
+TEST(NormalisedMode, Table) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    ResizeRequest request;
+    int expected;
+  };
+  const Case cases[] = {
+      {"box below 2 in x", Request(8, 8, 4, 4, 1.999, 4.0, ZM_MODE_BOX), ZM_MODE_BILINEAR},
+      {"box exactly 2", Request(8, 8, 4, 4, 2.0, 2.0, ZM_MODE_BOX), ZM_MODE_BOX},
+      {"box bg below 2 in y", Request(8, 8, 4, 4, 4.0, 1.0, ZM_MODE_BOX_BG), ZM_MODE_BILINEAR_BG},
+      {"box bg NaN step", Request(8, 8, 4, 4, nan, 4.0, ZM_MODE_BOX_BG), ZM_MODE_BILINEAR_BG},
+      {"bilinear keeps small steps", Request(8, 8, 4, 4, 0.5, 0.5, ZM_MODE_BILINEAR), ZM_MODE_BILINEAR},
+      {"fields unchanged", Request(8, 8, 4, 4, 3, 3, ZM_MODE_FIELDS), ZM_MODE_FIELDS},
+      {"1-wide destination", Request(8, 8, 1, 4, 8, 2, ZM_MODE_BOX), ZM_MODE_NEAREST},
+      {"1-high source", Request(8, 1, 4, 4, 2, 2, ZM_MODE_BILINEAR_BG), ZM_MODE_NEAREST},
+      {"1 side with unknown mode", Request(8, 8, 4, 1, 2, 2, 42), ZM_MODE_NEAREST},
+      {"unknown mode otherwise kept", Request(8, 8, 4, 4, 2, 2, 42), 42},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalisedMode(c.request), c.expected) << c.what;
+}
+
+TEST(FindDriver, GrayPairsOnlyWithItselfAndUnknownCodesHaveNone) {
+  EXPECT_EQ(FindDriver(ZM_FMT_GRAY8, ZM_FMT_RGB24), nullptr);
+  EXPECT_EQ(FindDriver(ZM_FMT_RGB24, ZM_FMT_GRAY8), nullptr);
+  for (int code : {0, 5, 101, 103}) {
+    EXPECT_EQ(FindDriver(code, ZM_FMT_RGB24), nullptr);
+    EXPECT_EQ(FindDriver(ZM_FMT_RGB24, code), nullptr);
+  }
+  EXPECT_NE(FindDriver(ZM_FMT_RGB24, ZM_FMT_RGB24), nullptr);
+}
+
+// The library as a host sees it: loaded with dlopen, one symbol under its C++ name.
+class ViruLibrary : public testing::Test {
+ protected:
+  using ResizeFn = int (*)(unsigned char*, unsigned long, unsigned long, long, int,
+                           unsigned char*, unsigned long, unsigned long, unsigned long, int,
+                           double, double, double, double, int, unsigned char*);
+  void SetUp() override {
+    handle_ = dlopen(VIRU_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    resize_ = reinterpret_cast<ResizeFn>(dlsym(handle_, "_Z15ZM_ResizeBufferPhmmliS_mmmiddddiS_"));
+    ASSERT_NE(resize_, nullptr);
+  }
+  void TearDown() override {
+    if (handle_) dlclose(handle_);
+  }
+  void* handle_ = nullptr;
+  ResizeFn resize_ = nullptr;
+};
+
+TEST_F(ViruLibrary, ExportsOnlyTheEntryPoint) {
+  const std::string command = std::string("nm -D --defined-only ") + VIRU_LIBRARY_PATH;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (fgets(line, sizeof line, pipe.get())) {
+    std::string s(line);
+    s = s.substr(s.rfind(' ') + 1);
+    s.pop_back();
+    symbols.push_back(s);
+  }
+  EXPECT_EQ(symbols, std::vector<std::string>{"_Z15ZM_ResizeBufferPhmmliS_mmmiddddiS_"});
+}
+
+TEST_F(ViruLibrary, ResizesAndReturnsOne) {
+  unsigned char src[2 * 3] = {10, 20, 30, 40, 50, 60};
+  unsigned char dst[2 * 3] = {};
+  EXPECT_EQ(resize_(dst, 2, 1, 6, ZM_FMT_RGB24, src, 2, 1, 6, ZM_FMT_RGB24, 0, 1, 0, 1,
+                    ZM_MODE_BILINEAR, nullptr),
+            1);
+  EXPECT_EQ(std::vector<unsigned char>(dst, dst + 6), std::vector<unsigned char>(src, src + 6));
+}
+
+TEST_F(ViruLibrary, CallsThatCannotBeServedWriteNothingAndReturnOne) {
+  unsigned char src[4 * 4 * 4] = {1, 2, 3};
+  struct Case {
+    const char* what;
+    unsigned long dstW, dstH, srcW, srcH;
+    int srcFormat, dstFormat;
+  };
+  const Case cases[] = {
+      {"zero destination width", 0, 1, 4, 4, 3, 3},
+      {"zero source height", 4, 4, 4, 0, 3, 3},
+      {"gray to 24-bit", 4, 4, 4, 4, 1, 3},
+      {"24-bit to gray", 4, 4, 4, 4, 3, 1},
+      {"unknown source code", 4, 4, 4, 4, 5, 3},
+      {"unknown destination code", 4, 4, 4, 4, 3, 103},
+      {"width beyond 32 bits", 1ul << 32, 4, 4, 4, 3, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> dst(4 * 4 * 4, 0xA5);
+    EXPECT_EQ(resize_(dst.data(), c.dstW, c.dstH, 16, c.dstFormat, src, c.srcW, c.srcH, 16,
+                      c.srcFormat, 0, 1, 0, 1, ZM_MODE_BILINEAR, nullptr),
+              1)
+        << c.what;
+    EXPECT_EQ(dst, std::vector<unsigned char>(4 * 4 * 4, 0xA5)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace viru
