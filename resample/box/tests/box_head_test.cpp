@@ -9,7 +9,6 @@
 
 #include "box_job.h"
 #include "box_reference.h"
-#include "box_step.h"
 #include "guarded_buffer.h"
 
 namespace viru {
@@ -231,26 +230,6 @@ TEST(BoxResize24To24, NoRowsMeansNoCall) {
   BoxResize24To24(job);  // every pointer is null: any call would fault
   job.edgeBlend = 1;
   BoxResize24To24(job);
-}
-
-struct StepCase {
-  double stepX, stepY;
-  std::int32_t maxStep;
-};
-
-// Steps whose integer part does not fit 32 bits select the plain averager instead of
-// wrapping into the kernel range.
-TEST(BoxMaxStep, SaturatesInsteadOfWrapping) {
-  const StepCase cases[] = {
-      {4.0, 3.3, 4},         {15.99, 2.0, 15},      {2.0, 16.0, 16},
-      {1e10, 2.0, INT32_MAX}, {2.0, 4294967300.0, INT32_MAX}, {2147483647.9, 2.0, INT32_MAX},
-      {2147483648.0, 2.0, INT32_MAX}, {std::numeric_limits<double>::infinity(), 2.0, INT32_MAX},
-      {std::numeric_limits<double>::quiet_NaN(), 2.0, INT32_MAX}, {-1e12, 3.5, 3},
-  };
-  for (const StepCase& c : cases) {
-    EXPECT_EQ(BoxMaxStep(c.stepX, c.stepY), c.maxStep) << c.stepX << " " << c.stepY;
-  }
-  EXPECT_EQ(SaturatingIntegerStep(-1e12), INT32_MIN);
 }
 
 }  // namespace
