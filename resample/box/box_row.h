@@ -5,11 +5,12 @@
 // 16 x 16 x 255 < 2^16), so only the series decides how far a result lies below the
 // floor of the mean.
 //
-// The box is summed down its columns first and then across, the order in which a vector
-// version sums a whole run (column sums of the run's source rows, then one horizontal
-// sum per box); since the sums are exact the order never changes a byte.
+// A run is summed down the source columns first (every box row of the run at once) and
+// then across each box, the order that suits vector additions; since the sums are exact
+// the order never changes a byte.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,47 +30,71 @@ using BoxRowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
 
 namespace box_detail {
 
-// Lanes summed: the fourth only where a kernel stores its average.
-template <BoxUnit kUnit>
-inline constexpr int kLanes = kUnit.fourthByte == FourthByte::kSourceAverage ? 4 : 3;
+// Four lanes per pixel, one per byte position, as in one packed 64-bit register. With
+// 3-byte source pixels the fourth lane sums the column sums that follow each pixel's
+// three; it is never stored.
+using Lanes = LaneSums<4>;
 
-template <BoxUnit kUnit>
-using Lanes = std::array<std::uint16_t, kLanes<kUnit>>;
+// Source bytes whose column sums one batch of a run holds: a fixed buffer in the
+// kernel's frame, so the kernels allocate nothing.
+inline constexpr std::size_t kColumnSumBytes = 2048;
 
-// Adds one source pixel, reading exactly the bytes of the lanes it feeds: never past the
-// pixel's last byte, so a box may end at the last byte of the source buffer.
-template <BoxUnit kUnit>
-inline void AddPixel(const unsigned char* pixel, Lanes<kUnit>& sums) {
-  for (int lane = 0; lane < kLanes<kUnit>; ++lane) {
-    sums[lane] = static_cast<std::uint16_t>(sums[lane] + pixel[lane]);
+// Column sums of one batch: sums[b] = the sum over the kHeight box rows of byte b of the
+// batch's span. Blocks of a fixed length let the compiler use vector additions; the
+// bytes read are exactly those of the span in each row.
+template <int kHeight>
+inline void SumColumns(const unsigned char* top, std::size_t srcStride, std::size_t length,
+                       std::uint16_t* sums) {
+  constexpr std::size_t kBlock = 32;
+  std::size_t b = 0;
+  for (; b + kBlock <= length; b += kBlock) {
+    std::array<std::uint16_t, kBlock> block{};
+    const unsigned char* row = top + b;
+    for (int r = 0; r < kHeight; ++r, row += srcStride) {
+      for (std::size_t k = 0; k < kBlock; ++k) {
+        block[k] = static_cast<std::uint16_t>(block[k] + row[k]);
+      }
+    }
+    std::memcpy(sums + b, block.data(), sizeof block);
+  }
+  for (; b < length; ++b) {
+    std::uint16_t sum = 0;
+    const unsigned char* row = top + b;
+    for (int r = 0; r < kHeight; ++r, row += srcStride) {
+      sum = static_cast<std::uint16_t>(sum + *row);
+    }
+    sums[b] = sum;
   }
 }
 
-template <BoxUnit kUnit, int kHeight, int kWidth>
-inline Lanes<kUnit> SumBox(const unsigned char* origin, std::size_t srcStride) {
-  Lanes<kUnit> sums{};
+// Sums one box across its columns: the lanes of its kWidth pixels' column sums.
+template <BoxUnit kUnit, int kWidth>
+[[gnu::always_inline]] inline Lanes SumAcross(const std::uint16_t* columnSums) {
+  Lanes sums{};
   for (int column = 0; column < kWidth; ++column) {
-    const unsigned char* pixel = origin + column * kUnit.srcBytes;
-    for (int row = 0; row < kHeight; ++row, pixel += srcStride) {
-      AddPixel<kUnit>(pixel, sums);
-    }
+    Lanes pixel;
+    std::memcpy(pixel.data(), columnSums + column * kUnit.srcBytes, sizeof pixel);
+    sums = AddLanes(sums, pixel);
   }
   return sums;
 }
 
 // Packs a lane as a signed 16-bit value saturated to a byte. The series never yield
 // more than 255, so this never clips a real result.
-inline unsigned char PackLane(std::uint16_t lane) {
+[[gnu::always_inline]] inline unsigned char PackLane(std::uint16_t lane) {
   const auto value = static_cast<std::int16_t>(lane);
   return static_cast<unsigned char>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+// Writes exactly the destination pixel's bytes, one at a time (a 3-byte pixel never
+// takes a wider store).
 template <BoxUnit kUnit>
-inline void StorePixel(unsigned char* dst, const Lanes<kUnit>& quotients) {
-  std::array<unsigned char, 4> bytes{};
-  for (int lane = 0; lane < kLanes<kUnit>; ++lane) bytes[lane] = PackLane(quotients[lane]);
-  if constexpr (kUnit.fourthByte == FourthByte::kOpaque) bytes[3] = 0xFF;
-  std::memcpy(dst, bytes.data(), kUnit.dstBytes);
+[[gnu::always_inline]] inline void StorePixel(unsigned char* dst, const Lanes& quotients) {
+  dst[0] = PackLane(quotients[0]);
+  dst[1] = PackLane(quotients[1]);
+  dst[2] = PackLane(quotients[2]);
+  if constexpr (kUnit.fourthByte == FourthByte::kSourceAverage) dst[3] = PackLane(quotients[3]);
+  if constexpr (kUnit.fourthByte == FourthByte::kOpaque) dst[3] = 0xFF;
 }
 
 template <BoxUnit kUnit>
@@ -77,16 +102,16 @@ inline void StoreZero(unsigned char* dst) {
   std::memset(dst, 0, kUnit.dstBytes);
 }
 
+// The piece of one box size: the sum across the box's column sums, its division series
+// and the store.
 template <BoxUnit kUnit, int kHeight, int kWidth>
-void WidthPiece(unsigned char* dst, const unsigned char* origin, std::size_t srcStride) {
+void WidthPiece(unsigned char* dst, const std::uint16_t* columnSums) {
   static constexpr BoxDivisionSeries kSeries =
       kBoxDivisionSeries<kUnit.series>[kHeight][kWidth];
-  const Lanes<kUnit> sums = SumBox<kUnit, kHeight, kWidth>(origin, srcStride);
-  StorePixel<kUnit>(dst, DivideByBoxArea(sums, kSeries));
+  StorePixel<kUnit>(dst, DivideByBoxArea<kSeries>(SumAcross<kUnit, kWidth>(columnSums)));
 }
 
-using WidthPieceFn = void (*)(unsigned char* dst, const unsigned char* origin,
-                              std::size_t srcStride);
+using WidthPieceFn = void (*)(unsigned char* dst, const std::uint16_t* columnSums);
 
 template <BoxUnit kUnit, int kHeight, std::size_t... kWidths>
 constexpr std::array<WidthPieceFn, sizeof...(kWidths)> MakeWidthPieces(
@@ -106,19 +131,50 @@ inline constexpr auto kWidthPieces =
 // advance once per pixel. A width of 0 stores a zero pixel. A width above 16 has no
 // piece; such a box (which a correct axis table never gives the kernels) gets the plain
 // average instead of running past the piece table.
+//
+// The run goes in batches of consecutive pixels whose boxes span at most
+// kColumnSumBytes of a source row: the column sums of the span first, then one sum
+// across per box. Every byte of a span lies between two box pixels of the same source
+// row, so the batch reads nothing outside the source.
 template <BoxUnit kUnit, int kHeight>
 void BoxRowKernel(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
                   const std::uint32_t* widths, std::uint32_t count, std::size_t srcStride) {
   static_assert(kHeight >= 1 && kHeight <= kMaxBoxSide);
-  for (std::uint32_t i = 0; i < count; ++i, dst += kUnit.dstBytes) {
-    const std::uint32_t width = widths[i];
-    if (width == 0) {
-      box_detail::StoreZero<kUnit>(dst);
-    } else if (width <= kMaxBoxSide) {
-      box_detail::kWidthPieces<kUnit, kHeight>[width - 1](dst, srcRow + offsets[i], srcStride);
-    } else {
+  // One spare entry: the fourth lane of a 3-byte span's last pixel reads past the span.
+  std::array<std::uint16_t, box_detail::kColumnSumBytes + 1> columnSums{};
+  std::uint32_t i = 0;
+  while (i < count) {
+    SrcOffset spanStart = ~SrcOffset{0}, spanEnd = 0;
+    std::uint32_t end = i;
+    for (; end < count; ++end) {
+      const std::uint32_t width = widths[end];
+      if (width == 0) continue;
+      if (width > kMaxBoxSide) break;
+      const SrcOffset start = std::min(spanStart, offsets[end]);
+      const SrcOffset stop =
+          std::max(spanEnd, offsets[end] + SrcOffset{width} * kUnit.srcBytes);
+      if (stop - start > box_detail::kColumnSumBytes) break;
+      spanStart = start;
+      spanEnd = stop;
+    }
+    if (spanEnd != 0) {
+      box_detail::SumColumns<kHeight>(srcRow + spanStart, srcStride, spanEnd - spanStart,
+                                      columnSums.data());
+    }
+    for (; i < end; ++i, dst += kUnit.dstBytes) {
+      const std::uint32_t width = widths[i];
+      if (width == 0) {
+        box_detail::StoreZero<kUnit>(dst);
+      } else {
+        box_detail::kWidthPieces<kUnit, kHeight>[width - 1](
+            dst, columnSums.data() + (offsets[i] - spanStart));
+      }
+    }
+    if (i < count && widths[i] > kMaxBoxSide) {
       BoxAverageRow(dst, srcRow, offsets + i, widths + i, 1, srcStride, kHeight,
                     kUnit.dstBytes, kUnit.srcBytes);
+      ++i;
+      dst += kUnit.dstBytes;
     }
   }
 }

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace viru {
 
@@ -96,6 +98,32 @@ inline constexpr BoxDivisionSeriesTable kBoxDivisionSeries = [] {
   return table;
 }();
 
+// Lane-wise 16-bit operations on the 3 or 4 lanes of one pixel, written out lane by lane
+// so that the lanes stay in registers.
+template <std::size_t kLanes>
+using LaneSums = std::array<std::uint16_t, kLanes>;
+
+template <int kShift, std::size_t kLanes>
+[[gnu::always_inline]] inline LaneSums<kLanes> ShiftLanes(LaneSums<kLanes> a) {
+  static_assert(kLanes == 3 || kLanes == 4);
+  a[0] = static_cast<std::uint16_t>(a[0] >> kShift);
+  a[1] = static_cast<std::uint16_t>(a[1] >> kShift);
+  a[2] = static_cast<std::uint16_t>(a[2] >> kShift);
+  if constexpr (kLanes == 4) a[3] = static_cast<std::uint16_t>(a[3] >> kShift);
+  return a;
+}
+
+template <std::size_t kLanes>
+[[gnu::always_inline]] inline LaneSums<kLanes> AddLanes(LaneSums<kLanes> a,
+                                                        const LaneSums<kLanes>& b) {
+  static_assert(kLanes == 3 || kLanes == 4);
+  a[0] = static_cast<std::uint16_t>(a[0] + b[0]);
+  a[1] = static_cast<std::uint16_t>(a[1] + b[1]);
+  a[2] = static_cast<std::uint16_t>(a[2] + b[2]);
+  if constexpr (kLanes == 4) a[3] = static_cast<std::uint16_t>(a[3] + b[3]);
+  return a;
+}
+
 // One lane: the pre-shift, the terms added through one running copy that is shifted by
 // the gap to the next term, and the final shift; all in wrapping 16-bit arithmetic.
 constexpr std::uint16_t DivideLaneByBoxArea(std::uint16_t sum,
@@ -119,6 +147,25 @@ constexpr std::array<std::uint16_t, kLanes> DivideByBoxArea(
     quotients[lane] = DivideLaneByBoxArea(sums[lane], series);
   }
   return quotients;
+}
+
+// The same with the series fixed at compile time, each term written out: what the
+// kernels' width pieces run.
+template <BoxDivisionSeries kSeries, std::size_t kLanes, std::size_t... kTerms>
+[[gnu::always_inline]] inline std::array<std::uint16_t, kLanes> DivideByBoxArea(
+    std::array<std::uint16_t, kLanes> lanes, std::index_sequence<kTerms...>) {
+  lanes = ShiftLanes<kSeries.preShift>(lanes);
+  std::array<std::uint16_t, kLanes> accumulator = lanes;
+  ((lanes = ShiftLanes<kSeries.termShifts[kTerms + 1] - kSeries.termShifts[kTerms]>(lanes),
+    accumulator = AddLanes(accumulator, lanes)),
+   ...);
+  return ShiftLanes<kSeries.finalShift>(accumulator);
+}
+
+template <BoxDivisionSeries kSeries, std::size_t kLanes>
+[[gnu::always_inline]] inline std::array<std::uint16_t, kLanes> DivideByBoxArea(
+    const std::array<std::uint16_t, kLanes>& lanes) {
+  return DivideByBoxArea<kSeries>(lanes, std::make_index_sequence<kSeries.termCount - 1>());
 }
 
 }  // namespace viru
