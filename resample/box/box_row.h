@@ -30,11 +30,6 @@ using BoxRowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
 
 namespace box_detail {
 
-// Four lanes per pixel, one per byte position, as in one packed 64-bit register. With
-// 3-byte source pixels the fourth lane sums the column sums that follow each pixel's
-// three; it is never stored.
-using Lanes = LaneSums<4>;
-
 // Source bytes whose column sums one batch of a run holds: a fixed buffer in the
 // kernel's frame, so the kernels allocate nothing.
 inline constexpr std::size_t kColumnSumBytes = 2048;
@@ -67,12 +62,14 @@ inline void SumColumns(const unsigned char* top, std::size_t srcStride, std::siz
   }
 }
 
-// Sums one box across its columns: the lanes of its kWidth pixels' column sums.
+// Sums one box across its columns: the lanes of its kWidth pixels' column sums. With
+// 3-byte source pixels the fourth lane takes the column sum that follows each pixel's
+// three; it is never stored.
 template <BoxUnit kUnit, int kWidth>
-[[gnu::always_inline]] inline Lanes SumAcross(const std::uint16_t* columnSums) {
-  Lanes sums{};
+[[gnu::always_inline]] inline BoxLanes SumAcross(const std::uint16_t* columnSums) {
+  BoxLanes sums{};
   for (int column = 0; column < kWidth; ++column) {
-    Lanes pixel;
+    BoxLanes pixel;
     std::memcpy(pixel.data(), columnSums + column * kUnit.srcBytes, sizeof pixel);
     sums = AddLanes(sums, pixel);
   }
@@ -89,7 +86,7 @@ template <BoxUnit kUnit, int kWidth>
 // Writes exactly the destination pixel's bytes, one at a time (a 3-byte pixel never
 // takes a wider store).
 template <BoxUnit kUnit>
-[[gnu::always_inline]] inline void StorePixel(unsigned char* dst, const Lanes& quotients) {
+[[gnu::always_inline]] inline void StorePixel(unsigned char* dst, const BoxLanes& quotients) {
   dst[0] = PackLane(quotients[0]);
   dst[1] = PackLane(quotients[1]);
   dst[2] = PackLane(quotients[2]);
@@ -132,10 +129,10 @@ inline constexpr auto kWidthPieces =
 // piece; such a box (which a correct axis table never gives the kernels) gets the plain
 // average instead of running past the piece table.
 //
-// The run goes in batches of consecutive pixels whose boxes span at most
-// kColumnSumBytes of a source row: the column sums of the span first, then one sum
-// across per box. Every byte of a span lies between two box pixels of the same source
-// row, so the batch reads nothing outside the source.
+// The run goes in batches of consecutive pixels whose boxes touch one another and span
+// at most kColumnSumBytes of a source row: the column sums of the span first, then one
+// sum across per box. A span is a union of box rows, so a batch reads nothing outside
+// its boxes.
 template <BoxUnit kUnit, int kHeight>
 void BoxRowKernel(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
                   const std::uint32_t* widths, std::uint32_t count, std::size_t srcStride) {
@@ -150,9 +147,13 @@ void BoxRowKernel(unsigned char* dst, const unsigned char* srcRow, const SrcOffs
       const std::uint32_t width = widths[end];
       if (width == 0) continue;
       if (width > kMaxBoxSide) break;
-      const SrcOffset start = std::min(spanStart, offsets[end]);
-      const SrcOffset stop =
-          std::max(spanEnd, offsets[end] + SrcOffset{width} * kUnit.srcBytes);
+      const SrcOffset boxStart = offsets[end];
+      const SrcOffset boxEnd = boxStart + SrcOffset{width} * kUnit.srcBytes;
+      // Boxes join while they touch the span, as neighbouring boxes of a table do; a
+      // jump starts a new batch rather than summing the columns in between.
+      if (spanEnd != 0 && (boxStart > spanEnd || boxEnd < spanStart)) break;
+      const SrcOffset start = std::min(spanStart, boxStart);
+      const SrcOffset stop = std::max(spanEnd, boxEnd);
       if (stop - start > box_detail::kColumnSumBytes) break;
       spanStart = start;
       spanEnd = stop;

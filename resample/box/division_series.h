@@ -98,74 +98,45 @@ inline constexpr BoxDivisionSeriesTable kBoxDivisionSeries = [] {
   return table;
 }();
 
-// Lane-wise 16-bit operations on the 3 or 4 lanes of one pixel, written out lane by lane
-// so that the lanes stay in registers.
-template <std::size_t kLanes>
-using LaneSums = std::array<std::uint16_t, kLanes>;
+// The four 16-bit lanes of one pixel, one per byte position, as in one packed 64-bit
+// register. Lane operations are written out lane by lane so that the lanes stay in
+// registers; additions wrap and shifts are logical, as packed instructions do them.
+using BoxLanes = std::array<std::uint16_t, 4>;
 
-template <int kShift, std::size_t kLanes>
-[[gnu::always_inline]] inline LaneSums<kLanes> ShiftLanes(LaneSums<kLanes> a) {
-  static_assert(kLanes == 3 || kLanes == 4);
+template <int kShift>
+[[gnu::always_inline]] inline BoxLanes ShiftLanes(BoxLanes a) {
   a[0] = static_cast<std::uint16_t>(a[0] >> kShift);
   a[1] = static_cast<std::uint16_t>(a[1] >> kShift);
   a[2] = static_cast<std::uint16_t>(a[2] >> kShift);
-  if constexpr (kLanes == 4) a[3] = static_cast<std::uint16_t>(a[3] >> kShift);
+  a[3] = static_cast<std::uint16_t>(a[3] >> kShift);
   return a;
 }
 
-template <std::size_t kLanes>
-[[gnu::always_inline]] inline LaneSums<kLanes> AddLanes(LaneSums<kLanes> a,
-                                                        const LaneSums<kLanes>& b) {
-  static_assert(kLanes == 3 || kLanes == 4);
+[[gnu::always_inline]] inline BoxLanes AddLanes(BoxLanes a, const BoxLanes& b) {
   a[0] = static_cast<std::uint16_t>(a[0] + b[0]);
   a[1] = static_cast<std::uint16_t>(a[1] + b[1]);
   a[2] = static_cast<std::uint16_t>(a[2] + b[2]);
-  if constexpr (kLanes == 4) a[3] = static_cast<std::uint16_t>(a[3] + b[3]);
+  a[3] = static_cast<std::uint16_t>(a[3] + b[3]);
   return a;
 }
 
-// One lane: the pre-shift, the terms added through one running copy that is shifted by
-// the gap to the next term, and the final shift; all in wrapping 16-bit arithmetic.
-constexpr std::uint16_t DivideLaneByBoxArea(std::uint16_t sum,
-                                            const BoxDivisionSeries& series) {
-  std::uint16_t copy = static_cast<std::uint16_t>(sum >> series.preShift);
-  std::uint16_t accumulator = copy;
-  for (int term = 1; term < series.termCount; ++term) {
-    copy = static_cast<std::uint16_t>(
-        copy >> (series.termShifts[term] - series.termShifts[term - 1]));
-    accumulator = static_cast<std::uint16_t>(accumulator + copy);
-  }
-  return static_cast<std::uint16_t>(accumulator >> series.finalShift);
-}
-
-// Every lane of one destination pixel goes through the same series.
-template <std::size_t kLanes>
-constexpr std::array<std::uint16_t, kLanes> DivideByBoxArea(
-    const std::array<std::uint16_t, kLanes>& sums, const BoxDivisionSeries& series) {
-  std::array<std::uint16_t, kLanes> quotients{};
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    quotients[lane] = DivideLaneByBoxArea(sums[lane], series);
-  }
-  return quotients;
-}
-
-// The same with the series fixed at compile time, each term written out: what the
-// kernels' width pieces run.
-template <BoxDivisionSeries kSeries, std::size_t kLanes, std::size_t... kTerms>
-[[gnu::always_inline]] inline std::array<std::uint16_t, kLanes> DivideByBoxArea(
-    std::array<std::uint16_t, kLanes> lanes, std::index_sequence<kTerms...>) {
-  lanes = ShiftLanes<kSeries.preShift>(lanes);
-  std::array<std::uint16_t, kLanes> accumulator = lanes;
-  ((lanes = ShiftLanes<kSeries.termShifts[kTerms + 1] - kSeries.termShifts[kTerms]>(lanes),
-    accumulator = AddLanes(accumulator, lanes)),
+template <BoxDivisionSeries kSeries, std::size_t... kTerms>
+[[gnu::always_inline]] inline BoxLanes DivideByBoxArea(BoxLanes copy,
+                                                       std::index_sequence<kTerms...>) {
+  copy = ShiftLanes<kSeries.preShift>(copy);
+  BoxLanes accumulator = copy;
+  ((copy = ShiftLanes<kSeries.termShifts[kTerms + 1] - kSeries.termShifts[kTerms]>(copy),
+    accumulator = AddLanes(accumulator, copy)),
    ...);
   return ShiftLanes<kSeries.finalShift>(accumulator);
 }
 
-template <BoxDivisionSeries kSeries, std::size_t kLanes>
-[[gnu::always_inline]] inline std::array<std::uint16_t, kLanes> DivideByBoxArea(
-    const std::array<std::uint16_t, kLanes>& lanes) {
-  return DivideByBoxArea<kSeries>(lanes, std::make_index_sequence<kSeries.termCount - 1>());
+// Divides every lane of one pixel by the box area with the series kSeries, each term
+// written out: the pre-shift, the terms added through one running copy that is shifted
+// by the gap to the next term, and the final shift.
+template <BoxDivisionSeries kSeries>
+[[gnu::always_inline]] inline BoxLanes DivideByBoxArea(const BoxLanes& sums) {
+  return DivideByBoxArea<kSeries>(sums, std::make_index_sequence<kSeries.termCount - 1>());
 }
 
 }  // namespace viru

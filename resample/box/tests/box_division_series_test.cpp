@@ -2,7 +2,10 @@
 // expansion of the reciprocal, over every sum a box can produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box_reference.h"
@@ -38,6 +41,33 @@ std::vector<int> TermsOf(const BoxDivisionSeries& series) {
 
 bool IsPowerOfTwo(int n) { return (n & (n - 1)) == 0; }
 
+// The kernels' division of every box of a set, as one function per box: all four lanes
+// carry the sum, and each must give the same quotient.
+using Divider = int (*)(std::uint16_t sum);
+
+template <DivisionSeriesSet kSet, std::size_t kBox>
+int DivideAllLanes(std::uint16_t sum) {
+  constexpr int kHeight = kBox / 16 + 1, kWidth = kBox % 16 + 1;
+  const BoxLanes q = DivideByBoxArea<kBoxDivisionSeries<kSet>[kHeight][kWidth]>(
+      BoxLanes{sum, sum, sum, sum});
+  return q[0] == q[1] && q[1] == q[2] && q[2] == q[3] ? q[0] : -1;
+}
+
+template <DivisionSeriesSet kSet, std::size_t... kBoxes>
+constexpr std::array<Divider, 256> MakeDividers(std::index_sequence<kBoxes...>) {
+  return {&DivideAllLanes<kSet, kBoxes>...};
+}
+
+template <DivisionSeriesSet kSet>
+constexpr auto kDividers = MakeDividers<kSet>(std::make_index_sequence<256>());
+
+int Divide(DivisionSeriesSet set, int h, int w, int sum) {
+  const auto& dividers = set == DivisionSeriesSet::kWithTwelveBySixteenTerm
+                             ? kDividers<DivisionSeriesSet::kWithTwelveBySixteenTerm>
+                             : kDividers<DivisionSeriesSet::kWithoutTwelveBySixteenTerm>;
+  return dividers[(h - 1) * 16 + (w - 1)](static_cast<std::uint16_t>(sum));
+}
+
 TEST(BoxDivisionSeries, TablesMatchTheModelForEveryBox) {
   for (const SetCase& set : kSets) {
     for (int h = 1; h <= 16; ++h) {
@@ -58,14 +88,13 @@ TEST(BoxDivisionSeries, EverySumOfEveryBoxMatchesTheModelWithinBounds) {
     for (int h = 1; h <= 16; ++h) {
       for (int w = 1; w <= 16; ++w) {
         const int n = h * w;
-        const BoxDivisionSeries& series = TableOf(set.set)[h][w];
         const ModelSeries model = ModelDivisionSeries(h, w, set.withTwelveBySixteen);
         const int allowedShortfall = IsPowerOfTwo(n) ? 0 : (n == 169 || n == 225) ? 2 : 1;
         int failures = 0;
         for (int sum = 0; sum <= 255 * n && failures < 3; ++sum) {
           int accumulated = 0;
           const int expected = ModelDivide(sum, model, &accumulated);
-          const int got = DivideLaneByBoxArea(static_cast<std::uint16_t>(sum), series);
+          const int got = Divide(set.set, h, w, sum);
           const int mean = sum / n;
           const bool ok = got == expected && got <= mean && mean - got <= allowedShortfall &&
                           (IsPowerOfTwo(n) || accumulated < (1 << 15));
@@ -117,7 +146,8 @@ TEST(BoxDivisionSeries, TellingAreas) {
     const int n = row.h * row.w;
     int largest = 0;
     for (int sum = 0; sum <= 255 * n; ++sum) {
-      largest = std::max(largest, sum / n - DivideLaneByBoxArea(static_cast<std::uint16_t>(sum), series));
+      largest = std::max(largest, sum / n - Divide(DivisionSeriesSet::kWithTwelveBySixteenTerm,
+                                                   row.h, row.w, sum));
     }
     EXPECT_EQ(largest, row.largestShortfall);
   }
@@ -146,14 +176,9 @@ TEST(BoxDivisionSeries, WorkedSums) {
   for (const WorkedSum& c : cases) {
     SCOPED_TRACE("box " + std::to_string(c.h) + "x" + std::to_string(c.w) + " sum " +
                  std::to_string(c.sum));
-    const auto sum = static_cast<std::uint16_t>(c.sum);
-    EXPECT_EQ(DivideLaneByBoxArea(
-                  sum, kBoxDivisionSeries<DivisionSeriesSet::kWithTwelveBySixteenTerm>[c.h][c.w]),
-              c.withTerm);
-    EXPECT_EQ(
-        DivideLaneByBoxArea(
-            sum, kBoxDivisionSeries<DivisionSeriesSet::kWithoutTwelveBySixteenTerm>[c.h][c.w]),
-        c.withoutTerm);
+    EXPECT_EQ(Divide(DivisionSeriesSet::kWithTwelveBySixteenTerm, c.h, c.w, c.sum), c.withTerm);
+    EXPECT_EQ(Divide(DivisionSeriesSet::kWithoutTwelveBySixteenTerm, c.h, c.w, c.sum),
+              c.withoutTerm);
   }
 }
 
@@ -171,8 +196,7 @@ TEST(BoxDivisionSeries, FlatBoxes) {
             if (n == 169 && (v == 215 || v >= 217)) expected = v - 2;
             if (n == 225 && v >= 229) expected = v - 2;
           }
-          ASSERT_EQ(DivideLaneByBoxArea(static_cast<std::uint16_t>(n * v), TableOf(set.set)[h][w]),
-                    expected)
+          ASSERT_EQ(Divide(set.set, h, w, n * v), expected)
               << set.name << " box " << h << "x" << w << " value " << v;
         }
       }
@@ -180,10 +204,9 @@ TEST(BoxDivisionSeries, FlatBoxes) {
   }
 }
 
-TEST(BoxDivisionSeries, LanesDivideAlike) {
-  const auto& series = kBoxDivisionSeries<DivisionSeriesSet::kWithTwelveBySixteenTerm>[1][3];
-  const std::array<std::uint16_t, 4> sums{765, 300, 0, 31};
-  EXPECT_EQ(DivideByBoxArea(sums, series), (std::array<std::uint16_t, 4>{254, 99, 0, 9}));
+TEST(BoxDivisionSeries, LanesDivideIndependently) {
+  constexpr auto kSeries = kBoxDivisionSeries<DivisionSeriesSet::kWithTwelveBySixteenTerm>[1][3];
+  EXPECT_EQ(DivideByBoxArea<kSeries>(BoxLanes{765, 300, 0, 31}), (BoxLanes{254, 99, 0, 9}));
 }
 
 static_assert(kBoxDivisionSeries<DivisionSeriesSet::kWithTwelveBySixteenTerm>[3][3].termCount == 6);

@@ -60,8 +60,12 @@ void ExpectRunMatchesReference(Destination& dst, const unsigned char* srcRow, st
   const test::SourceView view{srcRow, stride, kPixel};
   for (std::size_t i = 0; i < widths.size(); ++i) {
     for (int channel = 0; channel < kPixel; ++channel) {
-      ASSERT_EQ(dst[i * kPixel + channel],
-                test::KernelChannel(view, offsets[i], height, static_cast<int>(widths[i]), channel))
+      // A box wider than the kernels' pieces takes the plain average.
+      const unsigned char expected =
+          widths[i] > 16 ? test::MeanChannel(view, offsets[i], height, widths[i], channel)
+                         : test::KernelChannel(view, offsets[i], height,
+                                               static_cast<int>(widths[i]), channel);
+      ASSERT_EQ(dst[i * kPixel + channel], expected)
           << "box " << height << "x" << widths[i] << " pixel " << i << " channel " << channel;
     }
   }
@@ -95,6 +99,39 @@ TEST(BoxRow24To24, RandomRunsMatchTheReference) {
       BoxRow24To24(dst.data(), srcRow, offsets.data(), widths.data(), count, source.stride,
                    height);
       ExpectRunMatchesReference(dst, srcRow, source.stride, offsets, widths, height);
+    }
+  }
+}
+
+// Long runs cross many batches of column sums: neighbouring boxes as an axis table lays
+// them out, boxes that jump back and forth, and boxes too wide for the kernels among them.
+TEST(BoxRow24To24, LongRunsAcrossBatches) {
+  std::mt19937 random(77);
+  for (int layout = 0; layout < 3; ++layout) {
+    for (const std::uint32_t height : {1u, 7u, 16u}) {
+      SCOPED_TRACE("layout " + std::to_string(layout) + " height " + std::to_string(height));
+      constexpr int kColumns = 3000;
+      Source source(height, kColumns, kColumns * kPixel + 2);
+      for (std::size_t i = 0; i < source.buffer.size(); ++i) {
+        source.buffer[i] = static_cast<unsigned char>(random());
+      }
+      std::vector<std::uint32_t> widths;
+      std::vector<SrcOffset> offsets;
+      for (int column = 0;;) {
+        std::uint32_t width = random() % 17;
+        if (layout == 2 && random() % 50 == 0) width = 17 + random() % 30;
+        if (column + static_cast<int>(width) > kColumns) break;
+        const int start = layout == 1 ? random() % (kColumns - width + 1) : column;
+        widths.push_back(width);
+        offsets.push_back(static_cast<SrcOffset>(start) * kPixel);
+        column += width;
+      }
+      const auto count = static_cast<std::uint32_t>(widths.size());
+      Destination dst(count);
+      BoxRow24To24(dst.data(), source.buffer.data(), offsets.data(), widths.data(), count,
+                   source.stride, height);
+      ExpectRunMatchesReference(dst, source.buffer.data(), source.stride, offsets, widths,
+                                height);
     }
   }
 }
