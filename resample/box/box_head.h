@@ -1,0 +1,64 @@
+// The box head: walks the destination rows of a BoxResizeJob and hands every stretch of
+// a row to the unit's row dispatcher (boxes up to 16 x 16), to the plain averager
+// (larger integer step of 16 or more) or, with blended edges, to the edge averager for
+// the top and bottom bands and the left and right regions. The choice of dispatcher or
+// plain averager is made once per call.
+#pragma once
+
+#include <cstdint>
+
+#include "box_average.h"
+#include "box_job.h"
+#include "box_row.h"
+#include "box_unit.h"
+
+namespace viru {
+
+// The largest integer step whose boxes still fit the kernels: a step below 16 gives
+// boxes of at most 16 source pixels per side.
+inline constexpr std::int32_t kMaxKernelStep = 15;
+
+template <BoxUnit kUnit>
+void BoxResize(BoxResizeJob job) {
+  const bool useKernels = job.maxStep <= kMaxKernelStep;
+  unsigned char* row = job.dst;
+  std::uint32_t y = 0;
+
+  // The run averager of a whole row or of a centre region.
+  const auto averageRun = [&](unsigned char* dst, std::uint32_t firstColumn,
+                              std::uint32_t count) {
+    const unsigned char* srcRow = job.src + job.rowOffsets[y];
+    const SrcOffset* offsets = job.colOffsets + firstColumn;
+    const std::uint32_t* widths = job.colEntries + firstColumn;
+    if (useKernels) {
+      BoxRow<kUnit>(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
+    } else {
+      BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride,
+                    static_cast<std::int32_t>(job.rowEntries[y]), kUnit.dstBytes,
+                    kUnit.srcBytes);
+    }
+  };
+  const auto blendRun = [&](unsigned char* dst, std::uint32_t firstColumn,
+                            std::uint32_t count) {
+    BoxAverageRowEdge(dst, job.src + job.rowOffsets[y], job.colOffsets + firstColumn,
+                      job.colEntries + firstColumn, count, job.srcStride, job.rowEntries[y],
+                      job.maxStep, kUnit.dstBytes, kUnit.srcBytes, job.background);
+  };
+  const auto at = [&](std::uint32_t column) {
+    return row + static_cast<std::size_t>(column) * kUnit.dstBytes;
+  };
+
+  if (job.edgeBlend == 0) {
+    for (; y < job.dstHeight; ++y, row += job.dstStride) averageRun(row, 0, job.dstWidth);
+    return;
+  }
+  for (; y < job.topHeight; ++y, row += job.dstStride) blendRun(row, 0, job.dstWidth);
+  for (; y < job.bottomStart; ++y, row += job.dstStride) {
+    blendRun(row, 0, job.leftWidth);
+    averageRun(at(job.leftWidth), job.leftWidth, job.middleWidth);
+    blendRun(at(job.rightStart), job.rightStart, job.rightWidth);
+  }
+  for (; y < job.dstHeight; ++y, row += job.dstStride) blendRun(row, 0, job.dstWidth);
+}
+
+}  // namespace viru

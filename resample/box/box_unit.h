@@ -1,0 +1,36 @@
+// What distinguishes the box downscalers of the 24/32-bit format pairs from one another.
+// One head, one row dispatcher and one kernel family serve them all as instantiations
+// of a BoxUnit:
+//
+//   pair       source  destination  fourth destination byte   division series
+//   24 to 24   3       3            (none)                    with the 12x16 term
+//   24 to 32   3       4            kOpaque                   with the 12x16 term
+//   32 to 24   4       3            (none)                    with the 12x16 term
+//   32 to 32   4       4            kSourceAverage            without the 12x16 term
+#pragma once
+
+#include <cstdint>
+
+#include "division_series.h"
+
+namespace viru {
+
+// What the kernels store in byte 3 of a 4-byte destination pixel. A zero-width box stores
+// zero in every byte whatever this says; the plain averagers never touch byte 3.
+enum class FourthByte : std::uint8_t {
+  kNotStored,      // 3-byte destination pixels
+  kSourceAverage,  // the box average of the source pixels' byte 3 (4-byte sources only)
+  kOpaque,         // 0xFF: a 3-byte source has no fourth byte to average
+};
+
+struct BoxUnit {
+  int srcBytes;  // bytes per source pixel, 3 or 4
+  int dstBytes;  // bytes per destination pixel, 3 or 4
+  FourthByte fourthByte;
+  DivisionSeriesSet series;
+};
+
+inline constexpr BoxUnit kBox24To24{3, 3, FourthByte::kNotStored,
+                                    DivisionSeriesSet::kWithTwelveBySixteenTerm};
+
+}  // namespace viru
