@@ -216,6 +216,22 @@ TEST_F(ControlProtocol, ArgumentsWithLineBreaksAreNeverSent) {
   EXPECT_THROW(FtpConnection("127.0.0.1", peer.Port(), "me\r\nNOOP", "pw"), InternetException);
 }
 
+TEST_F(ControlProtocol, ServerThatNeverConnectsBackTimesOut) {
+  net::ActiveFtpTimeouts().dataAccept = std::chrono::milliseconds(300);
+  ScriptedPeer peer(LoginThen({{"PORT", "200 OK\r\n"}, {"STOR", "150 Go ahead\r\n"}}));
+  FtpConnection connection("127.0.0.1", peer.Port(), "me", "pw");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    connection.OpenFile("f.bin");
+    ADD_FAILURE() << "no data connection, yet the file opened";
+  } catch (const InternetException& error) {
+    EXPECT_EQ(error.code(), ErrorCode::kTimeout);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  // The server still waits for that transfer: the connection is given up.
+  EXPECT_EQ(connection.State(), net::FtpState::kClosed);
+}
+
 class ServerOperations : public UploadTest {};
 
 TEST_F(ServerOperations, DirectoriesListingsAndErrors) {
