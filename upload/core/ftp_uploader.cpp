@@ -23,11 +23,8 @@ CFtpUploader::~CFtpUploader() {
 int CFtpUploader::Upload(std::string localPath, std::string url, std::string user,
                          std::string password, std::string remoteDir, HWND notifyWindow,
                          UploadProgressProc progress) {
-  m_strLocalPath = std::move(localPath);
-  m_strUrl = std::move(url);
-  m_strUser = std::move(user);
-  m_strPassword = std::move(password);
-  m_strRemoteDir = std::move(remoteDir);
+  SetTexts(std::move(localPath), std::move(url), std::move(user), std::move(password),
+           std::move(remoteDir));
   m_hNotifyWnd = notifyWindow;
   m_pfnProgress = progress;
 
@@ -40,12 +37,22 @@ int CFtpUploader::Upload(std::string localPath, std::string url, std::string use
   if (kind == local::Kind::kDirectory || kind == local::Kind::kMissing) {
     // A path that cannot be queried takes the directory way too, where it lists
     // nothing and sends nothing.
+    ResolveRemoteBase();
     SumLocalSizes(m_strLocalPath);
     const int result = UploadDirectory(m_strLocalPath);
     if (m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
     return result;
   }
   return UploadSingleFile();
+}
+
+void CFtpUploader::SetTexts(std::string localPath, std::string url, std::string user,
+                            std::string password, std::string remoteDir) {
+  m_strLocalPath = std::move(localPath);
+  m_strUrl = std::move(url);
+  m_strUser = std::move(user);
+  m_strPassword = std::move(password);
+  m_strRemoteDir = std::move(remoteDir);
 }
 
 void CFtpUploader::GetErrorText(char* buffer) const {

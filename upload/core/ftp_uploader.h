@@ -27,6 +27,9 @@ class CFtpUploader {
 
   int Upload(std::string localPath, std::string url, std::string user, std::string password,
              std::string remoteDir, HWND notifyWindow, UploadProgressProc progress);
+  // Takes the call's texts; Upload does this first (tests use it to drive single steps).
+  void SetTexts(std::string localPath, std::string url, std::string user, std::string password,
+                std::string remoteDir);
   // Copies the error text with its NUL; a null buffer is left alone.
   void GetErrorText(char* buffer) const;
 
@@ -39,6 +42,7 @@ class CFtpUploader {
   int RemoveRemoteTree(const std::string& remoteDir, int depth = 0);
 
   const std::string& ErrorText() const { return m_strError; }
+  net::FtpConnection* Connection() const { return m_pConnection.get(); }
 
  private:
   enum class Progress { kFile, kTree };
@@ -49,6 +53,8 @@ class CFtpUploader {
   void TakeError(const net::LastError& error);
   std::string WithoutPassword(std::string text) const;
   LRESULT Notify(UINT message, LPARAM lParam) const;
+  // Makes a relative (or empty) remote base absolute against the login directory.
+  void ResolveRemoteBase();
 
   std::unique_ptr<net::InternetSession> m_pSession;
   std::unique_ptr<net::FtpConnection> m_pConnection;
