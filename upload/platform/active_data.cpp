@@ -61,10 +61,14 @@ std::string ActiveListener::Argument() const {
   return text + "," + std::to_string(port >> 8) + "," + std::to_string(port & 0xFF);
 }
 
-int ActiveListener::Accept(const sockaddr_storage& peer, LastError& error) {
+int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError& error) {
   const Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().dataAccept);
   for (;;) {
-    const int ready = WaitReady(fd_, POLLIN, deadline);
+    const int ready = WaitEither(fd_, control, deadline);
+    if (ready == 2) {
+      error = {};
+      return -1;
+    }
     if (ready <= 0) {
       error = ready == 0 ? LastError{ErrorCode::kTimeout,
                                      "The FTP server did not open the data connection in time"}

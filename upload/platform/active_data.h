@@ -23,8 +23,10 @@ class ActiveListener {
   // The command verb and argument that announce the listener.
   std::string Verb() const;
   std::string Argument() const;
-  // Waits for the server's connection from `peer`'s host; the data socket or -1.
-  int Accept(const sockaddr_storage& peer, LastError& error);
+  // Waits for the server's connection from `peer`'s host: the data socket, or -1 with
+  // `error` set. When `control` becomes readable first (the server answered instead of
+  // connecting), returns -1 with error.code kNone; a negative `control` is not watched.
+  int Accept(const sockaddr_storage& peer, int control, LastError& error);
   void Close();
 
  private:

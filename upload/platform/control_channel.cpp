@@ -48,6 +48,7 @@ bool ControlChannel::Connect(const std::string& host, std::uint16_t port, LastEr
     return false;
   }
   std::unique_ptr<addrinfo, AddressListFree> list(found);
+  Trace("connect " + host + " port " + service);
   for (addrinfo* entry = list.get(); entry != nullptr; entry = entry->ai_next) {
     if (ConnectTo(entry->ai_addr, entry->ai_addrlen, error)) return true;
   }

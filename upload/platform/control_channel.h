@@ -34,6 +34,9 @@ class ControlChannel {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // Bytes already received beyond the last reply (a reply may follow at once).
+  bool HasPendingInput() const { return !received_.empty(); }
   const sockaddr_storage& LocalAddress() const { return local_; }
   const sockaddr_storage& PeerAddress() const { return peer_; }
 

@@ -189,47 +189,65 @@ bool FtpConnection::GetCurrentDirectory(std::string& directory) {
   return true;
 }
 
+int FtpConnection::TransferRefused(const Reply& reply) {
+  if (channel_.IsOpen()) SetState(FtpState::kReady);
+  if (reply.IsPositive())
+    Fail({ErrorCode::kProtocolError, "The FTP server ended the transfer before it began"});
+  else
+    FailWithReply(reply);
+  return -1;
+}
+
 int FtpConnection::StartTransfer(std::string_view verb, std::string_view argument) {
   if (!Ready()) return -1;
   ActiveListener listener;
   LastError error;
   Reply reply;
   SetState(FtpState::kPort);
-  bool ok = listener.Open(channel_.LocalAddress(), error) &&
-            channel_.Send(listener.Verb(), listener.Argument(), error);
-  if (!ok) {
+  if (!listener.Open(channel_.LocalAddress(), error) ||
+      !channel_.Send(listener.Verb(), listener.Argument(), error)) {
     Fail(std::move(error));
     if (channel_.IsOpen()) SetState(FtpState::kReady);
     return -1;
   }
   if (!ReadReply(reply)) return -1;
-  if (!reply.IsPositive()) {
-    SetState(FtpState::kReady);
-    FailWithReply(reply);
-    return -1;
-  }
+  if (!reply.IsPositive()) return TransferRefused(reply);
+
   SetState(FtpState::kTransferStart);
   if (!channel_.Send(verb, argument, error)) {
     Fail(std::move(error));
     return -1;
   }
   if (!ReadReply(reply)) return -1;
-  if (!reply.IsPreliminary()) {
-    if (channel_.IsOpen()) SetState(FtpState::kReady);
-    if (reply.IsPositive()) {
-      Fail({ErrorCode::kProtocolError, "The FTP server ended the transfer before it began"});
-      return -1;
+  if (!reply.IsPreliminary()) return TransferRefused(reply);
+
+  // The server connects to the listener, or answers instead: an error reply means no
+  // transfer; a final success may come before the connection is taken (a short listing
+  // is sent and confirmed at once) and is kept for FinishTransfer.
+  bool finalSeen = false;
+  const auto takeEarlyReply = [&] {
+    if (!ReadReply(reply)) return false;
+    if (!reply.IsPositive()) {
+      TransferRefused(reply);
+      return false;
     }
-    FailWithReply(reply);
-    return -1;
+    finalSeen = true;
+    return true;
+  };
+  if (channel_.HasPendingInput() && !takeEarlyReply()) return -1;
+  int data = listener.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(),
+                             error);
+  if (data < 0 && error.code == ErrorCode::kNone) {
+    if (!takeEarlyReply()) return -1;
+    data = listener.Accept(channel_.PeerAddress(), -1, error);
   }
-  const int data = listener.Accept(channel_.PeerAddress(), error);
   if (data < 0) {
     // The server waits for a transfer that will not come: the connection is out of step.
     channel_.Close();
     Fail(std::move(error));
     return -1;
   }
+  earlyFinal_ = finalSeen ? std::optional<Reply>(std::move(reply)) : std::nullopt;
   SetState(FtpState::kTransferring);
   return data;
 }
@@ -237,7 +255,12 @@ int FtpConnection::StartTransfer(std::string_view verb, std::string_view argumen
 bool FtpConnection::FinishTransfer() {
   SetState(FtpState::kTransferEnd);
   Reply reply;
-  if (!ReadReply(reply)) return false;
+  if (earlyFinal_) {
+    reply = std::move(*earlyFinal_);
+    earlyFinal_.reset();
+  } else if (!ReadReply(reply)) {
+    return false;
+  }
   if (channel_.IsOpen()) SetState(FtpState::kReady);
   return reply.IsPositive() || FailWithReply(reply);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,12 +87,15 @@ class FtpConnection {
   // PORT/EPRT, the transfer command, its preliminary reply and the server's connection.
   int StartTransfer(std::string_view verb, std::string_view argument);
   bool FinishTransfer();
+  // A final reply where a transfer should have begun; always -1.
+  int TransferRefused(const Reply& reply);
 
   ControlChannel channel_;
   FtpState state_ = FtpState::kClosed;
   LastError lastError_;
   std::string lastResponse_;
   bool binaryType_ = false;
+  std::optional<Reply> earlyFinal_;  // a transfer's final reply that came before its data
 };
 
 class RemoteFile {

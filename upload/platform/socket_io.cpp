@@ -10,18 +10,34 @@
 
 namespace ul::net {
 
-int WaitReady(int fd, short events, Deadline deadline) {
+namespace {
+
+// Polls the entries until one is ready or the deadline passes; the poll result.
+int PollUntil(pollfd* entries, nfds_t count, Deadline deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     const int timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
-    pollfd entry{fd, events, 0};
-    const int ready = ActiveSystemCalls().poll(&entry, 1, timeoutMs);
+    const int ready = ActiveSystemCalls().poll(entries, count, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return -1;
-    if (ready > 0) return 1;
+    if (ready != 0) return ready;
     // poll may wake a little early; only the deadline ends the wait.
     if (Clock::now() >= deadline) return 0;
   }
+}
+
+}  // namespace
+
+int WaitReady(int fd, short events, Deadline deadline) {
+  pollfd entry{fd, events, 0};
+  const int ready = PollUntil(&entry, 1, deadline);
+  return ready > 0 ? 1 : ready;
+}
+
+int WaitEither(int first, int second, Deadline deadline) {
+  pollfd entries[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+  const int ready = PollUntil(entries, 2, deadline);
+  if (ready <= 0) return ready;
+  return entries[0].revents != 0 ? 1 : 2;
 }
 
 bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error) {

@@ -20,6 +20,9 @@ inline Deadline DeadlineAfter(std::chrono::milliseconds timeout) { return Clock:
 // 1 when `fd` is ready for `events`, 0 on timeout, -1 on a poll error (errno set).
 int WaitReady(int fd, short events, Deadline deadline);
 
+// 1 when `first` is readable, 2 when only `second` is, 0 on timeout, -1 on error.
+int WaitEither(int first, int second, Deadline deadline);
+
 // Sends all bytes; false with `error` set on timeout or a lost connection.
 bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error);
 

@@ -203,16 +203,12 @@ TEST_F(FileUpload, UrlForms) {
   }
 }
 
-// Without a port the URL means port 21: a closed or foreign port here, so only the
-// error text shows where the attempt went.
+// Without a port the URL means port 21, whatever answers there.
 TEST_F(FileUpload, UrlWithoutPortUsesPort21) {
-  UL_START_SERVER(ServerKind::kPyftpdlib);
   url_ = "ftp://127.0.0.1";
   WriteFile(local_ + "/a.txt", "a");
-  const int result = Upload(local_ + "/a.txt", "/");
-  if (result == UL_E_CONNECT) {
-    EXPECT_NE(errorText_.find("port 21"), std::string::npos) << errorText_;
-  }
+  EXPECT_NE(Upload(local_ + "/a.txt", "/"), UL_OK);
+  EXPECT_NE(std::find(trace_.begin(), trace_.end(), "connect 127.0.0.1 port 21"), trace_.end());
 }
 
 TEST_F(FileUpload, NonFtpUrlsFailWithoutTraffic) {

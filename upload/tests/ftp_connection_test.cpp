@@ -232,6 +232,22 @@ TEST_F(ControlProtocol, ServerThatNeverConnectsBackTimesOut) {
   EXPECT_EQ(connection.State(), net::FtpState::kClosed);
 }
 
+TEST_F(ControlProtocol, ErrorReplyInsteadOfTheDataConnection) {
+  ScriptedPeer peer(LoginThen({{"PORT", "200 OK\r\n"},
+                               {"STOR", "150 Go ahead\r\n425 Cannot open data connection\r\n"}}));
+  FtpConnection connection("127.0.0.1", peer.Port(), "me", "pw");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    connection.OpenFile("f.bin");
+    ADD_FAILURE() << "the file opened";
+  } catch (const InternetException& error) {
+    EXPECT_EQ(error.code(), ErrorCode::kExtendedError);
+    EXPECT_STREQ(error.what(), "425 Cannot open data connection");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(connection.State(), net::FtpState::kReady);
+}
+
 class ServerOperations : public UploadTest {};
 
 TEST_F(ServerOperations, DirectoriesListingsAndErrors) {
