@@ -50,7 +50,13 @@ FtpConnection::FtpConnection(const std::string& host, std::uint16_t port,
   Login(host, port, user, password);
 }
 
-FtpConnection::~FtpConnection() { Close(); }
+FtpConnection::~FtpConnection() {
+  try {
+    Close();
+  } catch (...) {
+    channel_.Close();  // saying goodbye failed (no memory for a trace line): just close
+  }
+}
 
 void FtpConnection::SetState(FtpState next) {
   if (next == state_) return;
@@ -334,7 +340,13 @@ bool FtpConnection::GetLastResponseInfo(std::string& text) const {
 RemoteFile::RemoteFile(FtpConnection& connection, int dataSocket)
     : connection_(connection), data_(dataSocket) {}
 
-RemoteFile::~RemoteFile() { Close(); }
+RemoteFile::~RemoteFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor reports nothing; the data socket is closed before anything can throw.
+  }
+}
 
 void RemoteFile::Write(const void* data, std::size_t size) {
   if (closed_ || data_ < 0) throw InternetException(ClosedError());

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "system_calls.h"
 #include "upload_fixture.h"
 
 namespace ul::test {
@@ -139,6 +140,20 @@ TEST_F(FileUpload, CancelAfterLastBlockKeepsCompleteFile) {
   EXPECT_EQ(ReadFile(RemoteFile("c.bin")), "tiny");
 }
 
+// A sparse file just above 4 GiB: with 32-bit lengths it would count as 1 byte long,
+// report 100000 % and stop after its first block as if complete.
+TEST_F(FileUpload, LengthsAbove4GiB) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  const std::string path = local_ + "/huge.bin";
+  WriteFile(path, "");
+  std::filesystem::resize_file(path, (std::uint64_t{1} << 32) + 1);
+  Record().cancelAtCall = 1;
+  EXPECT_EQ(Upload(path, "/"), UL_E_CANCELLED);
+  ASSERT_EQ(Record().progress.size(), 3U);
+  EXPECT_FLOAT_EQ(Record().progress[0].percent, static_cast<float>(1024 * 100.0 / 4294967297.0));
+  EXPECT_EQ(ReadFile(RemoteFile("huge.bin")), std::string(2048, '\0'));
+}
+
 TEST_F(FileUpload, RefusedStor) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--refuse", "STOR"});
   WriteFile(RemoteFile("r.txt"), "old");
@@ -236,6 +251,18 @@ TEST_F(FileUpload, NullErrorBufferAndNullTexts) {
   EXPECT_EQ(UL_UploadFiles((local_ + "/missing.txt").c_str(), url_.c_str(), "nobody", "wrong",
                            "/", nullptr, nullptr, nullptr),
             UL_E_CONNECT);
+}
+
+// Whatever fails inside (here memory, as the socket is made), nothing is thrown to the
+// host: the call answers like a failed allocation and leaves the buffer alone.
+TEST_F(FileUpload, NoExceptionCrossesTheExport) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  WriteFile(local_ + "/a.txt", "a");
+  net::ActiveSystemCalls().socket = [](int, int, int) -> int { throw std::bad_alloc(); };
+  const int result = Upload(local_ + "/a.txt", "/");
+  net::ActiveSystemCalls() = net::RealSystemCalls();
+  EXPECT_EQ(result, UL_ABORTED);
+  EXPECT_EQ(errorText_, std::string(1023, 'Z'));
 }
 
 TEST_F(FileUpload, LineBreaksInArgumentsAreRefusedBeforeSending) {
