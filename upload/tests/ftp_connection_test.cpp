@@ -285,6 +285,16 @@ TEST_F(ServerOperations, DirectoriesListingsAndErrors) {
   EXPECT_FALSE(ReadFile(RemoteFile("top/file.txt")).has_value());
 }
 
+TEST_F(ServerOperations, OversizedListingIsRefused) {
+  UL_START_SERVER(ServerKind::kPyftpdlib,
+                  {"--huge-listing", std::to_string(net::kMaxListingBytes + 1)});
+  FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  std::vector<net::ListingEntry> entries;
+  EXPECT_FALSE(connection.List("", entries));
+  EXPECT_EQ(connection.GetLastError().code, ErrorCode::kProtocolError);
+  EXPECT_TRUE(entries.empty());
+}
+
 TEST_F(ServerOperations, ActiveModeOverIpv6UsesEprt) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--host", "::1"});
   url_ = "ftp://[::1]:" + std::to_string(server_.Port());

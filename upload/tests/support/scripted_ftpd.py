@@ -5,10 +5,10 @@ Serves one user on 127.0.0.1 with a port of the system's choosing, which it prin
 UL_TEST_FTP_PASSWORD so that it never shows in a process listing. Options script
 misbehaviour:
   --refuse CMD        answer CMD with "550 Refused by the test server." (repeatable)
-  --refuse-after N    ... but only from the N-th time on (counted per command, from 1)
   --late-stor-reply R after the data of a STOR, answer R instead of 226
   --drop-after N      drop data and control connections after N bytes of STOR data
   --endless-tree      every CWD succeeds and every listing shows one subdirectory "d"
+  --huge-listing N    every listing is N bytes of file entries
   --long-reply N      RMD refusals carry a reply text of N characters
   --host ADDRESS      listen there instead of 127.0.0.1 (::1 for IPv6)
 """
@@ -27,7 +27,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--refuse", action="append", default=[])
-    parser.add_argument("--refuse-after", type=int, default=1)
+    parser.add_argument("--huge-listing", type=int)
     parser.add_argument("--late-stor-reply")
     parser.add_argument("--drop-after", type=int)
     parser.add_argument("--endless-tree", action="store_true")
@@ -35,7 +35,6 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     options = parser.parse_args()
     refused = {command.upper() for command in options.refuse}
-    counts = {}
 
     class ScriptedDTPHandler(DTPHandler):
         def handle_read(self):
@@ -60,23 +59,25 @@ def main():
 
         def pre_process_command(self, line, cmd, arg):
             if cmd in refused and self.authenticated:
-                counts[cmd] = counts.get(cmd, 0) + 1
-                if counts[cmd] >= options.refuse_after:
-                    text = "Refused by the test server."
-                    if options.long_reply and cmd == "RMD":
-                        text = "x" * options.long_reply
-                    self.respond("550 " + text)
-                    return
+                text = "Refused by the test server."
+                if options.long_reply and cmd == "RMD":
+                    text = "x" * options.long_reply
+                self.respond("550 " + text)
+                return
             if options.endless_tree and self.authenticated and cmd == "CWD":
                 self.respond('250 "%s" is the current directory.' % self.fs.cwd)
                 return
             super().pre_process_command(line, cmd, arg)
 
         def ftp_LIST(self, path):
-            if not options.endless_tree:
+            if options.endless_tree:
+                listing = b"drwxr-xr-x 2 owner group 4096 Jan 01 12:00 d\r\n"
+            elif options.huge_listing:
+                line = b"-rw-r--r-- 1 owner group 1 Jan 01 12:00 f\r\n"
+                listing = line * (options.huge_listing // len(line) + 1)
+            else:
                 return super().ftp_LIST(path)
-            listing = "drwxr-xr-x 2 owner group 4096 Jan 01 12:00 d\r\n"
-            self.push_dtp_data(listing.encode(), isproducer=False, cmd="LIST")
+            self.push_dtp_data(listing, isproducer=False, cmd="LIST")
             return path
 
     authorizer = DummyAuthorizer()
