@@ -1,0 +1,118 @@
+#include "ftp_uploader.h"
+
+#include <cstring>
+
+#include "ftp_url.h"
+#include "host_window.h"
+#include "local_files.h"
+
+namespace ul {
+
+CFtpUploader::~CFtpUploader() {
+  try {
+    if (m_pConnection) m_pConnection->Close();
+    m_pConnection.reset();
+    if (m_pSession) m_pSession->Close();
+    m_pSession.reset();
+  } catch (...) {
+    // A destructor reports nothing; the sockets are closed by the members' own
+    // destructors in any case.
+  }
+}
+
+int CFtpUploader::Upload(std::string localPath, std::string url, std::string user,
+                         std::string password, std::string remoteDir, HWND notifyWindow,
+                         UploadProgressProc progress) {
+  SetTexts(std::move(localPath), std::move(url), std::move(user), std::move(password),
+           std::move(remoteDir));
+  m_hNotifyWnd = notifyWindow;
+  m_pfnProgress = progress;
+
+  Notify(UM_UPLOAD_CONNECTING, 0);
+  const int connected = Connect();
+  if (connected != UL_OK) return connected;
+  Notify(UM_UPLOAD_CONNECTED, 0);
+
+  const local::Kind kind = local::KindOf(m_strLocalPath);
+  if (kind == local::Kind::kDirectory || kind == local::Kind::kMissing) {
+    // A path that cannot be queried takes the directory way too, where it lists
+    // nothing and sends nothing.
+    ResolveRemoteBase();
+    SumLocalSizes(m_strLocalPath);
+    const int result = UploadDirectory(m_strLocalPath);
+    if (m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
+    return result;
+  }
+  return UploadSingleFile();
+}
+
+void CFtpUploader::SetTexts(std::string localPath, std::string url, std::string user,
+                            std::string password, std::string remoteDir) {
+  m_strLocalPath = std::move(localPath);
+  m_strUrl = std::move(url);
+  m_strUser = std::move(user);
+  m_strPassword = std::move(password);
+  m_strRemoteDir = std::move(remoteDir);
+}
+
+void CFtpUploader::GetErrorText(char* buffer) const {
+  if (buffer == nullptr) return;
+  const std::size_t length = std::min(m_strError.size(), kMaxErrorText);
+  std::memcpy(buffer, m_strError.data(), length);
+  buffer[length] = '\0';
+}
+
+int CFtpUploader::Connect() {
+  net::ParsedUrl url;
+  // Only a text without a scheme gets "ftp://" in front: "ftp://bad host" must not
+  // become a URL of the server "ftp".
+  const bool hasScheme = m_strUrl.find("://") != std::string::npos;
+  if (!net::ParseUrl(m_strUrl, url) && (hasScheme || !net::ParseUrl("ftp://" + m_strUrl, url)))
+    return UL_E_CONNECT;
+  if (url.service != net::UrlService::kFtp || url.host.empty()) return UL_E_CONNECT;
+  try {
+    m_pSession = std::make_unique<net::InternetSession>("VuDidevo");
+    m_pConnection = m_pSession->GetFtpConnection(url.host, m_strUser, m_strPassword, url.port);
+  } catch (const net::InternetException& error) {
+    TakeError(error);
+    m_pConnection.reset();
+    return UL_E_CONNECT;
+  }
+  return m_pConnection ? UL_OK : UL_E_CONNECT;
+}
+
+std::string CFtpUploader::WithoutPassword(std::string text) const {
+  // A server may echo what it was sent; the password must not reach the caller.
+  if (m_strPassword.empty()) return text;
+  for (std::size_t at = text.find(m_strPassword); at != std::string::npos;
+       at = text.find(m_strPassword, at + 4))
+    text.replace(at, m_strPassword.size(), "****");
+  return text;
+}
+
+void CFtpUploader::TakeError(const net::InternetException& error) {
+  std::string text;
+  if (error.GetErrorMessage(text)) m_strError = WithoutPassword(std::move(text)).substr(0, kMaxErrorText);
+}
+
+void CFtpUploader::TakeError(const net::LastError& error) {
+  TakeError(net::InternetException(error));
+}
+
+LRESULT CFtpUploader::Notify(UINT message, LPARAM lParam) const {
+  if (m_hNotifyWnd == nullptr) return 1;
+  return host::SendMessageToWindow(m_hNotifyWnd, message, 0, lParam);
+}
+
+std::string SetTrailingBackslash(std::string path, bool add) {
+  const bool endsInSeparator = !path.empty() && path.back() == '/';
+  if (add && !endsInSeparator) path += '/';
+  if (!add && endsInSeparator && path.size() > 1) path.pop_back();
+  return path;
+}
+
+std::uint64_t GetLocalFileSize(const char* path) {
+  return path == nullptr ? local::kUnknownSize : local::FileSize(path);
+}
+
+}  // namespace ul

@@ -1,0 +1,377 @@
+#include "ftp_connection.h"
+
+#include <array>
+
+#include "active_data.h"
+#include "ftp_settings.h"
+#include "socket_io.h"
+#include "system_calls.h"
+
+namespace ul::net {
+
+namespace {
+
+constexpr std::array<const char*, static_cast<std::size_t>(FtpState::kCount)> kStateNames = {
+    "CLOSED", "CONNECTING", "GREETING", "USER",           "PASSWORD",     "TYPE",
+    "READY",  "COMMAND",    "PORT",     "TRANSFER_START", "TRANSFERRING", "TRANSFER_END"};
+
+LastError ClosedError() {
+  return {ErrorCode::kInvalidState, "The connection to the FTP server is closed"};
+}
+
+// The path of a 257 reply: "quoted", with "" standing for one quote.
+bool QuotedPath(const std::string& line, std::string& path) {
+  const std::size_t open = line.find('"');
+  if (open == std::string::npos) return false;
+  std::string result;
+  for (std::size_t i = open + 1; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      result += line[i];
+    } else if (i + 1 < line.size() && line[i + 1] == '"') {
+      result += '"';
+      ++i;
+    } else {
+      path = std::move(result);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* FtpStateName(FtpState state) {
+  const auto index = static_cast<std::size_t>(state);
+  return index < kStateNames.size() ? kStateNames[index] : "?";
+}
+
+FtpConnection::FtpConnection(const std::string& host, std::uint16_t port,
+                             const std::string& user, const std::string& password) {
+  Login(host, port, user, password);
+}
+
+FtpConnection::~FtpConnection() {
+  try {
+    Close();
+  } catch (...) {
+    channel_.Close();  // saying goodbye failed (no memory for a trace line): just close
+  }
+}
+
+void FtpConnection::SetState(FtpState next) {
+  if (next == state_) return;
+  Trace(std::string("state ") + FtpStateName(state_) + " -> " + FtpStateName(next));
+  state_ = next;
+}
+
+void FtpConnection::Fail(LastError error) {
+  lastError_ = std::move(error);
+  if (!channel_.IsOpen()) SetState(FtpState::kClosed);
+}
+
+bool FtpConnection::FailWithReply(const Reply& reply) {
+  Fail({ErrorCode::kExtendedError, reply.Text()});
+  return false;
+}
+
+bool FtpConnection::ReadReply(Reply& reply) {
+  LastError error;
+  if (!channel_.ReadReply(reply, error)) {
+    Fail(std::move(error));
+    return false;
+  }
+  lastResponse_ = reply.Text();
+  if (!channel_.IsOpen()) SetState(FtpState::kClosed);  // 421: the server is leaving
+  return true;
+}
+
+bool FtpConnection::CheckArgument(std::string_view argument, bool allowEmpty) {
+  if (IsSafeArgument(argument) && (allowEmpty || !argument.empty())) return true;
+  Fail({ErrorCode::kInvalidArgument,
+        argument.empty() ? "An empty name was given for an FTP command"
+                         : "A line break or NUL character in an FTP command argument was "
+                           "refused"});
+  return false;
+}
+
+bool FtpConnection::Ready() {
+  if (state_ == FtpState::kReady && channel_.IsOpen()) return true;
+  if (!channel_.IsOpen()) {
+    SetState(FtpState::kClosed);
+    Fail(ClosedError());
+  } else {
+    Fail({ErrorCode::kInvalidState, "The FTP connection is busy with a transfer"});
+  }
+  return false;
+}
+
+bool FtpConnection::Command(std::string_view verb, std::string_view argument, Reply& reply) {
+  if (!Ready()) return false;
+  SetState(FtpState::kCommand);
+  LastError error;
+  if (!channel_.Send(verb, argument, error)) {
+    Fail(std::move(error));
+    return false;
+  }
+  do {
+    if (!ReadReply(reply)) return false;
+  } while (reply.IsPreliminary());
+  if (channel_.IsOpen()) SetState(FtpState::kReady);
+  return true;
+}
+
+bool FtpConnection::SimpleCommand(std::string_view verb, std::string_view argument) {
+  if (!CheckArgument(argument, false)) return false;
+  Reply reply;
+  if (!Command(verb, argument, reply)) return false;
+  return reply.IsPositive() || FailWithReply(reply);
+}
+
+void FtpConnection::Login(const std::string& host, std::uint16_t port, const std::string& user,
+                          const std::string& password) {
+  const auto fail = [this](ErrorCode code, std::string text) {
+    Fail({code, std::move(text)});
+    channel_.Close();
+    SetState(FtpState::kClosed);
+    throw InternetException(lastError_);
+  };
+  if (!IsSafeArgument(user) || !IsSafeArgument(password))
+    fail(ErrorCode::kInvalidArgument,
+         "A line break or NUL character in the user name or password was refused");
+  SetState(FtpState::kConnecting);
+  LastError error;
+  if (!channel_.Connect(host, port, error)) fail(error.code, error.text);
+  SetState(FtpState::kGreeting);
+  Reply reply;
+  do {
+    if (!ReadReply(reply)) fail(lastError_.code, lastError_.text);
+  } while (reply.IsPreliminary());
+  if (!reply.IsPositive())
+    fail(ErrorCode::kCannotConnect, "The FTP server refused the connection: " + reply.Text());
+
+  SetState(FtpState::kUser);
+  if (!channel_.Send("USER", user, error)) fail(error.code, error.text);
+  if (!ReadReply(reply)) fail(lastError_.code, lastError_.text);
+  if (reply.IsIntermediate() && reply.code == 331) {
+    SetState(FtpState::kPassword);
+    if (!channel_.Send("PASS", password, error, "****")) fail(error.code, error.text);
+    if (!ReadReply(reply)) fail(lastError_.code, lastError_.text);
+  }
+  if (!reply.IsPositive())
+    fail(ErrorCode::kLoginFailure, "The FTP server refused the login: " + reply.Text());
+
+  SetState(FtpState::kType);
+  if (!channel_.Send("TYPE", "I", error)) fail(error.code, error.text);
+  if (!ReadReply(reply)) fail(lastError_.code, lastError_.text);
+  if (!reply.IsPositive())
+    fail(ErrorCode::kExtendedError,
+         "The FTP server refused binary transfers: " + reply.Text());
+  binaryType_ = true;
+  SetState(FtpState::kReady);
+}
+
+bool FtpConnection::SetCurrentDirectory(std::string_view directory) {
+  return SimpleCommand("CWD", directory);
+}
+
+bool FtpConnection::CreateDirectory(std::string_view directory) {
+  return SimpleCommand("MKD", directory);
+}
+
+bool FtpConnection::RemoveDirectory(std::string_view directory) {
+  return SimpleCommand("RMD", directory);
+}
+
+bool FtpConnection::Remove(std::string_view file) { return SimpleCommand("DELE", file); }
+
+bool FtpConnection::GetCurrentDirectory(std::string& directory) {
+  Reply reply;
+  if (!Command("PWD", {}, reply)) return false;
+  if (reply.code != 257) return FailWithReply(reply);
+  if (!QuotedPath(reply.lines.front(), directory) || !IsSafeArgument(directory)) {
+    Fail({ErrorCode::kProtocolError, "The FTP server sent an unreadable directory name"});
+    return false;
+  }
+  return true;
+}
+
+int FtpConnection::TransferRefused(const Reply& reply) {
+  if (channel_.IsOpen()) SetState(FtpState::kReady);
+  if (reply.IsPositive())
+    Fail({ErrorCode::kProtocolError, "The FTP server ended the transfer before it began"});
+  else
+    FailWithReply(reply);
+  return -1;
+}
+
+int FtpConnection::StartTransfer(std::string_view verb, std::string_view argument) {
+  if (!Ready()) return -1;
+  ActiveListener listener;
+  LastError error;
+  Reply reply;
+  SetState(FtpState::kPort);
+  if (!listener.Open(channel_.LocalAddress(), error) ||
+      !channel_.Send(listener.Verb(), listener.Argument(), error)) {
+    Fail(std::move(error));
+    if (channel_.IsOpen()) SetState(FtpState::kReady);
+    return -1;
+  }
+  if (!ReadReply(reply)) return -1;
+  if (!reply.IsPositive()) return TransferRefused(reply);
+
+  SetState(FtpState::kTransferStart);
+  if (!channel_.Send(verb, argument, error)) {
+    Fail(std::move(error));
+    return -1;
+  }
+  if (!ReadReply(reply)) return -1;
+  if (!reply.IsPreliminary()) return TransferRefused(reply);
+
+  // The server connects to the listener, or answers instead: an error reply means no
+  // transfer; a final success may come before the connection is taken (a short listing
+  // is sent and confirmed at once) and is kept for FinishTransfer.
+  bool finalSeen = false;
+  const auto takeEarlyReply = [&] {
+    if (!ReadReply(reply)) return false;
+    if (!reply.IsPositive()) {
+      TransferRefused(reply);
+      return false;
+    }
+    finalSeen = true;
+    return true;
+  };
+  if (channel_.HasPendingInput() && !takeEarlyReply()) return -1;
+  int data = listener.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(),
+                             error);
+  if (data < 0 && error.code == ErrorCode::kNone) {
+    if (!takeEarlyReply()) return -1;
+    data = listener.Accept(channel_.PeerAddress(), -1, error);
+  }
+  if (data < 0) {
+    // The server waits for a transfer that will not come: the connection is out of step.
+    channel_.Close();
+    Fail(std::move(error));
+    return -1;
+  }
+  earlyFinal_ = finalSeen ? std::optional<Reply>(std::move(reply)) : std::nullopt;
+  SetState(FtpState::kTransferring);
+  return data;
+}
+
+bool FtpConnection::FinishTransfer() {
+  SetState(FtpState::kTransferEnd);
+  Reply reply;
+  if (earlyFinal_) {
+    reply = std::move(*earlyFinal_);
+    earlyFinal_.reset();
+  } else if (!ReadReply(reply)) {
+    return false;
+  }
+  if (channel_.IsOpen()) SetState(FtpState::kReady);
+  return reply.IsPositive() || FailWithReply(reply);
+}
+
+bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entries) {
+  entries.clear();
+  if (!CheckArgument(name, true)) return false;
+  int data = StartTransfer("LIST", name);
+  if (data < 0) return false;
+  std::string text;
+  LastError error;
+  const auto& timeouts = ActiveFtpTimeouts();
+  for (;;) {
+    const int ready = WaitReady(data, POLLIN, DeadlineAfter(timeouts.dataTransfer));
+    if (ready == 0) {
+      error = {ErrorCode::kTimeout, "The FTP server did not send the listing in time"};
+      break;
+    }
+    char buffer[16384];
+    const ssize_t got = ready < 0 ? -1 : RetryOnInterrupt([&] {
+      return ActiveSystemCalls().recv(data, buffer, sizeof buffer, 0);
+    });
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got < 0) {
+      error = {ErrorCode::kConnectionAborted, "The listing was cut off: " + ErrnoText(errno)};
+      break;
+    }
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > kMaxListingBytes) {
+      error = {ErrorCode::kProtocolError, "The FTP server sent an oversized listing"};
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  CloseSocket(data);
+  if (error.code != ErrorCode::kNone) {
+    // The final reply, if any, no longer matters; a timeout leaves the connection
+    // out of step, so it ends here.
+    channel_.Close();
+    Fail(std::move(error));
+    return false;
+  }
+  if (!FinishTransfer()) return false;
+  entries = ParseListing(text);
+  return true;
+}
+
+std::unique_ptr<RemoteFile> FtpConnection::OpenFile(std::string_view name) {
+  if (!CheckArgument(name, false)) throw InternetException(lastError_);
+  const int data = StartTransfer("STOR", name);
+  if (data < 0) throw InternetException(lastError_);
+  return std::make_unique<RemoteFile>(*this, data);
+}
+
+void FtpConnection::Close() {
+  if (state_ == FtpState::kReady && channel_.IsOpen()) {
+    LastError error;
+    Reply reply;
+    if (channel_.Send("QUIT", {}, error)) channel_.ReadReply(reply, error);
+  }
+  channel_.Close();
+  SetState(FtpState::kClosed);
+}
+
+bool FtpConnection::GetLastResponseInfo(std::string& text) const {
+  if (lastResponse_.empty()) return false;
+  text = lastResponse_;
+  return true;
+}
+
+RemoteFile::RemoteFile(FtpConnection& connection, int dataSocket)
+    : connection_(connection), data_(dataSocket) {}
+
+RemoteFile::~RemoteFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor reports nothing; the data socket is closed before anything can throw.
+  }
+}
+
+void RemoteFile::Write(const void* data, std::size_t size) {
+  if (closed_ || data_ < 0) throw InternetException(ClosedError());
+  LastError error;
+  const Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().dataTransfer);
+  if (!SendAll(data_, {static_cast<const char*>(data), size}, deadline, error)) {
+    CloseSocket(data_);
+    error.text = "Sending the file to the FTP server failed: " + error.text;
+    connection_.lastError_ = error;
+    throw InternetException(std::move(error));
+  }
+}
+
+bool RemoteFile::Close() {
+  if (closed_) return false;
+  closed_ = true;
+  CloseSocket(data_);
+  return connection_.FinishTransfer();
+}
+
+std::unique_ptr<FtpConnection> InternetSession::GetFtpConnection(const std::string& server,
+                                                                 const std::string& user,
+                                                                 const std::string& password,
+                                                                 std::uint16_t port) {
+  return std::make_unique<FtpConnection>(server, port, user, password);
+}
+
+}  // namespace ul::net

@@ -1,0 +1,135 @@
+// The FTP client that the uploader works with: one logged-in control connection with a
+// current directory, the directory operations, listings, and remote files written in
+// blocks over active-mode data connections in binary type.
+//
+// Operations answer true/false and leave the reason in GetLastError(); an error reply of
+// the server gives ErrorCode::kExtendedError and its text in GetLastResponseInfo().
+// Opening the connection, opening a remote file and writing to it throw
+// InternetException instead. One transfer at a time: while a RemoteFile is open every
+// other operation fails with kInvalidState.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control_channel.h"
+#include "ftp_listing.h"
+#include "internet_error.h"
+
+namespace ul::net {
+
+enum class FtpState {
+  kClosed,
+  kConnecting,
+  kGreeting,
+  kUser,
+  kPassword,
+  kType,
+  kReady,
+  kCommand,
+  kPort,
+  kTransferStart,
+  kTransferring,
+  kTransferEnd,
+  kCount
+};
+
+const char* FtpStateName(FtpState state);
+
+class RemoteFile;
+
+class FtpConnection {
+ public:
+  // Connects to host:port and logs in; throws InternetException. The password is kept
+  // only for the length of this call.
+  FtpConnection(const std::string& host, std::uint16_t port, const std::string& user,
+                const std::string& password);
+  FtpConnection(const FtpConnection&) = delete;
+  FtpConnection& operator=(const FtpConnection&) = delete;
+  ~FtpConnection();
+
+  bool SetCurrentDirectory(std::string_view directory);
+  bool GetCurrentDirectory(std::string& directory);
+  bool CreateDirectory(std::string_view directory);
+  bool RemoveDirectory(std::string_view directory);
+  bool Remove(std::string_view file);
+  // LIST of `name` (the current directory when empty); false when the server gives no
+  // listing. The listing is read whole, up to kMaxListingBytes.
+  bool List(std::string_view name, std::vector<ListingEntry>& entries);
+  // STOR of `name` in binary type; throws InternetException when the server refuses.
+  std::unique_ptr<RemoteFile> OpenFile(std::string_view name);
+  // Says goodbye and closes; later operations fail.
+  void Close();
+
+  const LastError& GetLastError() const { return lastError_; }
+  // The text of the server's last reply (lines joined with "\n").
+  bool GetLastResponseInfo(std::string& text) const;
+  FtpState State() const { return state_; }
+
+ private:
+  friend class RemoteFile;
+
+  void SetState(FtpState next);
+  void Fail(LastError error);
+  bool FailWithReply(const Reply& reply);
+  bool ReadReply(Reply& reply);
+  // Sends one command and reads its final reply (preliminary 1xx replies are skipped).
+  bool Command(std::string_view verb, std::string_view argument, Reply& reply);
+  bool SimpleCommand(std::string_view verb, std::string_view argument);
+  bool CheckArgument(std::string_view argument, bool allowEmpty);
+  bool Ready();
+  void Login(const std::string& host, std::uint16_t port, const std::string& user,
+             const std::string& password);
+  // PORT/EPRT, the transfer command, its preliminary reply and the server's connection.
+  int StartTransfer(std::string_view verb, std::string_view argument);
+  bool FinishTransfer();
+  // A final reply where a transfer should have begun; always -1.
+  int TransferRefused(const Reply& reply);
+
+  ControlChannel channel_;
+  FtpState state_ = FtpState::kClosed;
+  LastError lastError_;
+  std::string lastResponse_;
+  bool binaryType_ = false;
+  std::optional<Reply> earlyFinal_;  // a transfer's final reply that came before its data
+};
+
+class RemoteFile {
+ public:
+  RemoteFile(FtpConnection& connection, int dataSocket);
+  RemoteFile(const RemoteFile&) = delete;
+  RemoteFile& operator=(const RemoteFile&) = delete;
+  // Ends an unclosed transfer without reporting.
+  ~RemoteFile();
+
+  // Sends all bytes; throws InternetException when the data connection fails.
+  void Write(const void* data, std::size_t size);
+  // Ends the transfer and reads the server's final reply: false (reason in the
+  // connection's last error) unless the server confirmed the file with a 2xx reply.
+  bool Close();
+
+ private:
+  FtpConnection& connection_;
+  int data_;
+  bool closed_ = false;
+};
+
+class InternetSession {
+ public:
+  explicit InternetSession(std::string agent) : agent_(std::move(agent)) {}
+  std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& server,
+                                                  const std::string& user,
+                                                  const std::string& password,
+                                                  std::uint16_t port);
+  void Close() {}
+  const std::string& Agent() const { return agent_; }
+
+ private:
+  std::string agent_;
+};
+
+}  // namespace ul::net

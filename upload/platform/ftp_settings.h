@@ -1,0 +1,28 @@
+// Settings of the FTP layer that the library does not export: the timeouts (tests
+// shorten them) and a trace sink that receives every state change, command and reply
+// (tests read the transcript; the library itself writes no log). The password is
+// masked before any line reaches the sink.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+namespace ul::net {
+
+struct FtpTimeouts {
+  std::chrono::milliseconds connect{20000};      // TCP connect to the server
+  std::chrono::milliseconds reply{60000};        // each reply on the control connection
+  std::chrono::milliseconds dataAccept{20000};   // the server connecting back (active mode)
+  std::chrono::milliseconds dataTransfer{60000}; // each wait for a data send or receive
+};
+
+// Process-wide; change only while no upload runs.
+FtpTimeouts& ActiveFtpTimeouts();
+
+using FtpTraceSink = std::function<void(std::string_view line)>;
+// An empty sink turns tracing off (the default).
+void SetFtpTraceSink(FtpTraceSink sink);
+void Trace(std::string_view line);
+
+}  // namespace ul::net

@@ -1,0 +1,100 @@
+#include "socket_io.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "system_calls.h"
+
+namespace ul::net {
+
+namespace {
+
+// Polls the entries until one is ready or the deadline passes; the poll result.
+int PollUntil(pollfd* entries, nfds_t count, Deadline deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const int timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
+    const int ready = ActiveSystemCalls().poll(entries, count, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready != 0) return ready;
+    // poll may wake a little early; only the deadline ends the wait.
+    if (Clock::now() >= deadline) return 0;
+  }
+}
+
+}  // namespace
+
+int WaitReady(int fd, short events, Deadline deadline) {
+  pollfd entry{fd, events, 0};
+  const int ready = PollUntil(&entry, 1, deadline);
+  return ready > 0 ? 1 : ready;
+}
+
+int WaitEither(int first, int second, Deadline deadline) {
+  pollfd entries[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+  const int ready = PollUntil(entries, 2, deadline);
+  if (ready <= 0) return ready;
+  return entries[0].revents != 0 ? 1 : 2;
+}
+
+bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error) {
+  while (!data.empty()) {
+    const int ready = WaitReady(fd, POLLOUT, deadline);
+    if (ready == 0) {
+      error = {ErrorCode::kTimeout, "Sending to the FTP server timed out"};
+      return false;
+    }
+    ssize_t sent = -1;
+    if (ready > 0) {
+      sent = RetryOnInterrupt(
+          [&] { return ActiveSystemCalls().send(fd, data.data(), data.size(), MSG_NOSIGNAL); });
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    }
+    if (sent < 0) {
+      error = {ErrorCode::kConnectionAborted,
+               "The connection to the FTP server was lost: " + ErrnoText(errno)};
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+void CloseSocket(int& fd) {
+  if (fd < 0) return;
+  ActiveSystemCalls().close(fd);
+  fd = -1;
+}
+
+std::string ErrnoText(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string AddressText(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text,
+              sizeof text);
+  else if (address.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text,
+              sizeof text);
+  return text;
+}
+
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
+  if (a.ss_family != b.ss_family) return false;
+  if (a.ss_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr ==
+           reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
+  if (a.ss_family == AF_INET6)
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr,
+                       sizeof(in6_addr)) == 0;
+  return false;
+}
+
+}  // namespace ul::net

@@ -1,0 +1,38 @@
+// Blocking-with-deadline helpers over non-blocking sockets, shared by the control and
+// the data connections. Every wait is bounded; sends never raise SIGPIPE.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "internet_error.h"
+
+namespace ul::net {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+inline Deadline DeadlineAfter(std::chrono::milliseconds timeout) { return Clock::now() + timeout; }
+
+// 1 when `fd` is ready for `events`, 0 on timeout, -1 on a poll error (errno set).
+int WaitReady(int fd, short events, Deadline deadline);
+
+// 1 when `first` is readable, 2 when only `second` is, 0 on timeout, -1 on error.
+int WaitEither(int first, int second, Deadline deadline);
+
+// Sends all bytes; false with `error` set on timeout or a lost connection.
+bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error);
+
+// Closes a descriptor if it is open and marks it closed.
+void CloseSocket(int& fd);
+
+std::string ErrnoText(int error);
+
+// Numeric host text of an address ("127.0.0.1", "::1").
+std::string AddressText(const sockaddr_storage& address);
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b);
+
+}  // namespace ul::net

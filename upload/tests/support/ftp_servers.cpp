@@ -1,0 +1,322 @@
+#include "ftp_servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+extern char** environ;
+
+namespace ul::test {
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kVsftpd = "/usr/sbin/vsftpd";
+constexpr const char* kVsftpdUser = "ulftptest";
+constexpr auto kStartTimeout = std::chrono::seconds(15);
+
+std::string MakeTempFolder() {
+  char pattern[] = "/tmp/ul-ftp-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) return {};
+  chmod(made, 0755);
+  return made;
+}
+
+std::uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  std::uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+bool Listens(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+// Runs a command with `input` on its standard input; true when it exits with 0.
+bool RunWithInput(const std::vector<std::string>& argv, const std::string& input) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[0]);
+  if (spawned == 0 && !input.empty()) {
+    [[maybe_unused]] const ssize_t written = write(pipeFds[1], input.data(), input.size());
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// vsftpd serves local users only: a dedicated system user without a home, whose
+// password is set anew for each server.
+bool PrepareVsftpdUser(const std::string& password, uid_t& uid, gid_t& gid, std::string& why) {
+  if (geteuid() != 0) {
+    why = "vsftpd tests need root to create their FTP user";
+    return false;
+  }
+  if (getpwnam(kVsftpdUser) == nullptr &&
+      !RunWithInput({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/", "--shell", "/bin/sh", kVsftpdUser},
+                    "")) {
+    why = "useradd failed";
+    return false;
+  }
+  if (!RunWithInput({"/usr/sbin/chpasswd"}, std::string(kVsftpdUser) + ":" + password + "\n")) {
+    why = "chpasswd failed";
+    return false;
+  }
+  const passwd* entry = getpwnam(kVsftpdUser);
+  // vsftpd enters the home folder before the configured root, so it must exist.
+  if (entry != nullptr && std::string(entry->pw_dir) != "/" &&
+      !RunWithInput({"/usr/sbin/usermod", "--home", "/", kVsftpdUser}, "")) {
+    why = "usermod failed";
+    return false;
+  }
+  entry = getpwnam(kVsftpdUser);
+  if (entry == nullptr) {
+    why = "the FTP user is missing";
+    return false;
+  }
+  uid = entry->pw_uid;
+  gid = entry->pw_gid;
+  return true;
+}
+
+// The server and every session process it forks share one process group, so that
+// Stop ends them all.
+int SpawnInOwnGroup(pid_t& pid, const char* path, const posix_spawn_file_actions_t* actions,
+                    char* const* args, char* const* env) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int result = posix_spawn(&pid, path, actions, &attributes, args, env);
+  posix_spawnattr_destroy(&attributes);
+  return result;
+}
+
+}  // namespace
+
+const char* ServerName(ServerKind kind) {
+  return kind == ServerKind::kPyftpdlib ? "pyftpdlib" : "vsftpd";
+}
+
+bool MissingServerIsFailure() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+std::string RandomSecret() {
+  std::random_device device;
+  std::string secret = "Pw";
+  for (int i = 0; i < 16; ++i) secret += "abcdefghijkmnpqrstuvwxyz23456789"[device() % 32];
+  return secret;
+}
+
+FtpServer::~FtpServer() { Stop(); }
+
+bool FtpServer::Start(ServerKind kind, const std::vector<std::string>& scriptOptions,
+                      std::string& why) {
+  Stop();
+  kind_ = kind;
+  base_ = MakeTempFolder();
+  if (base_.empty()) {
+    why = "cannot make a temporary folder";
+    return false;
+  }
+  root_ = base_ + "/root";
+  mkdir(root_.c_str(), 0755);
+  password_ = RandomSecret();
+  return kind == ServerKind::kPyftpdlib ? StartScripted(scriptOptions, why) : StartVsftpd(why);
+}
+
+bool FtpServer::StartScripted(const std::vector<std::string>& options, std::string& why) {
+  if (access(kPython, X_OK) != 0) {
+    why = std::string(kPython) + " is missing";
+    return false;
+  }
+  user_ = "uploader";
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    why = "pipe failed";
+    return false;
+  }
+  const std::string script = std::string(UPLOAD_TEST_SUPPORT_DIR) + "/scripted_ftpd.py";
+  std::vector<std::string> argv = {kPython, script, "--root", root_, "--user", user_};
+  argv.insert(argv.end(), options.begin(), options.end());
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  // The password travels in the environment, never on a command line.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  environment.push_back("UL_TEST_FTP_PASSWORD=" + password_);
+  std::vector<char*> env;
+  for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  const int spawned = SpawnInOwnGroup(pid_, kPython, &actions, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    pid_ = -1;
+    why = "cannot start the scripted FTP server";
+    return false;
+  }
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd entry{pipeFds[0], POLLIN, 0};
+    if (poll(&entry, 1, 200) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeFds[0]);
+  unsigned port = 0;
+  if (std::sscanf(output.c_str(), "PORT %u", &port) != 1 || port == 0 || port > 65535) {
+    why = "the scripted FTP server did not start (is python3-pyftpdlib installed?)";
+    Stop();
+    return false;
+  }
+  port_ = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+bool FtpServer::StartVsftpd(std::string& why) {
+  if (access(kVsftpd, X_OK) != 0) {
+    why = std::string(kVsftpd) + " is missing";
+    return false;
+  }
+  user_ = kVsftpdUser;
+  // Tests run in parallel processes, and each server sets the one user's password anew:
+  // one vsftpd server at a time.
+  userLock_ = open("/tmp/ul-ftp-vsftpd-user.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (userLock_ < 0 || flock(userLock_, LOCK_EX) != 0) {
+    why = "cannot lock the FTP user";
+    return false;
+  }
+  if (!PrepareVsftpdUser(password_, ownerUid_, ownerGid_, why)) return false;
+  if (chown(root_.c_str(), ownerUid_, ownerGid_) != 0) {
+    why = "cannot hand the root to the FTP user";
+    return false;
+  }
+  const std::string empty = base_ + "/empty";
+  mkdir(empty.c_str(), 0755);
+  port_ = FreePort();
+  const std::string config = base_ + "/vsftpd.conf";
+  std::ofstream(config) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                        << "listen_port=" << port_ << "\n"
+                        << "background=NO\nseccomp_sandbox=NO\nanonymous_enable=NO\n"
+                        << "local_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
+                        << "local_root=" << root_ << "\n"
+                        << "chroot_local_user=NO\npam_service_name=vsftpd\n"
+                        << "userlist_enable=NO\nsecure_chroot_dir=" << empty << "\n"
+                        << "connect_from_port_20=NO\nport_enable=YES\n"
+                        << "xferlog_enable=NO\nsyslog_enable=NO\nvsftpd_log_file=/dev/null\n"
+                        << "data_connection_timeout=20\nidle_session_timeout=60\n";
+  char* args[] = {const_cast<char*>(kVsftpd), const_cast<char*>(config.c_str()), nullptr};
+  if (SpawnInOwnGroup(pid_, kVsftpd, nullptr, args, environ) != 0) {
+    pid_ = -1;
+    why = "cannot start vsftpd";
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!Listens(port_)) {
+    int status = 0;
+    const bool exited = waitpid(pid_, &status, WNOHANG) == pid_;
+    if (exited || std::chrono::steady_clock::now() > deadline) {
+      if (exited) pid_ = -1;
+      why = "vsftpd did not start";
+      Stop();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+void FtpServer::Stop() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  if (userLock_ >= 0) {
+    close(userLock_);  // releases the lock
+    userLock_ = -1;
+  }
+  if (!base_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+    base_.clear();
+  }
+}
+
+std::string FtpServer::RemotePath(const std::string& relative) const {
+  // The scripted server shows its root as "/"; vsftpd runs without chroot and shows
+  // the real path.
+  const std::string top = kind_ == ServerKind::kPyftpdlib ? "" : root_;
+  if (relative.empty()) return top.empty() ? "/" : top;
+  return top + "/" + relative;
+}
+
+void FtpServer::MakeDirectory(const std::string& relative) const {
+  const std::string path = root_ + "/" + relative;
+  std::filesystem::create_directories(path);
+  if (kind_ != ServerKind::kVsftpd) return;
+  std::string level = root_;
+  for (const auto& part : std::filesystem::path(relative)) {
+    level += "/" + part.string();
+    [[maybe_unused]] const int changed = chown(level.c_str(), ownerUid_, ownerGid_);
+  }
+}
+
+}  // namespace ul::test

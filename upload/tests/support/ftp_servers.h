@@ -1,0 +1,64 @@
+// Real FTP servers for the tests, on 127.0.0.1 with a free port, a temporary root, one
+// user and a random password: the scripted pyftpdlib server of scripted_ftpd.py and
+// vsftpd with a configuration of our own. Start waits until the server listens; Stop
+// (or the destructor) ends the process and removes the root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ul::test {
+
+enum class ServerKind { kPyftpdlib, kVsftpd };
+
+const char* ServerName(ServerKind kind);
+
+class FtpServer {
+ public:
+  FtpServer() = default;
+  FtpServer(const FtpServer&) = delete;
+  FtpServer& operator=(const FtpServer&) = delete;
+  ~FtpServer();
+
+  // `scriptOptions` go to the scripted server (ignored for vsftpd). False with `why` when
+  // the server cannot be started.
+  bool Start(ServerKind kind, const std::vector<std::string>& scriptOptions, std::string& why);
+  void Stop();
+
+  std::string Url() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::uint16_t Port() const { return port_; }
+  const std::string& User() const { return user_; }
+  const std::string& Password() const { return password_; }
+  // The server's root on disk.
+  const std::string& Root() const { return root_; }
+  // The remote path of a path below the root ("" for the root itself).
+  std::string RemotePath(const std::string& relative) const;
+  // Makes a directory below the root that the server's user may write into.
+  void MakeDirectory(const std::string& relative) const;
+
+ private:
+  bool StartScripted(const std::vector<std::string>& options, std::string& why);
+  bool StartVsftpd(std::string& why);
+
+  ServerKind kind_ = ServerKind::kPyftpdlib;
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+  std::string base_;  // temporary folder holding the root and any configuration
+  std::string root_;
+  std::string user_;
+  std::string password_;
+  int userLock_ = -1;  // vsftpd: held while this server owns the shared FTP user
+  uid_t ownerUid_ = 0;
+  gid_t ownerGid_ = 0;
+};
+
+// Under CI=true a server that cannot start fails the test; elsewhere it is skipped.
+bool MissingServerIsFailure();
+
+// A random text for passwords, never written to any file.
+std::string RandomSecret();
+
+}  // namespace ul::test
