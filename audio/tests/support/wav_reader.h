@@ -19,3 +19,17 @@ struct SndfileView {
 SndfileView ReadWithSndfile(const std::string& path);
 
 }  // namespace phonora_test
+
+namespace phonora_test {
+
+// The parts of a PCM WAV file as the writer lays it out, checked for consistency.
+struct ParsedWav {
+  bool wellFormed = false;  // RIFF/WAVE, 16-byte "fmt ", "fact" 0, sizes agree with length
+  std::uint32_t riffSize = 0;
+  std::uint32_t dataSize = 0;
+  std::vector<std::uint8_t> data;
+};
+
+ParsedWav ParseWav(const std::string& path);
+
+}  // namespace phonora_test
