@@ -59,7 +59,8 @@ bool SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format
   snd_pcm_hw_params_alloca(&hw);
   unsigned rate = format.nSamplesPerSec;
   snd_pcm_uframes_t period = std::max(32u, rate / 100);
-  snd_pcm_uframes_t buffer = period * 8;
+  // A deep device buffer rides out scheduling delays of the filler thread.
+  snd_pcm_uframes_t buffer = period * 32;
   if (snd_pcm_hw_params_any(pcm, hw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hw, 0) < 0 ||
       snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
       snd_pcm_hw_params_set_format(pcm, hw, alsaFormat) < 0 ||

@@ -14,6 +14,8 @@ using namespace phonora_test;
 namespace {
 
 constexpr int kIterations = 40;
+// Stops racing a drain are what this hunts for; more of them make a miss unlikely.
+constexpr int kStopIterations = 80;
 
 class RecorderStressTest : public ::testing::Test {
  protected:
@@ -30,13 +32,14 @@ class RecorderStressTest : public ::testing::Test {
 };
 
 TEST_F(RecorderStressTest, StopWhileTheThreadDrains) {
-  // Large blocks make each drain long enough for stops to land inside it.
+  // Large blocks at a fast clock keep the thread draining often and long, so that
+  // stops land inside its drains; the ring still holds 60 ms of real time.
+  env_.Install({{.name = "mic", .description = "Mic", .speed = 64}});
   const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
   CAudioRecorder recorder;
   ASSERT_EQ(recorder.OpenCaptureDevice("mic"), S_OK);
   recorder.SetCaptureFormat(&format);
-  ProgressLog::Instance().sleepMs = 1;
-  for (int i = 0; i < kIterations; ++i) {
+  for (int i = 0; i < kStopIterations; ++i) {
     std::string path = env_.Path("take" + std::to_string(i % 4) + ".wav");
     ASSERT_EQ(recorder.StartRecording(path.c_str(), ProgressLog::Callback), 1) << i;
     std::this_thread::sleep_for(RandomPause());

@@ -44,6 +44,7 @@ typedef struct {
   uint64_t base_ns;
   uint64_t base_frames;
   uint64_t transferred; /* frames moved by transfer() since prepare */
+  uint64_t lifetime_frames; /* frames moved since open: what fail_after counts */
   uint64_t stream_bytes; /* capture: position in the looped source, kept across xruns */
   int running;
 } pacer_t;
@@ -116,8 +117,9 @@ static snd_pcm_sframes_t pacer_transfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
                                         snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
   pacer_t* p = io->private_data;
   if (p->fail_after) {
-    if (p->transferred >= p->fail_after) return -EIO;
-    if (p->transferred + size > p->fail_after) size = (snd_pcm_uframes_t)(p->fail_after - p->transferred);
+    if (p->lifetime_frames >= p->fail_after) return -EIO;
+    if (p->lifetime_frames + size > p->fail_after)
+      size = (snd_pcm_uframes_t)(p->fail_after - p->lifetime_frames);
   }
   unsigned fb = frame_bytes(io);
   unsigned char* buf = (unsigned char*)areas[0].addr + areas[0].first / 8 + offset * areas[0].step / 8;
@@ -137,6 +139,7 @@ static snd_pcm_sframes_t pacer_transfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
     }
   }
   p->transferred += size;
+  p->lifetime_frames += size;
   return (snd_pcm_sframes_t)size;
 }
 
@@ -158,7 +161,7 @@ static int pacer_poll_revents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned
     (void)ignored;
   }
   *revents = 0;
-  if (p->fail_after && p->transferred >= p->fail_after) {
+  if (p->fail_after && p->lifetime_frames >= p->fail_after) {
     *revents = POLLERR;
     return 0;
   }
