@@ -263,3 +263,42 @@ TEST_F(RiffWaveFileTest, FailedBufferWriteCountsStoredBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read mode finds what write mode wrote.
+TEST_F(RiffWaveFileTest, ReadModeFindsFormatAndData) {
+  for (std::uint16_t tag : {WAVE_FORMAT_PCM, std::uint16_t{2}}) {
+    std::uint8_t record[18 + 3] = {};
+    WAVEFORMATEX f = Pcm(22050, 16, 2);
+    f.wFormatTag = tag;
+    f.cbSize = tag == WAVE_FORMAT_PCM ? 0 : 3;
+    std::memcpy(record, &f, 18);
+    record[18] = 9, record[19] = 8, record[20] = 7;
+    auto data = Pattern(1001, 1);
+    {
+      CRiffWaveFile wav;
+      ASSERT_EQ(wav.Open(path_.c_str(), reinterpret_cast<WAVEFORMATEX*>(record),
+                         CRiffWaveFile::kModeWrite), S_OK);
+      std::uint32_t written = 0;
+      ASSERT_EQ(wav.Write(1001, data.data(), &written), S_OK);
+    }
+    CRiffWaveFile reader;
+    ASSERT_EQ(reader.Open(path_.c_str(), nullptr, CRiffWaveFile::kModeRead), S_OK);
+    ASSERT_NE(reader.ReadFormat(), nullptr);
+    EXPECT_EQ(0, std::memcmp(reader.ReadFormat(), record, 18u + f.cbSize));
+    EXPECT_EQ(reader.DataSize(), 1001u);
+    EXPECT_EQ(reader.Close(), S_OK);
+  }
+}
+
+TEST_F(RiffWaveFileTest, ReadModeRefusesWhatIsNotAWaveFile) {
+  CRiffWaveFile reader;
+  EXPECT_EQ(reader.Open(nullptr, nullptr, CRiffWaveFile::kModeRead), E_INVALIDARG);
+  EXPECT_EQ(reader.Open("/nonexistent-folder/x.wav", nullptr, CRiffWaveFile::kModeRead), E_FAIL);
+  std::ofstream(path_, std::ios::binary) << "RIFF\x04\0\0\0AVI LIST";
+  EXPECT_EQ(reader.Open(path_.c_str(), nullptr, CRiffWaveFile::kModeRead), E_FAIL);
+  EXPECT_EQ(reader.Close(), CO_E_NOTINITIALIZED);
+}
+
+}  // namespace
