@@ -117,32 +117,30 @@ HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint
     snd_pcm_close(pcm);
     return DSERR_BADFORMAT;
   }
-  int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd < 0) {
-    snd_pcm_close(pcm);
-    return E_OUTOFMEMORY;
+  std::unique_ptr<std::uint8_t[]> ring(new (std::nothrow) std::uint8_t[bufferBytes]());
+  int wakeFd = ring ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+  if (wakeFd >= 0) {
+    buffer->reset(new (std::nothrow) CaptureBuffer(pcm, format.nBlockAlign, bufferBytes,
+                                                   static_cast<std::uint32_t>(period), wakeFd,
+                                                   std::move(ring)));
   }
-  buffer->reset(new (std::nothrow) CaptureBuffer(pcm, format.nBlockAlign, bufferBytes,
-                                                 static_cast<std::uint32_t>(period), wakeFd));
-  if (!*buffer || !(*buffer)->ring_) {
-    if (!*buffer) {
-      close(wakeFd);
-      snd_pcm_close(pcm);
-    }
-    buffer->reset();
+  if (!*buffer) {
+    if (wakeFd >= 0) close(wakeFd);
+    snd_pcm_close(pcm);
     return E_OUTOFMEMORY;
   }
   return S_OK;
 }
 
 CaptureBuffer::CaptureBuffer(snd_pcm_t* pcm, std::uint32_t frameBytes, std::uint32_t bufferBytes,
-                             std::uint32_t chunkFrames, int wakeFd)
+                             std::uint32_t chunkFrames, int wakeFd,
+                             std::unique_ptr<std::uint8_t[]> ring)
     : pcm_(pcm),
       frameBytes_(frameBytes),
       size_(bufferBytes),
       chunkFrames_(chunkFrames),
       wakeFd_(wakeFd),
-      ring_(new (std::nothrow) std::uint8_t[bufferBytes]()) {}
+      ring_(std::move(ring)) {}
 
 CaptureBuffer::~CaptureBuffer() {
   Stop();
@@ -192,7 +190,7 @@ HRESULT CaptureBuffer::Stop() {
 
 HRESULT CaptureBuffer::GetCurrentPosition(std::uint32_t* captureCursor,
                                           std::uint32_t* readCursor) const {
-  if (Failed(failure_)) return failure_;
+  // Also after a failure: what was captured before it can still be drained.
   auto cursor = static_cast<std::uint32_t>(captured_.load(std::memory_order_acquire) % size_);
   if (captureCursor) *captureCursor = cursor;
   if (readCursor) *readCursor = cursor;
@@ -247,7 +245,10 @@ void CaptureBuffer::FillLoop() {
     }
     int err = static_cast<int>(got);
     if (got == 0 || err == -EAGAIN) {
-      if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return Fail(E_FAIL);
+      if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return Fail(DSERR_GENERIC);
+      }
       if (fds[0].revents & POLLIN) return;
       unsigned short revents = 0;
       // Lets the PCM consume its wake-up (a plugin's timer, for instance); an error

@@ -6,9 +6,9 @@
 // - CaptureDevice is an opened device name; CaptureBuffer is a ring of bytes in one
 //   exact format (no conversion, no resampling), filled by a thread of the layer from
 //   ALSA while started. Notification positions are byte offsets in the ring: when the
-//   byte at an offset has been captured, its event is set. A device that fails sets
-//   every notification event once, so waiters see the failure, and reports it from
-//   then on (GetCurrentPosition, Stop).
+//   byte at an offset has been captured, its event is set. A device that fails stops
+//   filling, sets every notification event once so that waiters drain what it
+//   captured, and reports the failure from Stop (and Start) from then on.
 // - Lock hands out the ring memory itself: bytes before the read cursor stay valid
 //   until the filler comes round the ring again (a reader that falls a whole ring
 //   behind loses audio, as a ring must).
@@ -82,7 +82,7 @@ class CaptureBuffer {
  private:
   friend class CaptureDevice;
   CaptureBuffer(snd_pcm_t* pcm, std::uint32_t frameBytes, std::uint32_t bufferBytes,
-                std::uint32_t chunkFrames, int wakeFd);
+                std::uint32_t chunkFrames, int wakeFd, std::unique_ptr<std::uint8_t[]> ring);
   void FillLoop();
   void Advance(std::uint32_t bytes);
   void Fail(HRESULT failure);

@@ -1,6 +1,8 @@
 // The recorder against pacer devices: sizes, the capture thread's drains, the stop,
 // and the failures a recording can meet.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
@@ -168,30 +170,61 @@ TEST_F(RecorderTest, UncreatableFileIsNotStarted) {
   recorder->StopRecording(nullptr);
 }
 
-// A device that fails mid-recording: the thread ends after one last callback; the
-// stop's final drain fails too, yet the stop still finishes the file and frees the
-// recorder for the next start.
-TEST_F(RecorderTest, DeviceFailureStillFinishesTheFile) {
-  Install(5 * 1024 + 100);  // frames of 8-bit mono: five whole blocks and a little
-  auto recorder = Recorder(mono8k_);
-  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+// Waits until the callback calls stop coming (the thread ended or nothing is drained).
+void WaitForQuietCallbacks() {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  // Wait until the failure has ended the thread: its calls stop coming.
   int seen = -1;
   while (seen != ProgressLog::Instance().count && std::chrono::steady_clock::now() < end) {
     seen = ProgressLog::Instance().count;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+// A device that fails mid-recording: the blocks it captured before are kept, its stop
+// reports the failure, and the stop still finishes the file and frees the recorder.
+TEST_F(RecorderTest, DeviceFailureKeepsCapturedBlocksAndFinishesTheFile) {
+  Install(5 * 1024 + 100);  // frames of 8-bit mono: five whole blocks and a little
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  WaitForQuietCallbacks();
   EXPECT_LT(recorder->StopRecording(nullptr), 0);
   std::uint32_t bytes = 0;
   ExpectFinishedRecording(env_, wav_, 1024, &bytes);
-  EXPECT_LE(bytes, 5u * 1024);
-  EXPECT_EQ(recorder->GetElapsedMs(), bytes / 1024 * 128);
+  EXPECT_EQ(bytes, 5u * 1024);
+  EXPECT_LE(recorder->GetElapsedMs(), 5u * 128);
 
   Install(0);
   EXPECT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
   recorder->StopRecording(nullptr);
   ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+}
+
+// The file stops growing (a size limit stands in for a full disk): the thread's drain
+// fails and ends the thread after one last callback; the stop's final drain fails as
+// well, yet the stop ends and the recorder is not left busy.
+TEST_F(RecorderTest, FailingFileEndsTheThreadAndTheStopStillCompletes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 56 + 8192 + 10;  // the second write-out of the WAV buffer fails
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  WaitForQuietCallbacks();
+  std::uint32_t timeAtFailure = recorder->GetElapsedMs();
+  long stopped = recorder->StopRecording(nullptr);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_LT(stopped, 0);
+  EXPECT_LT(timeAtFailure, 24u * 128);  // the thread stopped draining early
+  EXPECT_EQ(recorder->GetElapsedMs(), timeAtFailure);
+  auto bytes = ReadFileBytes(wav_);
+  ASSERT_GE(bytes.size(), 56u + 8192);
+  EXPECT_TRUE(std::equal(bytes.begin() + 56, bytes.begin() + 56 + 8192, env_.KnownData().begin()));
+
+  EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+  recorder->StopRecording(nullptr);
+  ExpectFinishedRecording(env_, wav_, 1024);
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
