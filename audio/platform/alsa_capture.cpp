@@ -209,7 +209,9 @@ HRESULT CaptureBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, std::uint
   return S_OK;
 }
 
-HRESULT CaptureBuffer::Unlock(std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t) {
+HRESULT CaptureBuffer::Unlock(std::uint8_t*, std::uint32_t bytes1, std::uint8_t*,
+                              std::uint32_t bytes2) {
+  released_.fetch_add(std::uint64_t{bytes1} + bytes2, std::memory_order_release);
   return S_OK;
 }
 
@@ -236,6 +238,8 @@ void CaptureBuffer::FillLoop() {
   if (snd_pcm_poll_descriptors(pcm_, fds.data() + 1, static_cast<unsigned>(count)) != count)
     return Fail(E_FAIL);
   while (!stopping_) {
+    // Orders the reader's use of the bytes it unlocked before our next lap over them.
+    released_.load(std::memory_order_acquire);
     auto offset = static_cast<std::uint32_t>(captured_.load(std::memory_order_relaxed) % size_);
     std::uint32_t frames = std::min((size_ - offset) / frameBytes_, chunkFrames_);
     snd_pcm_sframes_t got = snd_pcm_readi(pcm_, ring_.get() + offset, frames);

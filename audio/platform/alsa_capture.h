@@ -11,7 +11,8 @@
 //   captured, and reports the failure from Stop (and Start) from then on.
 // - Lock hands out the ring memory itself: bytes before the read cursor stay valid
 //   until the filler comes round the ring again (a reader that falls a whole ring
-//   behind loses audio, as a ring must).
+//   behind loses audio, as a ring must). Unlock hands them back: the filler's next
+//   lap over them is ordered after the reader's use.
 //
 // Threads: every operation is for one controlling thread; the layer's own filler
 // thread exists between Start and Stop and only writes the ring, the cursor and the
@@ -95,6 +96,7 @@ class CaptureBuffer {
   std::unique_ptr<std::uint8_t[]> ring_;
   std::vector<PositionNotify> positions_;
   std::atomic<std::uint64_t> captured_{0};  // bytes captured since creation
+  std::atomic<std::uint64_t> released_{0};  // bytes unlocked by the reader since creation
   std::atomic<HRESULT> failure_{S_OK};
   std::atomic<bool> stopping_{false};
   std::thread filler_;
