@@ -6,7 +6,9 @@
 // unloading the library: unloading destroys nothing.
 //
 // Results written as HRESULT are 32-bit COM-style codes: 0 is success and failures are
-// negative, also when they come back through a 64-bit `long`.
+// negative, also when they come back through a 64-bit `long`. Besides the common codes
+// E_FAIL (0x80004005), E_INVALIDARG (0x80070057) and E_OUTOFMEMORY (0x8007000E), the
+// capture reports the PN_E_ codes below.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,15 @@ static_assert(offsetof(WAVEFORMATEX, cbSize) == 16);
 
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 
+inline constexpr std::int32_t PN_E_NO_DEVICE = static_cast<std::int32_t>(0x80040201);
+inline constexpr std::int32_t PN_E_DEVICE_BUSY = static_cast<std::int32_t>(0x80040202);
+// The device does not take the format exactly (no conversion is ever made).
+inline constexpr std::int32_t PN_E_BAD_FORMAT = static_cast<std::int32_t>(0x80040203);
+// Not now: for instance a device change while a recording is not stopped.
+inline constexpr std::int32_t PN_E_INVALID_CALL = static_cast<std::int32_t>(0x80040204);
+// The device failed while capturing.
+inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x80040205);
+
 // Longest device description, with its terminator.
 inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;
 // Most capture devices listed; later ones are left out.
@@ -63,8 +74,8 @@ PN_EXPORT int PN_GetDeviceNum();
 // Copies the descriptions of the listed devices: deviceList is an array of one caller
 // buffer per listed device, each at least PN_DEVICE_DESCRIPTION_SIZE (260) bytes;
 // description i (terminated, at most 259 characters, line breaks turned into blanks)
-// goes to deviceList[i]. Returns 1, or 0 before PN_Init or when deviceList or
-// deviceList[0] is null.
+// goes to deviceList[i]; a null element ends the copy. Returns 1, or 0 before PN_Init
+// or when deviceList or deviceList[0] is null.
 PN_EXPORT int PN_GetDeviceList(char** deviceList);
 // Opens device number `device` (0 to PN_GetDeviceNum() - 1) for recording: 0, or a
 // negative HRESULT when the number is not in the table or the device cannot be opened.

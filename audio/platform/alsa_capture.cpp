@@ -22,8 +22,8 @@ constexpr int kExactOpenMode = SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE |
                                SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT;
 
 HRESULT FromOpenError(int err) {
-  if (err == -ENOENT || err == -ENODEV || err == -ENXIO || err == -EINVAL) return DSERR_NODRIVER;
-  if (err == -EBUSY || err == -EAGAIN) return DSERR_ALLOCATED;
+  if (err == -ENOENT || err == -ENODEV || err == -ENXIO || err == -EINVAL) return E_NO_DEVICE;
+  if (err == -EBUSY || err == -EAGAIN) return E_DEVICE_BUSY;
   return E_FAIL;
 }
 
@@ -107,7 +107,7 @@ HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint
                                            std::unique_ptr<CaptureBuffer>* buffer) const {
   buffer->reset();
   snd_pcm_format_t alsaFormat;
-  if (!AlsaFormatOf(format, &alsaFormat)) return DSERR_BADFORMAT;
+  if (!AlsaFormatOf(format, &alsaFormat)) return E_BAD_FORMAT;
   if (bufferBytes == 0 || bufferBytes % format.nBlockAlign != 0) return E_INVALIDARG;
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name_.c_str(), SND_PCM_STREAM_CAPTURE, kExactOpenMode);
@@ -115,7 +115,7 @@ HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint
   snd_pcm_uframes_t period = 0;
   if (!SetExactHwParams(pcm, format, alsaFormat, &period)) {
     snd_pcm_close(pcm);
-    return DSERR_BADFORMAT;
+    return E_BAD_FORMAT;
   }
   std::unique_ptr<std::uint8_t[]> ring(new (std::nothrow) std::uint8_t[bufferBytes]());
   int wakeFd = ring ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
@@ -149,7 +149,7 @@ CaptureBuffer::~CaptureBuffer() {
 }
 
 HRESULT CaptureBuffer::SetNotificationPositions(const PositionNotify* positions, int count) {
-  if (running_) return DSERR_INVALIDCALL;
+  if (running_) return E_INVALID_CALL;
   if (count < 0 || (count > 0 && !positions)) return E_INVALIDARG;
   for (int i = 0; i < count; ++i)
     if (positions[i].dwOffset >= size_ || !positions[i].hEventNotify) return E_INVALIDARG;
@@ -251,7 +251,7 @@ void CaptureBuffer::FillLoop() {
     if (got == 0 || err == -EAGAIN) {
       if (poll(fds.data(), fds.size(), -1) < 0) {
         if (errno == EINTR) continue;
-        return Fail(DSERR_GENERIC);
+        return Fail(E_DEVICE_FAILED);
       }
       if (fds[0].revents & POLLIN) return;
       unsigned short revents = 0;
@@ -267,11 +267,11 @@ void CaptureBuffer::FillLoop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (err == 0) continue;
     } else if (err != -EPIPE) {
-      return Fail(DSERR_GENERIC);
+      return Fail(E_DEVICE_FAILED);
     }
     // An overrun, or a resume that needs a fresh start: the ring skips what the device
     // dropped and capture goes on.
-    if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) return Fail(DSERR_GENERIC);
+    if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) return Fail(E_DEVICE_FAILED);
   }
 }
 

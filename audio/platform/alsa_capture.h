@@ -48,12 +48,12 @@ class CaptureBuffer;
 
 class CaptureDevice {
  public:
-  // Fails with DSERR_NODRIVER (no such capture PCM), DSERR_ALLOCATED (busy) or E_FAIL.
+  // Fails with E_NO_DEVICE (no such capture PCM), E_DEVICE_BUSY (busy) or E_FAIL.
   static HRESULT Create(const char* name, std::unique_ptr<CaptureDevice>* device);
   const std::string& Name() const { return name_; }
 
   // A stopped ring of bufferBytes (a whole number of frames) in the PCM format
-  // `format`; DSERR_BADFORMAT when the device does not take it exactly.
+  // `format`; E_BAD_FORMAT when the device does not take it exactly.
   HRESULT CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint32_t bufferBytes,
                               std::unique_ptr<CaptureBuffer>* buffer) const;
 

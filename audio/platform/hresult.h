@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "phonora.h"
+
 namespace phonora {
 
 using HRESULT = std::int32_t;
@@ -15,12 +17,12 @@ inline constexpr HRESULT E_FAIL = Code(0x80004005);
 inline constexpr HRESULT E_INVALIDARG = Code(0x80070057);
 inline constexpr HRESULT E_OUTOFMEMORY = Code(0x8007000E);
 inline constexpr HRESULT CO_E_NOTINITIALIZED = Code(0x800401F0);
-// Capture-layer failures, in the sound facility.
-inline constexpr HRESULT DSERR_ALLOCATED = Code(0x8878000A);   // device busy
-inline constexpr HRESULT DSERR_INVALIDCALL = Code(0x88780032); // call not valid in this state
-inline constexpr HRESULT DSERR_BADFORMAT = Code(0x88780064);   // format refused by the device
-inline constexpr HRESULT DSERR_NODRIVER = Code(0x88780078);    // no such device
-inline constexpr HRESULT DSERR_GENERIC = E_FAIL;               // the device failed
+// Capture-layer failures, as the public header lists them.
+inline constexpr HRESULT E_NO_DEVICE = PN_E_NO_DEVICE;
+inline constexpr HRESULT E_DEVICE_BUSY = PN_E_DEVICE_BUSY;
+inline constexpr HRESULT E_BAD_FORMAT = PN_E_BAD_FORMAT;
+inline constexpr HRESULT E_INVALID_CALL = PN_E_INVALID_CALL;
+inline constexpr HRESULT E_DEVICE_FAILED = PN_E_DEVICE_FAILED;
 
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }

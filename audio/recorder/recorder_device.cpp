@@ -17,7 +17,7 @@ int CAudioRecorder::EnumerateCaptureDevices() {
 HRESULT CAudioRecorder::OpenCaptureDevice(const char* deviceName) {
   if (!deviceName) return E_INVALIDARG;
   // The capture buffer of a recording that was not stopped is still in use.
-  if (m_pWaveFile) return DSERR_INVALIDCALL;
+  if (m_pWaveFile) return E_INVALID_CALL;
   // The buffers of the earlier device go with it.
   m_pCaptureBuffer.reset();
   m_pCapture.reset();

@@ -174,7 +174,7 @@ TEST_F(CaptureDevicesTest, ProbeWithoutDeviceFindsNothing) {
 TEST_F(CaptureDevicesTest, UnknownDeviceFailsToOpen) {
   env_.Install({{.name = "mic", .description = "Mic"}});
   CAudioRecorder recorder;
-  EXPECT_EQ(recorder.OpenCaptureDevice("nosuchdevice"), DSERR_NODRIVER);
+  EXPECT_EQ(recorder.OpenCaptureDevice("nosuchdevice"), E_NO_DEVICE);
   EXPECT_LT(recorder.OpenCaptureDevice(nullptr), 0);
 }
 

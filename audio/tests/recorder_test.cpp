@@ -157,7 +157,7 @@ TEST_F(RecorderTest, StartWithoutDeviceOrUsableFormatFails) {
 TEST_F(RecorderTest, FormatTheDeviceRefusesFailsToStart) {
   env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100}}});
   auto recorder = Recorder(mono8k_);
-  EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), DSERR_BADFORMAT);
+  EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), E_BAD_FORMAT);
   recorder->StopRecording(nullptr);
 }
 
@@ -251,7 +251,7 @@ TEST_F(RecorderTest, DestructionDuringRecordingFinishesTheFile) {
 TEST_F(RecorderTest, DeviceCannotChangeDuringRecording) {
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
-  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), DSERR_INVALIDCALL);
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), E_INVALID_CALL);
   recorder->StopRecording(nullptr);
   EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
   ExpectFinishedRecording(env_, wav_, 1024);
