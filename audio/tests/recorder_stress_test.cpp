@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kIterations = 40;
 // Stops racing a drain are what this hunts for; more of them make a miss unlikely.
-constexpr int kStopIterations = 80;
+constexpr int kStopIterations = 120;
 
 class RecorderStressTest : public ::testing::Test {
  protected:
@@ -33,8 +33,8 @@ class RecorderStressTest : public ::testing::Test {
 
 TEST_F(RecorderStressTest, StopWhileTheThreadDrains) {
   // Large blocks at a fast clock keep the thread draining often and long, so that
-  // stops land inside its drains; the ring still holds 60 ms of real time.
-  env_.Install({{.name = "mic", .description = "Mic", .speed = 64}});
+  // stops land inside its drains; the ring still holds 125 ms of real time.
+  env_.Install({{.name = "mic", .description = "Mic", .speed = 32}});
   const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
   CAudioRecorder recorder;
   ASSERT_EQ(recorder.OpenCaptureDevice("mic"), S_OK);
