@@ -21,9 +21,9 @@ class RecorderTest : public ::testing::Test {
   }
   void TearDown() override { FailThreadStartAfterForTesting(-1); }
 
-  void Install(unsigned long failAfterFrames) {
+  void Install(unsigned long failAfterFrames, unsigned speed = 16) {
     env_.Install({{.name = "mic", .description = "Mic", .failAfterFrames = failAfterFrames,
-                   .speed = 16}});
+                   .speed = speed}});
   }
   // A recorder on "mic" with `format` selected.
   std::unique_ptr<CAudioRecorder> Recorder(const WAVEFORMATEX& format) {
@@ -79,6 +79,7 @@ TEST_F(RecorderTest, ThreadDrainsWholeBlocksAndReportsTheirTime) {
 
 // The thread falls behind across the end of the ring: one drain takes both parts.
 TEST_F(RecorderTest, DrainAcrossTheRingEndKeepsTheStreamInOrder) {
+  Install(0, 8);  // the ring lasts 512 ms of real time, far beyond the pause
   auto recorder = Recorder(mono8k_);
   ProgressLog::Instance().sleepAtMs = 28 * 128;
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
