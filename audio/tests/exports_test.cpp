@@ -9,7 +9,6 @@ using namespace phonora_test;
 
 namespace {
 
-constexpr long kNegative = 0;  // results below this are failures
 
 class ExportsTest : public ::testing::Test {
  protected:
@@ -100,7 +99,7 @@ TEST_F(ExportsTest, RoadOfOneRecording) {
 TEST_F(ExportsTest, DeviceNumbersOutsideTheTableFail) {
   ASSERT_EQ(PN_Init(), 1);
   ASSERT_EQ(PN_GetDeviceNum(), 2);
-  for (int number : {-1, 2, 19, 20, 1000}) EXPECT_LT(PN_SelectDevice(number), kNegative) << number;
+  for (int number : {-1, 2, 19, 20, 1000}) EXPECT_LT(PN_SelectDevice(number), 0) << number;
   EXPECT_EQ(PN_GetAudioSettingNum(0), 0);  // no device was opened
 }
 

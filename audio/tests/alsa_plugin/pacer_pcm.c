@@ -10,7 +10,7 @@
  *     channels [ 1 2 ]          # accepted channel counts (default 1 and 2)
  *     source "/path/data.bin"   # capture: bytes delivered in a loop (default zeros)
  *     sink "/path/out.bin"      # playback: bytes written are appended here (optional)
- *     fail_after 4096           # transfers fail with EIO after this many frames (0: never)
+ *     fail_after 4096           # EIO once this many frames moved since open (0: never)
  *     speed 4                   # the clock runs this many times faster than real time
  *   }
  *
