@@ -47,6 +47,10 @@ TEST_F(CaptureDevicesTest, TableHoldsCaptureDevicesInOrderWithoutDefault) {
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"mic", "line"}));
   EXPECT_EQ(Descriptions(),
             (std::vector<std::string>{"Desk microphone Analog input", "Line in"}));
+  char first[260] = "";
+  char* shortList[] = {first, nullptr};  // fewer buffers than devices: the copy stops
+  EXPECT_EQ(CopyDeviceDescriptions(shortList), 1);
+  EXPECT_STREQ(first, "Desk microphone Analog input");
   EXPECT_STREQ(CaptureDeviceName(1), "line");
   EXPECT_EQ(CaptureDeviceName(2), nullptr);
   EXPECT_EQ(CaptureDeviceName(-1), nullptr);
