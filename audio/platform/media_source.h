@@ -10,16 +10,16 @@
 namespace phonora::media {
 
 class MediaSource {
-public:
-    virtual ~MediaSource() = default;
+ public:
+  virtual ~MediaSource() = default;
 
-    virtual unsigned Rate() const = 0;
-    virtual unsigned Channels() const = 0;
-    // The exact number of frames the file holds, known before the first read.
-    virtual int64_t Frames() const = 0;
-    // Reads up to `frames` frames into `out` (room for frames * Channels() samples).
-    // Returns how many were read; 0 at the end of the file or on a decoding error.
-    virtual size_t Read(int16_t* out, size_t frames) = 0;
+  virtual unsigned Rate() const = 0;
+  virtual unsigned Channels() const = 0;
+  // The exact number of frames the file holds, known before the first read.
+  virtual int64_t Frames() const = 0;
+  // Reads up to `frames` frames into `out` (room for frames * Channels() samples).
+  // Returns how many were read; 0 at the end of the file or on a decoding error.
+  virtual size_t Read(int16_t* out, size_t frames) = 0;
 };
 
 // MPEG audio (layers I-III) through libmpg123. The whole file is scanned once when it is

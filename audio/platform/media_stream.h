@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace phonora::media {
 
@@ -26,46 +27,47 @@ constexpr StreamTime kStreamTimePerSecond = 10'000'000;
 bool IsWindowsMediaName(const std::string& path);
 
 class MediaStream {
-public:
-    // The ALSA device that playback uses.
-    static constexpr const char* kDevice = "default";
+ public:
+  // The ALSA device that playback uses unless told otherwise.
+  static constexpr const char* kDefaultDevice = "default";
 
-    MediaStream() = default;
-    ~MediaStream();  // stops playback first
-    MediaStream(const MediaStream&) = delete;
-    MediaStream& operator=(const MediaStream&) = delete;
+  explicit MediaStream(std::string device = kDefaultDevice) : device_(std::move(device)) {}
+  ~MediaStream();  // stops playback first
+  MediaStream(const MediaStream&) = delete;
+  MediaStream& operator=(const MediaStream&) = delete;
 
-    // Lets OpenFile decode MPEG audio. Without it only the sampled formats are read.
-    void AddMpegDecoder() { mpegDecoder_ = true; }
+  // Lets OpenFile decode MPEG audio. Without it only the sampled formats are read.
+  void AddMpegDecoder() { mpegDecoder_ = true; }
 
-    // Opens the file and, when `run`, starts playing it at once. A sampled format that
-    // libsndfile recognises is read by it; other files go to the MPEG decoder when it was
-    // added. False, with nothing open, when no reader accepts the file; a second call on
-    // a stream that already has a file is refused as well.
-    bool OpenFile(const std::string& path, bool run);
+  // Opens the file and, when `run`, starts playing it at once. A sampled format that
+  // libsndfile recognises is read by it; other files go to the MPEG decoder when it was
+  // added. False, with nothing open, when no reader accepts the file; a second call on
+  // a stream that already has a file is refused as well.
+  bool OpenFile(const std::string& path, bool run);
 
-    // The file's exact length; 0 before a file is open.
-    StreamTime GetDuration() const { return duration_; }
-    // Time played so far: frames written to the device less those it still holds, so it
-    // follows what was heard, never decreasing. 0 before playback starts. When the file is
-    // done, or the device cannot play it (no device, a write error, a file that ends
-    // before its length), the time is set to the duration so that a watcher sees the end.
-    StreamTime GetTime() const;
-    // Stops playback and discards what the device still holds; the time stays where it was.
-    void Stop();
+  // The file's exact length; 0 before a file is open.
+  StreamTime GetDuration() const { return duration_; }
+  // Time played so far: frames written to the device less those it still holds, so it
+  // follows what was heard, never decreasing. 0 before playback starts. When the file is
+  // done, or the device cannot play it (no device, a write error, a file that ends
+  // before its length), the time is set to the duration so that a watcher sees the end.
+  StreamTime GetTime() const;
+  // Stops playback and discards what the device still holds; the time stays where it was.
+  void Stop();
 
-private:
-    void Render();
-    void PublishPlayed(int64_t frames);
+ private:
+  void Render();
+  void PublishPlayed(int64_t frames);
 
-    bool mpegDecoder_ = false;
-    std::unique_ptr<MediaSource> source_;
-    unsigned rate_ = 0;
-    int64_t frames_ = 0;
-    StreamTime duration_ = 0;
-    std::atomic<int64_t> playedFrames_{0};
-    std::atomic<bool> stop_{false};
-    std::thread renderThread_;
+  const std::string device_;
+  bool mpegDecoder_ = false;
+  std::unique_ptr<MediaSource> source_;
+  unsigned rate_ = 0;
+  int64_t frames_ = 0;
+  StreamTime duration_ = 0;
+  std::atomic<int64_t> playedFrames_{0};
+  std::atomic<bool> stop_{false};
+  std::thread renderThread_;
 };
 
 }  // namespace phonora::media

@@ -20,31 +20,31 @@ namespace phonora {
 using AudioProgressProc = int (*)(unsigned int milliseconds, long value);
 
 class CAudioPlayer {
-public:
-    CAudioPlayer() = default;
-    virtual ~CAudioPlayer();  // stops a running playback first
-    CAudioPlayer(const CAudioPlayer&) = delete;
-    CAudioPlayer& operator=(const CAudioPlayer&) = delete;
+ public:
+  CAudioPlayer() = default;
+  virtual ~CAudioPlayer();  // stops a running playback first
+  CAudioPlayer(const CAudioPlayer&) = delete;
+  CAudioPlayer& operator=(const CAudioPlayer&) = delete;
 
-    // 1 when the play thread was started; 0, changing nothing, while the thread of an
-    // earlier start still runs. The path is kept whole, whatever its length.
-    int StartPlayback(const char* path, AudioProgressProc callback);
-    // Returns once the play thread is done, at once when none runs.
-    void StopPlayback();
-    // The playing position in milliseconds; 0 without a reader. Play thread only.
-    int GetPlayPositionMs() const;
+  // 1 when the play thread was started; 0, changing nothing, while the thread of an
+  // earlier start still runs. The path is kept whole, whatever its length.
+  int StartPlayback(const char* path, AudioProgressProc callback);
+  // Returns once the play thread is done, at once when none runs.
+  void StopPlayback();
+  // The playing position in milliseconds; 0 without a reader. Play thread only.
+  int GetPlayPositionMs() const;
 
-private:
-    void PlayThreadLoop();
-    void Report(unsigned int milliseconds, long value) const;
-    bool PlayThreadRuns() const { return m_threadRunning.load(std::memory_order_acquire); }
+ private:
+  void PlayThreadLoop();
+  void Report(unsigned int milliseconds, long value) const;
+  bool PlayThreadRuns() const { return m_threadRunning.load(std::memory_order_acquire); }
 
-    std::unique_ptr<CMediaStreamReader> m_pReader;  // play thread only
-    StopEvent m_stopEvent;
-    std::string m_fileName;
-    AudioProgressProc m_pfnProgress = nullptr;
-    std::thread m_playThread;
-    std::atomic<bool> m_threadRunning{false};
+  std::unique_ptr<CMediaStreamReader> m_pReader;  // play thread only
+  StopEvent m_stopEvent;
+  std::string m_fileName;
+  AudioProgressProc m_pfnProgress = nullptr;
+  std::thread m_playThread;
+  std::atomic<bool> m_threadRunning{false};
 };
 
 }  // namespace phonora

@@ -11,29 +11,29 @@
 namespace phonora {
 
 class CMediaStreamReader {
-public:
-    // OpenStream flags.
-    static constexpr uint32_t kOpenRun = 1;     // open the file and start playing it
-    static constexpr uint32_t kOpenDecode = 8;  // decode into memory (not supported)
+ public:
+  // OpenStream flags.
+  static constexpr uint32_t kOpenRun = 1;     // open the file and start playing it
+  static constexpr uint32_t kOpenDecode = 8;  // decode into memory (not supported)
 
-    explicit CMediaStreamReader(std::string fileName);
-    virtual ~CMediaStreamReader();  // stops and releases the stream
-    CMediaStreamReader(const CMediaStreamReader&) = delete;
-    CMediaStreamReader& operator=(const CMediaStreamReader&) = delete;
+  explicit CMediaStreamReader(std::string fileName);
+  virtual ~CMediaStreamReader();  // stops and releases the stream
+  CMediaStreamReader(const CMediaStreamReader&) = delete;
+  CMediaStreamReader& operator=(const CMediaStreamReader&) = delete;
 
-    // 1 when the stream was built, 0 when it could not be (decode mode is not built: 0).
-    // A file that is missing or unreadable does not make this fail: the stream then has
-    // no file and its duration stays 0.
-    int OpenStream(uint32_t flags);
-    // The stream's current time in 100-ns units, or -1 without a stream.
-    media::StreamTime GetStreamTime() const;
-    // The file's duration in 100-ns units; 0 until OpenStream has read it.
-    media::StreamTime Duration() const { return m_duration; }
+  // 1 when the stream was built, 0 when it could not be (decode mode is not built: 0).
+  // A file that is missing or unreadable does not make this fail: the stream then has
+  // no file and its duration stays 0.
+  int OpenStream(uint32_t flags);
+  // The stream's current time in 100-ns units, or -1 without a stream.
+  media::StreamTime GetStreamTime() const;
+  // The file's duration in 100-ns units; 0 until OpenStream has read it.
+  media::StreamTime Duration() const { return m_duration; }
 
-private:
-    std::string m_fileName;
-    std::unique_ptr<media::MediaStream> m_pStream;
-    media::StreamTime m_duration = 0;
+ private:
+  std::string m_fileName;
+  std::unique_ptr<media::MediaStream> m_pStream;
+  media::StreamTime m_duration = 0;
 };
 
 }  // namespace phonora

@@ -12,39 +12,35 @@
 namespace phonora {
 
 class StopEvent {
-public:
-    void Set()
+ public:
+  void Set() {
     {
-        {
-            std::lock_guard lock(mutex_);
-            set_ = true;
-        }
-        changed_.notify_all();
+      std::lock_guard lock(mutex_);
+      set_ = true;
     }
+    changed_.notify_all();
+  }
 
-    void Reset()
-    {
-        std::lock_guard lock(mutex_);
-        set_ = false;
-    }
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    set_ = false;
+  }
 
-    bool IsSet() const
-    {
-        std::lock_guard lock(mutex_);
-        return set_;
-    }
+  bool IsSet() const {
+    std::lock_guard lock(mutex_);
+    return set_;
+  }
 
-    // Waits until the event is set or `timeout` has passed; true when it is set.
-    bool WaitFor(std::chrono::milliseconds timeout)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [this] { return set_; });
-    }
+  // Waits until the event is set or `timeout` has passed; true when it is set.
+  bool WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return set_; });
+  }
 
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool set_ = false;
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
 };
 
 }  // namespace phonora
