@@ -2,13 +2,16 @@
 // the played time.
 #include "platform/media_stream.h"
 
-#include "platform/media_alsa_out.h"
-
 #include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
 #include <vector>
+
+#include "platform/media_alsa_out.h"
+#include "platform/worker_thread.h"
 
 namespace phonora::media {
 namespace {
@@ -31,6 +34,8 @@ bool IsWindowsMediaName(const std::string& path) {
                      [&](const char* name) { return strcasecmp(extension.c_str(), name) == 0; });
 }
 
+MediaStream::MediaStream(std::string device) : device_(std::move(device)) {}
+
 MediaStream::~MediaStream() { Stop(); }
 
 bool MediaStream::OpenFile(const std::string& path, bool run) {
@@ -41,7 +46,16 @@ bool MediaStream::OpenFile(const std::string& path, bool run) {
   rate_ = source_->Rate();
   frames_ = source_->Frames();
   duration_ = FramesToTime(frames_, rate_);
-  if (run) renderThread_ = std::thread(&MediaStream::Render, this);
+  if (!run) return true;
+  // The device is opened here rather than on the render thread, so that a stream that
+  // cannot be played shows its end before the caller first looks at the time.
+  auto output = std::make_unique<AlsaOutput>();
+  if (output->Open(device_.c_str(), rate_, source_->Channels())) {
+    output_ = std::move(output);
+    if (StartWorkerThread(&renderThread_, [this] { Render(); })) return true;
+    output_.reset();
+  }
+  PublishPlayed(frames_);
   return true;
 }
 
@@ -62,28 +76,27 @@ void MediaStream::PublishPlayed(int64_t frames) {
 }
 
 void MediaStream::Render() {
-  AlsaOutput output;
-  if (output.Open(device_.c_str(), rate_, source_->Channels())) {
-    std::vector<int16_t> block(output.PeriodFrames() * output.Channels());
-    int64_t written = 0;
-    bool ok = true;
-    while (ok && !stop_.load(std::memory_order_acquire)) {
-      const size_t got = source_->Read(block.data(), output.PeriodFrames());
-      if (got == 0) break;
-      ok = output.Write(block.data(), got, stop_);
-      written += static_cast<int64_t>(got);
-      PublishPlayed(written - output.Delay());
-    }
-    if (ok) {
-      output.StartIfPrepared();
-      for (int64_t delay; !stop_.load(std::memory_order_acquire) && (delay = output.Delay()) > 0;) {
-        PublishPlayed(written - delay);
-        std::this_thread::sleep_for(kDrainPoll);
-      }
+  AlsaOutput& output = *output_;
+  std::vector<int16_t> block(output.PeriodFrames() * output.Channels());
+  int64_t written = 0;
+  bool ok = true;
+  while (ok && !stop_.load(std::memory_order_acquire)) {
+    const size_t got = source_->Read(block.data(), output.PeriodFrames());
+    if (got == 0) break;
+    ok = output.Write(block.data(), got, stop_);
+    written += static_cast<int64_t>(got);
+    PublishPlayed(written - output.Delay());
+  }
+  if (ok) {
+    output.StartIfPrepared();
+    for (int64_t delay; !stop_.load(std::memory_order_acquire) && (delay = output.Delay()) > 0;) {
+      PublishPlayed(written - delay);
+      std::this_thread::sleep_for(kDrainPoll);
     }
   }
+  output.Close();
   // Stopped: the time stays where playback was. Otherwise the file is over, whether it
-  // played to its end or could not be played: report the end.
+  // played to its end, ended early or could not be written: report the end.
   if (!stop_.load(std::memory_order_acquire)) PublishPlayed(frames_);
 }
 

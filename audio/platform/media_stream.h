@@ -3,20 +3,22 @@
 // builds on this the way a multimedia stream object is used: create, say which decoders
 // the graph may use, open the file (which starts playback at once), poll the time, stop.
 //
-// Contract: one thread creates, opens, polls and destroys a stream; only the render thread
-// runs besides it, and it shares nothing with the caller but the atomics below.
+// Contract: one thread creates, opens, polls and destroys a stream. The render thread runs
+// besides it from OpenFile until Stop (or the destructor) joins it; it alone touches the
+// source and the device meanwhile, and shares only the two atomics with the caller.
 #pragma once
-
-#include "platform/media_source.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
+
+#include "platform/media_source.h"
 
 namespace phonora::media {
+
+class AlsaOutput;
 
 // 100-nanosecond units, the unit of every time of this layer.
 using StreamTime = int64_t;
@@ -31,7 +33,7 @@ class MediaStream {
   // The ALSA device that playback uses unless told otherwise.
   static constexpr const char* kDefaultDevice = "default";
 
-  explicit MediaStream(std::string device = kDefaultDevice) : device_(std::move(device)) {}
+  explicit MediaStream(std::string device = kDefaultDevice);
   ~MediaStream();  // stops playback first
   MediaStream(const MediaStream&) = delete;
   MediaStream& operator=(const MediaStream&) = delete;
@@ -39,10 +41,11 @@ class MediaStream {
   // Lets OpenFile decode MPEG audio. Without it only the sampled formats are read.
   void AddMpegDecoder() { mpegDecoder_ = true; }
 
-  // Opens the file and, when `run`, starts playing it at once. A sampled format that
-  // libsndfile recognises is read by it; other files go to the MPEG decoder when it was
-  // added. False, with nothing open, when no reader accepts the file; a second call on
-  // a stream that already has a file is refused as well.
+  // Opens the file and, when `run`, opens the device and starts playing at once. A
+  // sampled format that libsndfile recognises is read by it; other files go to the MPEG
+  // decoder when it was added. False, with nothing open, when no reader accepts the file;
+  // a second call on a stream that already has a file is refused as well. A device that
+  // cannot be opened is no failure here: the stream is over before it began (see GetTime).
   bool OpenFile(const std::string& path, bool run);
 
   // The file's exact length; 0 before a file is open.
@@ -62,6 +65,7 @@ class MediaStream {
   const std::string device_;
   bool mpegDecoder_ = false;
   std::unique_ptr<MediaSource> source_;
+  std::unique_ptr<AlsaOutput> output_;  // used by the render thread while it runs
   unsigned rate_ = 0;
   int64_t frames_ = 0;
   StreamTime duration_ = 0;

@@ -1,34 +1,36 @@
-// The player: plays one media file at a time on a thread of its own and reports the
-// playing position to the host's callback.
+// CAudioPlayer: plays one media file at a time on a play thread of its own and reports
+// the playing position to the host's callback.
 //
-// Contract: one host thread at a time calls StartPlayback, StopPlayback and the destructor;
-// the play thread owns the reader while it runs and calls the callback, also the final
-// (0, 100). After StopPlayback returns, the play thread is gone and the player may be
-// destroyed. A callback must not wait for the thread that stops the playback.
+// Contract: one host thread at a time calls StartPlayback, StopPlayback and the
+// destructor; the play thread owns the reader while it runs and calls the callback,
+// the final (0, 100) included. Once StopPlayback returns the play thread has ended and
+// the player may be destroyed. A callback must not wait for the thread that stops the
+// playback.
 #pragma once
-
-#include "player/media_stream_reader.h"
-#include "player/stop_event.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 
-namespace phonora {
+#include "phonora.h"
+#include "player/media_stream_reader.h"
 
-using AudioProgressProc = int (*)(unsigned int milliseconds, long value);
+namespace phonora {
+class Event;
+}
 
 class CAudioPlayer {
  public:
-  CAudioPlayer() = default;
+  CAudioPlayer();
   virtual ~CAudioPlayer();  // stops a running playback first
   CAudioPlayer(const CAudioPlayer&) = delete;
   CAudioPlayer& operator=(const CAudioPlayer&) = delete;
 
   // 1 when the play thread was started; 0, changing nothing, while the thread of an
-  // earlier start still runs. The path is kept whole, whatever its length.
-  int StartPlayback(const char* path, AudioProgressProc callback);
+  // earlier start still runs, and 0 when no stop event or thread can be had. The path
+  // is kept whole, whatever its length.
+  int StartPlayback(const char* path, AudioProgressProc progress);
   // Returns once the play thread is done, at once when none runs.
   void StopPlayback();
   // The playing position in milliseconds; 0 without a reader. Play thread only.
@@ -40,11 +42,9 @@ class CAudioPlayer {
   bool PlayThreadRuns() const { return m_threadRunning.load(std::memory_order_acquire); }
 
   std::unique_ptr<CMediaStreamReader> m_pReader;  // play thread only
-  StopEvent m_stopEvent;
+  std::shared_ptr<phonora::Event> m_hStopEvent;   // manual reset
   std::string m_fileName;
   AudioProgressProc m_pfnProgress = nullptr;
-  std::thread m_playThread;
+  std::thread m_hPlayThread;
   std::atomic<bool> m_threadRunning{false};
 };
-
-}  // namespace phonora

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-namespace phonora {
-
 CMediaStreamReader::CMediaStreamReader(std::string fileName) : m_fileName(std::move(fileName)) {}
 
 CMediaStreamReader::~CMediaStreamReader() {
@@ -13,9 +11,9 @@ CMediaStreamReader::~CMediaStreamReader() {
 
 int CMediaStreamReader::OpenStream(uint32_t flags) {
   if ((flags & kOpenDecode) != 0) return 0;
-  auto stream = std::make_unique<media::MediaStream>();
+  auto stream = std::make_unique<phonora::media::MediaStream>();
   // Windows Media files never go to the MPEG decoder; every other name may.
-  if (!media::IsWindowsMediaName(m_fileName)) stream->AddMpegDecoder();
+  if (!phonora::media::IsWindowsMediaName(m_fileName)) stream->AddMpegDecoder();
   // Without the run flag the stream is built but no file is opened. Whether the file
   // could be opened is not a failure of the stream: it shows as a duration of 0.
   if ((flags & kOpenRun) != 0) stream->OpenFile(m_fileName, true);
@@ -24,8 +22,6 @@ int CMediaStreamReader::OpenStream(uint32_t flags) {
   return 1;
 }
 
-media::StreamTime CMediaStreamReader::GetStreamTime() const {
+phonora::media::StreamTime CMediaStreamReader::GetStreamTime() const {
   return m_pStream != nullptr ? m_pStream->GetTime() : -1;
 }
-
-}  // namespace phonora

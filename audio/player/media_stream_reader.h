@@ -2,13 +2,11 @@
 // decoders the file's name allows, starts it, and reports its duration and current time.
 #pragma once
 
-#include "platform/media_stream.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace phonora {
+#include "platform/media_stream.h"
 
 class CMediaStreamReader {
  public:
@@ -26,14 +24,12 @@ class CMediaStreamReader {
   // no file and its duration stays 0.
   int OpenStream(uint32_t flags);
   // The stream's current time in 100-ns units, or -1 without a stream.
-  media::StreamTime GetStreamTime() const;
+  phonora::media::StreamTime GetStreamTime() const;
   // The file's duration in 100-ns units; 0 until OpenStream has read it.
-  media::StreamTime Duration() const { return m_duration; }
+  phonora::media::StreamTime Duration() const { return m_duration; }
 
  private:
   std::string m_fileName;
-  std::unique_ptr<media::MediaStream> m_pStream;
-  media::StreamTime m_duration = 0;
+  std::unique_ptr<phonora::media::MediaStream> m_pStream;
+  phonora::media::StreamTime m_duration = 0;
 };
-
-}  // namespace phonora

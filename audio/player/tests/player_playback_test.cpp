@@ -1,109 +1,47 @@
-// The player against ALSA's "default" device, which the test configuration makes a paced
-// virtual device: playing to the end, stopping, refusing a second start, unplayable files.
-#include "player/audio_player.h"
-
+// The player against ALSA's "default" device, made a paced virtual device by the tests'
+// ALSA configuration: playing to the end, stopping, refusing a second start, files that
+// cannot be played, and a device that fails.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
+#include <sndfile.h>
 #include <thread>
 #include <vector>
 
-namespace phonora {
-namespace {
+#include "play_log.h"
+#include "player/audio_player.h"
+#include "support/alsa_test_env.h"
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace player_test;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-std::string Fixture(const char* name) { return std::string(PLAYER_FIXTURES) + "/" + name; }
-
-struct Call {
-  unsigned int ms;
-  long value;
-  bool operator==(const Call&) const = default;
-};
-
-// What one callback received. The callback has no user pointer, so each log is a global
-// behind its own function.
-class CallLog {
- public:
-  void Add(unsigned int ms, long value) {
-    {
-      std::lock_guard lock(mutex_);
-      calls_.push_back({ms, value});
-      if (value == 100 && ms == 0) ++ends_;
-    }
-    changed_.notify_all();
-  }
-  std::vector<Call> Calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-  // Waits for the final (0, 100); false after `timeout`.
-  bool WaitForEnd(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return ends_ > 0; });
-  }
-  // Waits for a call at or past `ms`; false after `timeout` or at the end.
-  bool WaitForPosition(unsigned int ms, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout,
-                      [&] { return ends_ > 0 || (!calls_.empty() && calls_.back().ms >= ms); });
-    return ends_ == 0 && !calls_.empty() && calls_.back().ms >= ms;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    calls_.clear();
-    ends_ = 0;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Call> calls_;
-  int ends_ = 0;
-};
-
-CallLog g_first;
-CallLog g_second;
-int FirstProgress(unsigned int ms, long value) {
-  g_first.Add(ms, value);
-  return 0;
-}
-int SecondProgress(unsigned int ms, long value) {
-  g_second.Add(ms, value);
-  return 0;
-}
-
-// Far beyond any fixture's length: a test that waits this long has failed anyway.
-constexpr auto kPatience = 15s;
-
-// Checks the shape of one whole playback: positions never decrease, percents never fall
-// and stay below 100, then exactly one (0, 100), last.
-void ExpectWellFormed(const std::vector<Call>& calls) {
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), (Call{0, 100}));
-  for (size_t i = 0; i + 1 < calls.size(); ++i) {
-    EXPECT_NE(calls[i], (Call{0, 100})) << "an end before the last call, at " << i;
-    EXPECT_GE(calls[i].value, 0);
-    EXPECT_LT(calls[i].value, 100);
-    if (i > 0) {
-      EXPECT_GE(calls[i].ms, calls[i - 1].ms) << "position fell at call " << i;
-      EXPECT_GE(calls[i].value, calls[i - 1].value) << "percent fell at call " << i;
-    }
-  }
-}
+namespace {
 
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_first.Clear();
     g_second.Clear();
+    InstallDefault({});
   }
+
+  // "default" accepts every rate of the fixtures; what it plays goes to the sink file.
+  void InstallDefault(phonora_test::PacerDevice device) {
+    device.name = "default";
+    device.description = "Default";
+    device.formats = {"S16_LE"};
+    device.rates = {11025, 32000, 44100};
+    device.sink = sink_;
+    env_.Install({device});
+  }
+
+  phonora_test::AlsaTestEnv env_;
+  std::string sink_ = env_.Path("played.raw");
 };
 
 struct Track {
@@ -145,6 +83,22 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
   }
 }
 
+TEST_F(PlayerTest, TheDeviceReceivesEveryFrameOfTheFile) {
+  CAudioPlayer player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+
+  SF_INFO info{};
+  SNDFILE* wav = sf_open(Fixture("tone-11k-mono.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(wav, nullptr);
+  std::vector<int16_t> expected(static_cast<size_t>(info.frames));
+  ASSERT_EQ(sf_readf_short(wav, expected.data(), info.frames), info.frames);
+  sf_close(wav);
+  const auto played = phonora_test::ReadFileBytes(sink_);
+  ASSERT_EQ(played.size(), expected.size() * sizeof(int16_t));
+  EXPECT_EQ(std::memcmp(played.data(), expected.data(), played.size()), 0);
+}
+
 TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
   CAudioPlayer player;
   ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
@@ -155,9 +109,9 @@ TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
   ExpectWellFormed(calls);
   EXPECT_LT(calls[calls.size() - 2].ms, 1500u);
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(g_first.Calls().size(), calls.size()) << "a call after the stop returned";
+  EXPECT_EQ(g_first.Calls().size(), calls.size()) << "a call came after the stop returned";
 
-  // The player can play again after a stop.
+  // The same player plays again after a stop.
   g_first.Clear();
   ASSERT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
@@ -179,11 +133,9 @@ TEST_F(PlayerTest, SecondStartWhilePlayingIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
-  const fs::path dir = fs::temp_directory_path() / ("player_test_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "empty.mp3").close();
-  const std::string files[] = {(dir / "missing.mp3").string(), (dir / "empty.mp3").string(),
-                               Fixture("not-audio.txt"), Fixture("tone-44k-stereo.mp3") + "x"};
+  std::ofstream(env_.Path("empty.mp3")).close();
+  const std::string files[] = {env_.Path("missing.mp3"), env_.Path("empty.mp3"),
+                               Fixture("not-audio.txt"), ""};
   CAudioPlayer player;
   for (const auto& file : files) {
     g_first.Clear();
@@ -192,7 +144,30 @@ TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
     player.StopPlayback();
     EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}})) << file;
   }
-  fs::remove_all(dir);
+  // A null path is a name that cannot be played either.
+  g_first.Clear();
+  ASSERT_EQ(player.StartPlayback(nullptr, FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+}
+
+TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
+  // The device fails after a quarter of a second of the 2 s file.
+  InstallDefault({.failAfterFrames = 11025});
+  CAudioPlayer player;
+  const auto start = Clock::now();
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  EXPECT_LT(Clock::now() - start, 1500ms);
+  ExpectWellFormed(g_first.Calls());
+}
+
+TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnce) {
+  env_.Install({});  // no "default" at all
+  CAudioPlayer player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  player.StopPlayback();
+  EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}}));
 }
 
 TEST_F(PlayerTest, StopWithoutPlaybackReturnsAtOnce) {
@@ -214,4 +189,3 @@ TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsItFirst) {
 }
 
 }  // namespace
-}  // namespace phonora

@@ -1,0 +1,98 @@
+// Public interface of libPhonora: capture-device listing, WAV recording and media playback.
+//
+// The host loads libPhonora.so and calls the thirteen PN_ functions below, which are
+// exported under their C++ (type-decorated) names. Call them from one thread at a time;
+// progress callbacks run on the library's own worker threads. Call PN_UnInit before
+// unloading the library: unloading destroys nothing.
+//
+// Results written as HRESULT are 32-bit COM-style codes: 0 is success and failures are
+// negative, also when they come back through a 64-bit `long`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define PN_EXPORT __attribute__((visibility("default")))
+
+// One PCM format record, 18 bytes, packed: recording formats cross the exports as
+// consecutive records without gaps.
+#pragma pack(push, 1)
+struct WAVEFORMATEX {
+  std::uint16_t wFormatTag;       // 1: PCM, the only tag a recording accepts
+  std::uint16_t nChannels;
+  std::uint32_t nSamplesPerSec;
+  std::uint32_t nAvgBytesPerSec;  // nSamplesPerSec * nBlockAlign
+  std::uint16_t nBlockAlign;      // bytes per frame: wBitsPerSample / 8 * nChannels
+  std::uint16_t wBitsPerSample;   // 8 (unsigned samples) or 16 (signed little-endian)
+  std::uint16_t cbSize;           // extra bytes after the record; 0 for PCM
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+static_assert(offsetof(WAVEFORMATEX, nChannels) == 2);
+static_assert(offsetof(WAVEFORMATEX, nSamplesPerSec) == 4);
+static_assert(offsetof(WAVEFORMATEX, nAvgBytesPerSec) == 8);
+static_assert(offsetof(WAVEFORMATEX, nBlockAlign) == 12);
+static_assert(offsetof(WAVEFORMATEX, wBitsPerSample) == 14);
+static_assert(offsetof(WAVEFORMATEX, cbSize) == 16);
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+// Longest device description, with its terminator.
+inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;
+// Most capture devices listed; later ones are left out.
+inline constexpr int PN_MAX_CAPTURE_DEVICES = 20;
+// Number of probe formats (8000, 11025, 22050, 44100 Hz; 8/16-bit; mono/stereo).
+inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
+
+// Progress callback: from the capture thread after every drain as (milliseconds
+// recorded, 1); from the play thread as (position ms, percent) and last as (0, 100).
+// Its result is ignored. It must not block for long and must not wait for the thread
+// that stops the recording or playback.
+typedef int (*AudioProgressProc)(unsigned int milliseconds, long value);
+
+// Creates the player and the recorder, destroying earlier ones first (a running
+// recording or playback is stopped and its file finished). 1, or 0 when the recorder
+// could not be created.
+PN_EXPORT int PN_Init();
+// Stops and destroys the recorder and the player.
+PN_EXPORT void PN_UnInit();
+
+// Lists the capture devices (ALSA PCMs with a hint that can capture; "default" is left
+// out) into the library's table and returns their number, 0 to 20. 0 before PN_Init.
+PN_EXPORT int PN_GetDeviceNum();
+// Copies the descriptions of the listed devices: deviceList is an array of one caller
+// buffer per listed device, each at least PN_DEVICE_DESCRIPTION_SIZE (260) bytes;
+// description i (terminated, at most 259 characters, line breaks turned into blanks)
+// goes to deviceList[i]. Returns 1, or 0 before PN_Init or when deviceList or
+// deviceList[0] is null.
+PN_EXPORT int PN_GetDeviceList(char** deviceList);
+// Opens device number `device` (0 to PN_GetDeviceNum() - 1) for recording: 0, or a
+// negative HRESULT when the number is not in the table or the device cannot be opened.
+// 0 before PN_Init.
+PN_EXPORT long PN_SelectDevice(int device);
+// Tries the sixteen probe formats on the selected device with exact hardware
+// parameters (no conversion, no resampling) and returns how many work, 0 to 16 (0 when
+// no device is selected). The argument is ignored.
+PN_EXPORT int PN_GetAudioSettingNum(int ignored);
+// Copies the formats found by the last probe, in probe order (rate, then 8-bit mono,
+// 16-bit mono, 8-bit stereo, 16-bit stereo), into formats: room for
+// PN_GetAudioSettingNum() records, at most 16. Returns 1; 0 before PN_Init.
+PN_EXPORT int PN_GetAudioSettingList(int ignored, WAVEFORMATEX* formats);
+// Makes *format (all 18 bytes) the recording format. Returns 0.
+PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
+
+// Starts recording into a new WAV file at path (an existing file is replaced):
+// 1 started; 0 when a recording runs, the file cannot be created, or before PN_Init;
+// a negative HRESULT when no device or no usable PCM format is selected, or the
+// capture cannot be set up, started or given its thread.
+PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
+// Stops the recording, writes the last whole blocks and finishes the WAV file.
+PN_EXPORT void PN_StopRecord(const char* ignored);
+// Milliseconds recorded by the running or the last recording.
+PN_EXPORT long PN_GetAudioTime(const char* ignored);
+
+// Plays a media file on the library's play thread: 1 started, 0 when an earlier
+// playback still runs or the player cannot be created.
+PN_EXPORT int PN_PlayFile(const char* path, AudioProgressProc progress);
+// Stops playback, waits for the play thread and destroys the player.
+PN_EXPORT void PN_StopPlay(const char* ignored);

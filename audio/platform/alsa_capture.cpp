@@ -1,0 +1,273 @@
+// ALSA under the capture layer: device hints, exact hardware parameters, and a filler
+// thread that reads the PCM into the ring.
+#include "platform/alsa_capture.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/worker_thread.h"
+
+namespace phonora {
+namespace {
+
+// Conversions of any kind would hide what the device really takes.
+constexpr int kExactOpenMode = SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE |
+                               SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT;
+
+HRESULT FromOpenError(int err) {
+  if (err == -ENOENT || err == -ENODEV || err == -ENXIO || err == -EINVAL) return DSERR_NODRIVER;
+  if (err == -EBUSY || err == -EAGAIN) return DSERR_ALLOCATED;
+  return E_FAIL;
+}
+
+struct HintList {
+  void** hints = nullptr;
+  ~HintList() {
+    if (hints) snd_device_name_free_hint(hints);
+  }
+};
+
+struct HintText {
+  char* text;
+  explicit HintText(void* hint, const char* id) : text(snd_device_name_get_hint(hint, id)) {}
+  ~HintText() { free(text); }
+};
+
+// 8-bit PCM is unsigned, 16-bit signed little-endian; nothing else is recorded.
+bool AlsaFormatOf(const WAVEFORMATEX& f, snd_pcm_format_t* out) {
+  if (f.wFormatTag != WAVE_FORMAT_PCM || f.nChannels == 0 || f.nSamplesPerSec == 0) return false;
+  if (f.wBitsPerSample == 8) *out = SND_PCM_FORMAT_U8;
+  else if (f.wBitsPerSample == 16) *out = SND_PCM_FORMAT_S16_LE;
+  else return false;
+  std::uint32_t frame = f.wBitsPerSample / 8u * f.nChannels;
+  return f.nBlockAlign == frame &&
+         f.nAvgBytesPerSec == static_cast<std::uint64_t>(f.nSamplesPerSec) * frame;
+}
+
+// Negotiates exactly `format` on an open PCM, with a period of about 10 ms; false
+// when any step is refused.
+bool SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format_t alsaFormat,
+                      snd_pcm_uframes_t* periodFrames) {
+  snd_pcm_hw_params_t* hw;
+  snd_pcm_hw_params_alloca(&hw);
+  unsigned rate = format.nSamplesPerSec;
+  snd_pcm_uframes_t period = std::max(32u, rate / 100);
+  // A deep device buffer rides out scheduling delays of the filler thread.
+  snd_pcm_uframes_t buffer = period * 32;
+  if (snd_pcm_hw_params_any(pcm, hw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hw, 0) < 0 ||
+      snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+      snd_pcm_hw_params_set_format(pcm, hw, alsaFormat) < 0 ||
+      snd_pcm_hw_params_set_channels(pcm, hw, format.nChannels) < 0 ||
+      snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) < 0 ||
+      snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) < 0 ||
+      snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) < 0 || snd_pcm_hw_params(pcm, hw) < 0)
+    return false;
+  // The _near steps may settle anywhere; the filler needs at least two periods.
+  if (snd_pcm_hw_params_get_period_size(hw, &period, nullptr) < 0 ||
+      snd_pcm_hw_params_get_buffer_size(hw, &buffer) < 0 || period == 0 || buffer < 2 * period)
+    return false;
+  *periodFrames = period;
+  return true;
+}
+
+}  // namespace
+
+void EnumerateCaptureDevices(CaptureEnumProc proc, void* context) {
+  HintList list;
+  if (snd_device_name_hint(-1, "pcm", &list.hints) < 0) return;
+  for (void** hint = list.hints; *hint; ++hint) {
+    HintText name(*hint, "NAME");
+    HintText description(*hint, "DESC");
+    HintText ioid(*hint, "IOID");
+    if (!name.text || (ioid.text && std::strcmp(ioid.text, "Input") != 0)) continue;
+    std::string text = description.text ? description.text : "";
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    bool isDefault = std::strcmp(name.text, "default") == 0;
+    if (!proc(isDefault ? nullptr : name.text, text.c_str(), context)) return;
+  }
+}
+
+HRESULT CaptureDevice::Create(const char* name, std::unique_ptr<CaptureDevice>* device) {
+  snd_pcm_t* pcm = nullptr;
+  int err = snd_pcm_open(&pcm, name, SND_PCM_STREAM_CAPTURE, kExactOpenMode);
+  if (err < 0) return FromOpenError(err);
+  snd_pcm_close(pcm);
+  device->reset(new (std::nothrow) CaptureDevice(name));
+  return *device ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint32_t bufferBytes,
+                                           std::unique_ptr<CaptureBuffer>* buffer) const {
+  buffer->reset();
+  snd_pcm_format_t alsaFormat;
+  if (!AlsaFormatOf(format, &alsaFormat)) return DSERR_BADFORMAT;
+  if (bufferBytes == 0 || bufferBytes % format.nBlockAlign != 0) return E_INVALIDARG;
+  snd_pcm_t* pcm = nullptr;
+  int err = snd_pcm_open(&pcm, name_.c_str(), SND_PCM_STREAM_CAPTURE, kExactOpenMode);
+  if (err < 0) return FromOpenError(err);
+  snd_pcm_uframes_t period = 0;
+  if (!SetExactHwParams(pcm, format, alsaFormat, &period)) {
+    snd_pcm_close(pcm);
+    return DSERR_BADFORMAT;
+  }
+  int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd < 0) {
+    snd_pcm_close(pcm);
+    return E_OUTOFMEMORY;
+  }
+  buffer->reset(new (std::nothrow) CaptureBuffer(pcm, format.nBlockAlign, bufferBytes,
+                                                 static_cast<std::uint32_t>(period), wakeFd));
+  if (!*buffer || !(*buffer)->ring_) {
+    if (!*buffer) {
+      close(wakeFd);
+      snd_pcm_close(pcm);
+    }
+    buffer->reset();
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+CaptureBuffer::CaptureBuffer(snd_pcm_t* pcm, std::uint32_t frameBytes, std::uint32_t bufferBytes,
+                             std::uint32_t chunkFrames, int wakeFd)
+    : pcm_(pcm),
+      frameBytes_(frameBytes),
+      size_(bufferBytes),
+      chunkFrames_(chunkFrames),
+      wakeFd_(wakeFd),
+      ring_(new (std::nothrow) std::uint8_t[bufferBytes]()) {}
+
+CaptureBuffer::~CaptureBuffer() {
+  Stop();
+  snd_pcm_close(pcm_);
+  close(wakeFd_);
+}
+
+HRESULT CaptureBuffer::SetNotificationPositions(const PositionNotify* positions, int count) {
+  if (running_) return DSERR_INVALIDCALL;
+  if (count < 0 || (count > 0 && !positions)) return E_INVALIDARG;
+  for (int i = 0; i < count; ++i)
+    if (positions[i].dwOffset >= size_ || !positions[i].hEventNotify) return E_INVALIDARG;
+  positions_.assign(positions, positions + count);
+  return S_OK;
+}
+
+HRESULT CaptureBuffer::Start() {
+  if (running_) return S_OK;
+  if (Failed(failure_)) return failure_;
+  int err = snd_pcm_prepare(pcm_);
+  if (err >= 0) err = snd_pcm_start(pcm_);
+  if (err < 0) return E_FAIL;
+  std::uint64_t drained;
+  while (read(wakeFd_, &drained, sizeof drained) > 0) {
+  }
+  stopping_ = false;
+  if (!StartWorkerThread(&filler_, [this] { FillLoop(); })) {
+    snd_pcm_drop(pcm_);
+    return E_OUTOFMEMORY;
+  }
+  running_ = true;
+  return S_OK;
+}
+
+HRESULT CaptureBuffer::Stop() {
+  if (running_) {
+    stopping_ = true;
+    std::uint64_t one = 1;
+    while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    filler_.join();
+    snd_pcm_drop(pcm_);
+    running_ = false;
+  }
+  return failure_;
+}
+
+HRESULT CaptureBuffer::GetCurrentPosition(std::uint32_t* captureCursor,
+                                          std::uint32_t* readCursor) const {
+  if (Failed(failure_)) return failure_;
+  auto cursor = static_cast<std::uint32_t>(captured_.load(std::memory_order_acquire) % size_);
+  if (captureCursor) *captureCursor = cursor;
+  if (readCursor) *readCursor = cursor;
+  return S_OK;
+}
+
+HRESULT CaptureBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, std::uint8_t** part1,
+                            std::uint32_t* bytes1, std::uint8_t** part2, std::uint32_t* bytes2) {
+  if (!part1 || !bytes1 || offset >= size_ || bytes > size_ || bytes == 0) return E_INVALIDARG;
+  std::uint32_t first = std::min(bytes, size_ - offset);
+  *part1 = ring_.get() + offset;
+  *bytes1 = first;
+  if (part2) *part2 = first < bytes ? ring_.get() : nullptr;
+  if (bytes2) *bytes2 = bytes - first;
+  if (first < bytes && (!part2 || !bytes2)) return E_INVALIDARG;
+  return S_OK;
+}
+
+HRESULT CaptureBuffer::Unlock(std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t) {
+  return S_OK;
+}
+
+void CaptureBuffer::Advance(std::uint32_t bytes) {
+  std::uint64_t before = captured_.load(std::memory_order_relaxed);
+  captured_.store(before + bytes, std::memory_order_release);
+  auto start = static_cast<std::uint32_t>(before % size_);
+  for (const PositionNotify& p : positions_) {
+    std::uint32_t distance = (p.dwOffset + size_ - start) % size_;
+    if (distance < bytes) p.hEventNotify->Set();
+  }
+}
+
+void CaptureBuffer::Fail(HRESULT failure) {
+  failure_ = failure;
+  for (const PositionNotify& p : positions_) p.hEventNotify->Set();
+}
+
+void CaptureBuffer::FillLoop() {
+  int count = snd_pcm_poll_descriptors_count(pcm_);
+  if (count <= 0) return Fail(E_FAIL);
+  std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
+  fds[0] = {wakeFd_, POLLIN, 0};
+  if (snd_pcm_poll_descriptors(pcm_, fds.data() + 1, static_cast<unsigned>(count)) != count)
+    return Fail(E_FAIL);
+  while (!stopping_) {
+    auto offset = static_cast<std::uint32_t>(captured_.load(std::memory_order_relaxed) % size_);
+    std::uint32_t frames = std::min((size_ - offset) / frameBytes_, chunkFrames_);
+    snd_pcm_sframes_t got = snd_pcm_readi(pcm_, ring_.get() + offset, frames);
+    if (got > 0) {
+      Advance(static_cast<std::uint32_t>(got) * frameBytes_);
+      continue;
+    }
+    int err = static_cast<int>(got);
+    if (got == 0 || err == -EAGAIN) {
+      if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return Fail(E_FAIL);
+      if (fds[0].revents & POLLIN) return;
+      unsigned short revents = 0;
+      // Lets the PCM consume its wake-up (a plugin's timer, for instance); an error
+      // it reports comes back from the next read.
+      snd_pcm_poll_descriptors_revents(pcm_, fds.data() + 1, static_cast<unsigned>(count),
+                                       &revents);
+      continue;
+    }
+    if (err == -EINTR) continue;
+    if (err == -ESTRPIPE) {
+      while ((err = snd_pcm_resume(pcm_)) == -EAGAIN && !stopping_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (err == 0) continue;
+    } else if (err != -EPIPE) {
+      return Fail(DSERR_GENERIC);
+    }
+    // An overrun, or a resume that needs a fresh start: the ring skips what the device
+    // dropped and capture goes on.
+    if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) return Fail(DSERR_GENERIC);
+  }
+}
+
+}  // namespace phonora

@@ -1,0 +1,68 @@
+// Events over eventfd, so that a thread can poll on two of them at once.
+#include "platform/event.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace phonora {
+
+std::shared_ptr<Event> Event::Create(enum Reset mode) {
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::shared_ptr<Event>(new Event(fd, mode));
+}
+
+Event::~Event() { close(fd_); }
+
+void Event::Set() {
+  std::uint64_t one = 1;
+  // Cannot fail short of a counter overflow, which 2^64 - 2 Sets would take.
+  while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void Event::Reset() {
+  std::uint64_t value;
+  while (read(fd_, &value, sizeof value) < 0 && errno == EINTR) {
+  }
+}
+
+bool Event::IsSet() const {
+  pollfd p{fd_, POLLIN, 0};
+  while (true) {
+    int n = poll(&p, 1, 0);
+    if (n >= 0) return n == 1;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool Event::Take() {
+  if (mode_ == Reset::Manual) return true;
+  std::uint64_t value;
+  while (true) {
+    if (read(fd_, &value, sizeof value) == sizeof value) return true;
+    if (errno != EINTR) return false;  // EAGAIN: another waiter was first
+  }
+}
+
+void Event::Wait() {
+  pollfd p{fd_, POLLIN, 0};
+  while (true) {
+    if (poll(&p, 1, -1) == 1 && Take()) return;
+  }
+}
+
+int Event::WaitAny(Event& a, Event& b) {
+  pollfd p[2] = {{a.fd_, POLLIN, 0}, {b.fd_, POLLIN, 0}};
+  while (true) {
+    if (poll(p, 2, -1) <= 0) continue;
+    if ((p[0].revents & POLLIN) && a.Take()) return 0;
+    if ((p[1].revents & POLLIN) && b.Take()) return 1;
+  }
+}
+
+}  // namespace phonora

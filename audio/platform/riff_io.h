@@ -1,0 +1,88 @@
+// A small buffered RIFF file of our own, shaped like the multimedia file calls the WAV
+// writer is built on: open/close, write, seek, chunk create/descend/ascend, and direct
+// access to the I/O buffer (GetInfo, Advance, SetInfo) so that sample bytes are stored
+// straight into it.
+//
+// Chunk headers and other RiffWrite calls go to the file at once, so a file that
+// cannot be written fails at its first header. The I/O buffer holds only bytes given
+// through the buffer-access calls; every other call first writes it out.
+// One thread at a time per file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace phonora {
+
+using FourCC = std::uint32_t;
+constexpr FourCC MakeFourCC(const char (&s)[5]) {
+  return static_cast<FourCC>(static_cast<unsigned char>(s[0])) |
+         static_cast<FourCC>(static_cast<unsigned char>(s[1])) << 8 |
+         static_cast<FourCC>(static_cast<unsigned char>(s[2])) << 16 |
+         static_cast<FourCC>(static_cast<unsigned char>(s[3])) << 24;
+}
+
+// Results: 0 success, else a nonzero error.
+using RiffResult = int;
+inline constexpr RiffResult RIFF_OK = 0;
+inline constexpr RiffResult RIFF_ERR_WRITE = 1;
+inline constexpr RiffResult RIFF_ERR_READ = 2;
+inline constexpr RiffResult RIFF_ERR_NOT_FOUND = 3;
+inline constexpr RiffResult RIFF_ERR_INVALID = 4;
+
+inline constexpr std::size_t kRiffBufferSize = 8192;
+
+// Open flags.
+inline constexpr std::uint32_t RIFF_READ = 0x0;
+inline constexpr std::uint32_t RIFF_READWRITE = 0x2;
+inline constexpr std::uint32_t RIFF_CREATE = 0x1000;   // create, or truncate to 0
+inline constexpr std::uint32_t RIFF_ALLOCBUF = 0x10000;
+
+// Chunk flags.
+inline constexpr std::uint32_t RIFF_CREATERIFF = 0x20;  // CreateChunk: a "RIFF" form
+inline constexpr std::uint32_t RIFF_FINDCHUNK = 0x10;   // Descend: look for ck.ckid
+inline constexpr std::uint32_t RIFF_DIRTY = 0x10000000; // chunk size / buffer changed
+inline constexpr std::uint32_t RIFF_WRITE = 0x1;        // Advance: write the buffer out
+
+struct RiffChunk {
+  FourCC ckid = 0;
+  std::uint32_t cksize = 0;
+  FourCC fccType = 0;           // form type of a "RIFF" or "LIST" chunk
+  std::uint32_t dwDataOffset = 0;  // file offset of the chunk's data
+  std::uint32_t dwFlags = 0;
+};
+
+// State of the I/O buffer while its owner stores bytes into it directly.
+struct RiffBufferInfo {
+  std::uint32_t dwFlags = 0;  // RIFF_DIRTY when bytes were stored
+  std::uint8_t* pchBuffer = nullptr;
+  std::uint8_t* pchNext = nullptr;      // next byte to store
+  std::uint8_t* pchEndWrite = nullptr;  // end of the storable part
+};
+
+class RiffFile;
+
+// Null when the file cannot be opened (created, with RIFF_CREATE).
+RiffFile* RiffOpen(const char* path, std::uint32_t flags);
+// Writes the buffer out and closes; the file is gone either way.
+RiffResult RiffClose(RiffFile* file);
+// Bytes written, or -1.
+long RiffWrite(RiffFile* file, const void* data, long bytes);
+// Bytes read (fewer at the end of the file), or -1.
+long RiffRead(RiffFile* file, void* data, long bytes);
+// New position, or -1. Origin as lseek.
+long RiffSeek(RiffFile* file, long offset, int origin);
+RiffResult RiffCreateChunk(RiffFile* file, RiffChunk* chunk, std::uint32_t flags);
+RiffResult RiffDescend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent,
+                       std::uint32_t flags);
+// Leaves a chunk: a created one gets its true size written back and a zero pad byte
+// when that size is odd; the position moves to the end of the chunk.
+RiffResult RiffAscend(RiffFile* file, RiffChunk* chunk, std::uint32_t flags);
+RiffResult RiffGetInfo(RiffFile* file, RiffBufferInfo* info);
+RiffResult RiffSetInfo(RiffFile* file, const RiffBufferInfo* info);
+// With RIFF_WRITE: writes the stored bytes out and makes the whole buffer storable
+// again. On failure the buffer and *info are left as they were.
+RiffResult RiffAdvance(RiffFile* file, RiffBufferInfo* info, std::uint32_t flags);
+
+}  // namespace phonora

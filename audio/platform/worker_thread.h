@@ -1,0 +1,16 @@
+// Starting worker threads without exceptions: a thread that cannot be created is a
+// result, not an exception, so callers can report it.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace phonora {
+
+// Starts `body` on a new thread in *thread; false when the system refuses a thread.
+bool StartWorkerThread(std::thread* thread, std::function<void()> body);
+
+// Tests: the thread start after `starts` more successful ones fails (-1: none fails).
+void FailThreadStartAfterForTesting(int starts);
+
+}  // namespace phonora

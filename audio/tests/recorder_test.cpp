@@ -1,0 +1,227 @@
+// The recorder against pacer devices: sizes, the capture thread's drains, the stop,
+// and the failures a recording can meet.
+#include <gtest/gtest.h>
+
+#include "platform/worker_thread.h"
+#include "recorder/audio_recorder.h"
+#include "support/recording_fixture.h"
+
+using namespace phonora;
+using namespace phonora_test;
+
+namespace {
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgressLog::Instance().Reset();
+    Install(0);
+  }
+  void TearDown() override { FailThreadStartAfterForTesting(-1); }
+
+  void Install(unsigned long failAfterFrames) {
+    env_.Install({{.name = "mic", .description = "Mic", .failAfterFrames = failAfterFrames,
+                   .speed = 16}});
+  }
+  // A recorder on "mic" with `format` selected.
+  std::unique_ptr<CAudioRecorder> Recorder(const WAVEFORMATEX& format) {
+    auto recorder = std::make_unique<CAudioRecorder>();
+    EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
+    recorder->SetCaptureFormat(&format);
+    return recorder;
+  }
+
+  AlsaTestEnv env_;
+  std::string wav_ = env_.Path("take.wav");
+  const WAVEFORMATEX mono8k_ = PcmFormat(8000, 8, 1);  // 1024-byte blocks of 128 ms
+};
+
+TEST_F(RecorderTest, NotifySizesFollowTheFormat) {
+  struct Case {
+    WAVEFORMATEX format;
+    std::uint32_t notify, ring;
+  };
+  for (const Case& c : {Case{PcmFormat(44100, 16, 2), 22048, 705536},
+                        Case{PcmFormat(8000, 8, 1), 1024, 32768},
+                        Case{PcmFormat(11025, 16, 2), 5512, 176384},
+                        Case{PcmFormat(22050, 8, 2), 5512, 176384}}) {
+    auto recorder = Recorder(c.format);
+    ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+    EXPECT_EQ(recorder->NotifySize(), c.notify);
+    EXPECT_EQ(recorder->CaptureBufferSize(), c.ring);
+    recorder->StopRecording(nullptr);
+  }
+}
+
+TEST_F(RecorderTest, ThreadDrainsWholeBlocksAndReportsTheirTime) {
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(6));
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  std::uint32_t bytes = 0;
+  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  auto calls = ProgressLog::Instance().Calls();
+  unsigned last = 0;
+  for (auto [ms, value] : calls) {
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(ms % 128, 0u);  // whole blocks of 128 ms
+    EXPECT_GE(ms, last);
+    last = ms;
+  }
+  // The final drain writes blocks without adding their time.
+  EXPECT_EQ(recorder->GetElapsedMs(), calls.back().first);
+  EXPECT_LE(recorder->GetElapsedMs(), bytes / 1024 * 128);
+  EXPECT_GE(recorder->GetElapsedMs() + 2 * 128, bytes / 1024 * 128);
+  EXPECT_GE(bytes, 6u * 1024 - 2 * 1024);
+}
+
+// The thread falls behind across the end of the ring: one drain takes both parts.
+TEST_F(RecorderTest, DrainAcrossTheRingEndKeepsTheStreamInOrder) {
+  auto recorder = Recorder(mono8k_);
+  ProgressLog::Instance().sleepAtMs = 28 * 128;
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(40));
+  recorder->StopRecording(nullptr);
+  std::uint32_t bytes = 0;
+  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  EXPECT_GT(bytes, 32u * 1024);
+  // Some drain moved several blocks at once (the one after the pause).
+  auto calls = ProgressLog::Instance().Calls();
+  unsigned biggestStep = 0;
+  for (std::size_t i = 1; i < calls.size(); ++i)
+    biggestStep = std::max(biggestStep, calls[i].first - calls[i - 1].first);
+  EXPECT_GE(biggestStep, 3u * 128);
+}
+
+TEST_F(RecorderTest, SecondStartWhileRecordingIsRefused) {
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(2));
+  std::uint32_t before = recorder->GetElapsedMs();
+  EXPECT_EQ(recorder->StartRecording(env_.Path("other.wav").c_str(), nullptr), 0);
+  EXPECT_GE(recorder->GetElapsedMs(), before);  // not reset
+  EXPECT_FALSE(std::filesystem::exists(env_.Path("other.wav")));
+  recorder->StopRecording(nullptr);
+  ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+TEST_F(RecorderTest, ElapsedTimeStaysAfterStopUntilTheNextStart) {
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(3));
+  recorder->StopRecording(nullptr);
+  std::uint32_t reached = recorder->GetElapsedMs();
+  EXPECT_GT(reached, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(recorder->GetElapsedMs(), reached);
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // a second stop has nothing to do
+  EXPECT_EQ(recorder->GetElapsedMs(), reached);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+  EXPECT_LT(recorder->GetElapsedMs(), reached);
+  recorder->StopRecording(nullptr);
+}
+
+TEST_F(RecorderTest, StopWithoutStartAndNullCallback) {
+  auto recorder = Recorder(mono8k_);
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  recorder->StopRecording(nullptr);
+  ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+// Without a device or a usable PCM format nothing can be sized: a negative result,
+// and no file appears.
+TEST_F(RecorderTest, StartWithoutDeviceOrUsableFormatFails) {
+  CAudioRecorder noDevice;
+  noDevice.SetCaptureFormat(&mono8k_);
+  EXPECT_LT(noDevice.StartRecording(wav_.c_str(), nullptr), 0);
+
+  WAVEFORMATEX zero{};
+  WAVEFORMATEX nonPcm = mono8k_;
+  nonPcm.wFormatTag = 2;
+  nonPcm.cbSize = 32;
+  WAVEFORMATEX inconsistent = mono8k_;
+  inconsistent.nBlockAlign = 3;
+  WAVEFORMATEX twentyFourBit = PcmFormat(8000, 24, 1);
+  for (const WAVEFORMATEX& f : {zero, nonPcm, inconsistent, twentyFourBit}) {
+    auto recorder = Recorder(f);
+    EXPECT_LT(recorder->StartRecording(wav_.c_str(), nullptr), 0);
+    EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(wav_) && ParseWav(wav_).dataSize > 0);
+}
+
+TEST_F(RecorderTest, FormatTheDeviceRefusesFailsToStart) {
+  env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100}}});
+  auto recorder = Recorder(mono8k_);
+  EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), DSERR_BADFORMAT);
+  recorder->StopRecording(nullptr);
+}
+
+TEST_F(RecorderTest, UncreatableFileIsNotStarted) {
+  auto recorder = Recorder(mono8k_);
+  EXPECT_EQ(recorder->StartRecording("/nonexistent-folder/take.wav", nullptr), 0);
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  // The recorder is not left busy.
+  EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+  recorder->StopRecording(nullptr);
+}
+
+// A device that fails mid-recording: the thread ends after one last callback; the
+// stop's final drain fails too, yet the stop still finishes the file and frees the
+// recorder for the next start.
+TEST_F(RecorderTest, DeviceFailureStillFinishesTheFile) {
+  Install(5 * 1024 + 100);  // frames of 8-bit mono: five whole blocks and a little
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Wait until the failure has ended the thread: its calls stop coming.
+  int seen = -1;
+  while (seen != ProgressLog::Instance().count && std::chrono::steady_clock::now() < end) {
+    seen = ProgressLog::Instance().count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(recorder->StopRecording(nullptr), 0);
+  std::uint32_t bytes = 0;
+  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  EXPECT_LE(bytes, 5u * 1024);
+  EXPECT_EQ(recorder->GetElapsedMs(), bytes / 1024 * 128);
+
+  Install(0);
+  EXPECT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
+  recorder->StopRecording(nullptr);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+}
+
+TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
+  for (int startsBefore : {0, 1}) {  // the layer's filler, then the capture thread
+    auto recorder = Recorder(mono8k_);
+    FailThreadStartAfterForTesting(startsBefore);
+    EXPECT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), E_OUTOFMEMORY);
+    FailThreadStartAfterForTesting(-1);
+    recorder->StopRecording(nullptr);
+    EXPECT_TRUE(ParseWav(wav_).wellFormed);
+    EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+    recorder->StopRecording(nullptr);
+  }
+}
+
+TEST_F(RecorderTest, DestructionDuringRecordingFinishesTheFile) {
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(2));
+  recorder.reset();
+  ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+TEST_F(RecorderTest, DeviceCannotChangeDuringRecording) {
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), DSERR_INVALIDCALL);
+  recorder->StopRecording(nullptr);
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
+  ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The WAV writer: byte-exact files, buffer boundaries and every failure it reports.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "support/alsa_test_env.h"
+#include "support/wav_reader.h"
+#include "wave/riff_wave_file.h"
+
+using namespace phonora;
+using phonora_test::ReadFileBytes;
+
+namespace {
+
+WAVEFORMATEX Pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = channels;
+  f.nSamplesPerSec = rate;
+  f.wBitsPerSample = bits;
+  f.nBlockAlign = static_cast<std::uint16_t>(bits / 8 * channels);
+  f.nAvgBytesPerSec = rate * f.nBlockAlign;
+  return f;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::string Tag(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 7 + seed + (i >> 8));
+  return v;
+}
+
+class RiffWaveFileTest : public ::testing::Test {
+ protected:
+  std::string path_ = (std::filesystem::temp_directory_path() /
+                       ("phonora-wav-" + std::to_string(getpid()) + ".wav")).string();
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  // The header every finished PCM file starts with.
+  void ExpectPcmHeader(const std::vector<std::uint8_t>& b, const WAVEFORMATEX& f,
+                       std::uint32_t dataBytes) {
+    ASSERT_GE(b.size(), 56u);
+    EXPECT_EQ(Tag(b, 0), "RIFF");
+    EXPECT_EQ(Le32(b, 4), b.size() - 8);
+    EXPECT_EQ(Tag(b, 8), "WAVE");
+    EXPECT_EQ(Tag(b, 12), "fmt ");
+    EXPECT_EQ(Le32(b, 16), 16u);
+    EXPECT_EQ(0, std::memcmp(&b[20], &f, 16));
+    EXPECT_EQ(Tag(b, 36), "fact");
+    EXPECT_EQ(Le32(b, 40), 4u);
+    EXPECT_EQ(Le32(b, 44), 0u);
+    EXPECT_EQ(Tag(b, 48), "data");
+    EXPECT_EQ(Le32(b, 52), dataBytes);
+    EXPECT_EQ(b.size(), 56u + dataBytes + (dataBytes & 1));
+  }
+};
+
+TEST_F(RiffWaveFileTest, EmptyRecordingIs56Bytes) {
+  WAVEFORMATEX f = Pcm(44100, 16, 2);
+  f.cbSize = 0x1234;  // never written for PCM
+  {
+    CRiffWaveFile wav;
+    ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  }
+  auto bytes = ReadFileBytes(path_);
+  ASSERT_EQ(bytes.size(), 56u);
+  ExpectPcmHeader(bytes, f, 0);
+  EXPECT_EQ(Le32(bytes, 4), 48u);
+}
+
+// Sizes around the I/O buffer: below, exactly at, across and several times over, in
+// pieces that do and do not divide it, odd totals included.
+struct WriteCase {
+  std::size_t total;
+  std::size_t piece;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.total << " in " << c.piece; }
+
+class RiffWaveWrites : public RiffWaveFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(RiffWaveWrites, BytesArriveInOrderWithSizesAndPad) {
+  const auto [total, piece] = GetParam();
+  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  auto data = Pattern(total, 3);
+  CRiffWaveFile wav;
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  for (std::size_t at = 0; at < total; at += piece) {
+    auto n = static_cast<std::uint32_t>(std::min(piece, total - at));
+    std::uint32_t written = 99;
+    ASSERT_EQ(wav.Write(n, data.data() + at, &written), S_OK);
+    ASSERT_EQ(written, n);
+  }
+  ASSERT_EQ(wav.Close(), S_OK);
+  auto bytes = ReadFileBytes(path_);
+  ExpectPcmHeader(bytes, f, static_cast<std::uint32_t>(total));
+  ASSERT_TRUE(std::equal(data.begin(), data.end(), bytes.begin() + 56));
+  if (total & 1) {
+    EXPECT_EQ(bytes.back(), 0);
+  }
+
+  auto view = phonora_test::ReadWithSndfile(path_);
+  ASSERT_TRUE(view.opened);
+  EXPECT_EQ(view.sampleRate, 8000);
+  EXPECT_EQ(view.channels, 1);
+  EXPECT_EQ(view.subformat, SF_FORMAT_PCM_U8);
+  EXPECT_EQ(view.raw, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundTheBuffer, RiffWaveWrites,
+    ::testing::Values(WriteCase{1, 1}, WriteCase{7, 3}, WriteCase{kRiffBufferSize - 1, 4096},
+                      WriteCase{kRiffBufferSize, kRiffBufferSize},
+                      WriteCase{kRiffBufferSize, 1000}, WriteCase{kRiffBufferSize + 1, 8191},
+                      WriteCase{3 * kRiffBufferSize, kRiffBufferSize},
+                      WriteCase{3 * kRiffBufferSize + 5, 22048}));
+
+TEST_F(RiffWaveFileTest, SixteenBitStereoReadsBackWithSndfile) {
+  WAVEFORMATEX f = Pcm(44100, 16, 2);
+  auto data = Pattern(22048 * 3, 11);
+  {
+    CRiffWaveFile wav;
+    ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+    std::uint32_t written = 0;
+    ASSERT_EQ(wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written), S_OK);
+  }
+  auto view = phonora_test::ReadWithSndfile(path_);
+  ASSERT_TRUE(view.opened);
+  EXPECT_EQ(view.subformat, SF_FORMAT_PCM_16);
+  EXPECT_EQ(view.channels, 2);
+  EXPECT_EQ(view.sampleRate, 44100);
+  EXPECT_EQ(view.frames, static_cast<std::int64_t>(data.size() / 4));
+  EXPECT_EQ(view.raw, data);
+}
+
+// A record with extra bytes: the whole record and its extras form the "fmt " chunk.
+TEST_F(RiffWaveFileTest, NonPcmFormatWritesRecordWithExtraBytesAndPad) {
+  for (std::uint16_t extra : {0, 3}) {
+    std::uint8_t record[18 + 3] = {};
+    WAVEFORMATEX f = Pcm(8000, 8, 1);
+    f.wFormatTag = 2;
+    f.cbSize = extra;
+    std::memcpy(record, &f, 18);
+    record[18] = 0xA1, record[19] = 0xA2, record[20] = 0xA3;
+    {
+      CRiffWaveFile wav;
+      ASSERT_EQ(wav.Open(path_.c_str(), reinterpret_cast<WAVEFORMATEX*>(record),
+                         CRiffWaveFile::kModeWrite), S_OK);
+    }
+    auto b = ReadFileBytes(path_);
+    std::uint32_t body = 18u + extra;
+    std::size_t fact = 20 + body + (body & 1);
+    ASSERT_EQ(b.size(), fact + 12 + 8);
+    EXPECT_EQ(Le32(b, 16), body);
+    EXPECT_EQ(0, std::memcmp(&b[20], record, body));
+    if (body & 1) {
+      EXPECT_EQ(b[20 + body], 0);
+    }
+    EXPECT_EQ(Tag(b, fact), "fact");
+    EXPECT_EQ(fact, extra == 3 ? 42u : 38u);
+    EXPECT_EQ(Le32(b, 4), b.size() - 8);
+  }
+}
+
+TEST_F(RiffWaveFileTest, ExistingFileIsTruncated) {
+  std::ofstream(path_, std::ios::binary) << std::string(100000, 'x');
+  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  {
+    CRiffWaveFile wav;
+    ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path_), 56u);
+}
+
+TEST_F(RiffWaveFileTest, UnwritablePathsFailToOpen) {
+  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  CRiffWaveFile wav;
+  EXPECT_EQ(wav.Open("/nonexistent-folder/x.wav", &f, CRiffWaveFile::kModeWrite), E_FAIL);
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder"));
+  // A device that takes no byte fails at the first header.
+  EXPECT_EQ(wav.Open("/dev/full", &f, CRiffWaveFile::kModeWrite), E_FAIL);
+  std::uint32_t written = 5;
+  std::uint8_t byte = 1;
+  EXPECT_EQ(wav.Write(1, &byte, &written), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(wav.Close(), CO_E_NOTINITIALIZED);
+}
+
+TEST_F(RiffWaveFileTest, WriteAndCloseWithoutFileOrWithNullPointers) {
+  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  CRiffWaveFile wav;
+  std::uint32_t written = 7;
+  std::uint8_t byte = 1;
+  EXPECT_EQ(wav.Write(1, &byte, &written), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(written, 7u);
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  EXPECT_EQ(wav.Write(1, nullptr, &written), E_INVALIDARG);
+  EXPECT_EQ(written, 7u);
+  EXPECT_EQ(wav.Write(1, &byte, nullptr), E_INVALIDARG);
+  EXPECT_EQ(wav.Write(0, &byte, &written), S_OK);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(wav.Close(), S_OK);
+  EXPECT_EQ(wav.Close(), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(std::filesystem::file_size(path_), 56u);
+}
+
+// A file that stops growing while samples flow (a file-size limit stands in for a
+// full disk): the writer counts what it stored, stays open, and its close reports the
+// failure and still lets the file go.
+TEST_F(RiffWaveFileTest, FailedBufferWriteIsReportedAndCounted) {
+  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  CRiffWaveFile wav;
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 56 + kRiffBufferSize + 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto data = Pattern(3 * kRiffBufferSize, 5);
+  std::uint32_t written = 0;
+  HRESULT hr = wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written);
+  HRESULT again = wav.Write(1, data.data(), &written);
+  HRESULT closed = wav.Close();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(again, E_FAIL);
+  EXPECT_EQ(written, 0u);  // the retried buffer still could not go out
+  EXPECT_EQ(closed, E_FAIL);
+  EXPECT_EQ(wav.Close(), CO_E_NOTINITIALIZED);
+  auto b = ReadFileBytes(path_);
+  EXPECT_EQ(Le32(b, 52), 0u);  // never written back
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + kRiffBufferSize, b.begin() + 56));
+}
+
+TEST_F(RiffWaveFileTest, FailedBufferWriteCountsStoredBytes) {
+  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  CRiffWaveFile wav;
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 56 + kRiffBufferSize + 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto data = Pattern(3 * kRiffBufferSize, 5);
+  std::uint32_t written = 0;
+  HRESULT hr = wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(written, 2 * kRiffBufferSize);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Shared pieces of the recorder tests: a recorder on a pacer device and the checks
+// every finished recording must pass.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "phonora.h"
+#include "support/alsa_test_env.h"
+#include "support/wav_reader.h"
+
+namespace phonora_test {
+
+inline WAVEFORMATEX PcmFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = channels;
+  f.nSamplesPerSec = rate;
+  f.wBitsPerSample = bits;
+  f.nBlockAlign = static_cast<std::uint16_t>(bits / 8 * channels);
+  f.nAvgBytesPerSec = rate * f.nBlockAlign;
+  return f;
+}
+
+// Progress calls seen by the callback (a plain function: the library takes no context).
+struct ProgressLog {
+  std::mutex mutex;
+  std::vector<std::pair<unsigned, long>> calls;
+  std::atomic<int> count{0};
+  std::atomic<int> sleepMs{0};        // how long each call blocks
+  std::atomic<unsigned> sleepAtMs{0}; // block once when the time reaches this (0: never)
+
+  static ProgressLog& Instance() {
+    static ProgressLog log;
+    return log;
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.clear();
+    count = 0;
+    sleepMs = 0;
+    sleepAtMs = 0;
+  }
+  static int Callback(unsigned ms, long value) {
+    ProgressLog& log = Instance();
+    {
+      std::lock_guard<std::mutex> lock(log.mutex);
+      log.calls.emplace_back(ms, value);
+    }
+    ++log.count;
+    unsigned at = log.sleepAtMs.load();
+    if (at && ms >= at && log.sleepAtMs.compare_exchange_strong(at, 0))
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (int pause = log.sleepMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    return 0;
+  }
+  std::vector<std::pair<unsigned, long>> Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+};
+
+// Waits until the callback has been called `calls` times (or a generous time passed).
+inline bool WaitForCalls(int calls, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (ProgressLog::Instance().count < calls) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A finished recording: well-formed, whole notify blocks, and exactly the start of the
+// stream the device captured.
+inline void ExpectFinishedRecording(const AlsaTestEnv& env, const std::string& path,
+                                    std::uint32_t notifySize, std::uint32_t* dataBytes = nullptr) {
+  ParsedWav wav = ParseWav(path);
+  ASSERT_TRUE(wav.wellFormed) << path;
+  EXPECT_EQ(wav.dataSize % notifySize, 0u);
+  for (std::size_t i = 0; i < wav.data.size(); ++i)
+    ASSERT_EQ(wav.data[i], env.KnownByte(i)) << "byte " << i << " of " << wav.data.size();
+  if (dataBytes) *dataBytes = wav.dataSize;
+}
+
+}  // namespace phonora_test

@@ -1,0 +1,100 @@
+#include "wave/riff_wave_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace phonora;
+
+namespace {
+
+// Closes a file whose writing could not go on; the writer then holds no file.
+HRESULT Abandon(RiffFile** file) {
+  RiffClose(*file);
+  *file = nullptr;
+  return E_FAIL;
+}
+
+}  // namespace
+
+CRiffWaveFile::~CRiffWaveFile() { Close(); }
+
+HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::int32_t mode) {
+  if (mode != kModeWrite || !path || !format) return E_INVALIDARG;
+  if (m_hFile) Close();
+  m_nMode = mode;
+  m_hFile = RiffOpen(path, RIFF_ALLOCBUF | RIFF_READWRITE | RIFF_CREATE);
+  if (!m_hFile) return E_FAIL;
+  if (Failed(WriteHeader(format))) return Abandon(&m_hFile);
+  m_chunk = {};
+  m_chunk.ckid = MakeFourCC("data");
+  if (RiffCreateChunk(m_hFile, &m_chunk, 0) != RIFF_OK ||
+      RiffGetInfo(m_hFile, &m_bufferInfo) != RIFF_OK)
+    return Abandon(&m_hFile);
+  return S_OK;
+}
+
+HRESULT CRiffWaveFile::WriteHeader(const WAVEFORMATEX* format) {
+  m_riffChunk = {};
+  m_riffChunk.fccType = MakeFourCC("WAVE");
+  if (RiffCreateChunk(m_hFile, &m_riffChunk, RIFF_CREATERIFF) != RIFF_OK) return E_FAIL;
+
+  m_chunk = {};
+  m_chunk.ckid = MakeFourCC("fmt ");
+  m_chunk.cksize = 16;
+  if (RiffCreateChunk(m_hFile, &m_chunk, 0) != RIFF_OK) return E_FAIL;
+  // PCM records end before cbSize; other tags carry cbSize and their extra bytes.
+  long bytes = format->wFormatTag == WAVE_FORMAT_PCM ? 16 : 18L + format->cbSize;
+  if (RiffWrite(m_hFile, format, bytes) != bytes) return E_FAIL;
+  if (RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK) return E_FAIL;
+
+  RiffChunk fact;
+  fact.ckid = MakeFourCC("fact");
+  if (RiffCreateChunk(m_hFile, &fact, 0) != RIFF_OK) return E_FAIL;
+  const std::uint32_t unknownLength = 0xFFFFFFFF;
+  if (RiffWrite(m_hFile, &unknownLength, 4) != 4) return E_FAIL;
+  if (RiffAscend(m_hFile, &fact, 0) != RIFF_OK) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CRiffWaveFile::Write(std::uint32_t bytes, const std::uint8_t* data,
+                             std::uint32_t* written) {
+  if (!m_hFile) return CO_E_NOTINITIALIZED;
+  if (!data || !written) return E_INVALIDARG;
+  *written = 0;
+  while (*written < bytes) {
+    if (m_bufferInfo.pchNext == m_bufferInfo.pchEndWrite) {
+      m_bufferInfo.dwFlags |= RIFF_DIRTY;
+      if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_FAIL;
+    }
+    auto room = static_cast<std::uint32_t>(m_bufferInfo.pchEndWrite - m_bufferInfo.pchNext);
+    std::uint32_t run = std::min(room, bytes - *written);
+    std::memcpy(m_bufferInfo.pchNext, data + *written, run);
+    m_bufferInfo.pchNext += run;
+    *written += run;
+  }
+  return S_OK;
+}
+
+HRESULT CRiffWaveFile::Close() {
+  if (!m_hFile) return CO_E_NOTINITIALIZED;
+  m_bufferInfo.dwFlags |= RIFF_DIRTY;
+  if (RiffSetInfo(m_hFile, &m_bufferInfo) != RIFF_OK || RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK ||
+      RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK)
+    return Abandon(&m_hFile);
+
+  // The "fact" value said "length unknown" while the file grew; it ends as 0.
+  RiffSeek(m_hFile, 0, SEEK_SET);
+  if (RiffDescend(m_hFile, &m_riffChunk, nullptr, 0) != RIFF_OK) return Abandon(&m_hFile);
+  m_chunk = {};
+  m_chunk.ckid = MakeFourCC("fact");
+  if (RiffDescend(m_hFile, &m_chunk, &m_riffChunk, RIFF_FINDCHUNK) == RIFF_OK) {
+    const std::uint32_t zero = 0;
+    RiffWrite(m_hFile, &zero, 4);
+    RiffAscend(m_hFile, &m_chunk, 0);
+  }
+  if (RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK) return Abandon(&m_hFile);
+  RiffResult closed = RiffClose(m_hFile);
+  m_hFile = nullptr;
+  return closed == RIFF_OK ? S_OK : E_FAIL;
+}
