@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture_path.h"
+
 namespace player_test {
 
 struct Call {
@@ -17,8 +19,6 @@ struct Call {
   long value;
   bool operator==(const Call&) const = default;
 };
-
-inline std::string Fixture(const char* name) { return std::string(PLAYER_FIXTURES) + "/" + name; }
 
 class CallLog {
  public:

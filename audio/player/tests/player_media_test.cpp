@@ -1,14 +1,16 @@
 // The media layer on the committed fixtures: which reader takes a file, exact lengths,
 // decoding, and the reader's answers for files that cannot be played. Nothing here plays.
-#include "platform/media_source.h"
-#include "platform/media_stream.h"
-#include "player/media_stream_reader.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "fixture_path.h"
+#include "platform/media_source.h"
+#include "platform/media_stream.h"
+#include "player/media_stream_reader.h"
 
 namespace phonora {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using media::MediaStream;
 
-std::string Fixture(const char* name) { return std::string(PLAYER_FIXTURES) + "/" + name; }
+using player_test::Fixture;
 
 struct LengthCase {
   const char* file;
