@@ -170,6 +170,28 @@ TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnce) {
   EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}}));
 }
 
+// Windows Media names never reach the MPEG decoder; a dot in a folder name is no extension.
+TEST_F(PlayerTest, ReaderChoosesDecodersByTheFileName) {
+  struct NameCase {
+    const char* name;
+    phonora::media::StreamTime duration;
+  };
+  const NameCase cases[] = {
+      {"song.mp3", 20'000'000},
+      {"song.WMA", 0},
+      {"show.asf", 0},
+      {"music.wma/track", 20'000'000},
+  };
+  std::filesystem::create_directories(env_.Path("music.wma"));
+  for (const auto& c : cases) {
+    const std::string path = env_.Path(c.name);
+    std::filesystem::copy_file(Fixture("tone-44k-stereo.mp3"), path);
+    CMediaStreamReader reader(path);
+    ASSERT_EQ(reader.OpenStream(CMediaStreamReader::kOpenRun), 1) << c.name;
+    EXPECT_EQ(reader.Duration(), c.duration) << c.name;
+  }
+}
+
 TEST_F(PlayerTest, StopWithoutPlaybackReturnsAtOnce) {
   CAudioPlayer player;
   player.StopPlayback();
