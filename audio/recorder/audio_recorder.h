@@ -72,6 +72,9 @@ class CAudioRecorder {
   std::uint32_t m_dwNotifySize = 0;
   std::unique_ptr<CRiffWaveFile> m_pWaveFile;
   std::atomic<std::uint32_t> m_dwElapsedMs{0};
+  // The selected format's bytes per second when the recording started: the thread
+  // reads this, so a selection made meanwhile cannot race it.
+  std::uint32_t m_dwRecordingBytesPerSec = 0;
   AudioProgressProc m_pfnProgress = nullptr;
   std::mutex m_drainMutex;
 };

@@ -52,6 +52,7 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   m_hStopEvent = Event::Create(Event::Reset::Manual);
   if (!m_hNotifyEvent || !m_hStopEvent) return E_OUTOFMEMORY;
   m_dwElapsedMs = 0;
+  m_dwRecordingBytesPerSec = m_wfxSelected.nAvgBytesPerSec;
 
   HRESULT hr = AllocateCaptureBuffer(m_wfxSelected);
   if (Failed(hr)) return hr;
@@ -103,7 +104,7 @@ void CAudioRecorder::CaptureThreadLoop() {
     std::uint32_t bytes = 0;
     HRESULT hr = DrainCapturedData(&bytes);
     // Product first in 32 bits: a drain is at most one ring, far below the wrap.
-    m_dwElapsedMs += bytes * 1000u / m_wfxSelected.nAvgBytesPerSec;
+    m_dwElapsedMs += bytes * 1000u / m_dwRecordingBytesPerSec;
     if (m_pfnProgress) m_pfnProgress(m_dwElapsedMs.load(), 1);
     if (Failed(hr)) break;
   }

@@ -11,24 +11,15 @@
 #include <fstream>
 
 #include "support/alsa_test_env.h"
+#include "support/recording_fixture.h"
 #include "support/wav_reader.h"
 #include "wave/riff_wave_file.h"
 
 using namespace phonora;
+using phonora_test::PcmFormat;
 using phonora_test::ReadFileBytes;
 
 namespace {
-
-WAVEFORMATEX Pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = static_cast<std::uint16_t>(bits / 8 * channels);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
-}
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
@@ -69,7 +60,7 @@ class RiffWaveFileTest : public ::testing::Test {
 };
 
 TEST_F(RiffWaveFileTest, EmptyRecordingIs56Bytes) {
-  WAVEFORMATEX f = Pcm(44100, 16, 2);
+  WAVEFORMATEX f = PcmFormat(44100, 16, 2);
   f.cbSize = 0x1234;  // never written for PCM
   {
     CRiffWaveFile wav;
@@ -93,7 +84,7 @@ class RiffWaveWrites : public RiffWaveFileTest, public ::testing::WithParamInter
 
 TEST_P(RiffWaveWrites, BytesArriveInOrderWithSizesAndPad) {
   const auto [total, piece] = GetParam();
-  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   auto data = Pattern(total, 3);
   CRiffWaveFile wav;
   ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
@@ -128,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{3 * kRiffBufferSize + 5, 22048}));
 
 TEST_F(RiffWaveFileTest, SixteenBitStereoReadsBackWithSndfile) {
-  WAVEFORMATEX f = Pcm(44100, 16, 2);
+  WAVEFORMATEX f = PcmFormat(44100, 16, 2);
   auto data = Pattern(22048 * 3, 11);
   {
     CRiffWaveFile wav;
@@ -149,7 +140,7 @@ TEST_F(RiffWaveFileTest, SixteenBitStereoReadsBackWithSndfile) {
 TEST_F(RiffWaveFileTest, NonPcmFormatWritesRecordWithExtraBytesAndPad) {
   for (std::uint16_t extra : {0, 3}) {
     std::uint8_t record[18 + 3] = {};
-    WAVEFORMATEX f = Pcm(8000, 8, 1);
+    WAVEFORMATEX f = PcmFormat(8000, 8, 1);
     f.wFormatTag = 2;
     f.cbSize = extra;
     std::memcpy(record, &f, 18);
@@ -176,7 +167,7 @@ TEST_F(RiffWaveFileTest, NonPcmFormatWritesRecordWithExtraBytesAndPad) {
 
 TEST_F(RiffWaveFileTest, ExistingFileIsTruncated) {
   std::ofstream(path_, std::ios::binary) << std::string(100000, 'x');
-  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   {
     CRiffWaveFile wav;
     ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
@@ -185,7 +176,7 @@ TEST_F(RiffWaveFileTest, ExistingFileIsTruncated) {
 }
 
 TEST_F(RiffWaveFileTest, UnwritablePathsFailToOpen) {
-  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   CRiffWaveFile wav;
   EXPECT_EQ(wav.Open("/nonexistent-folder/x.wav", &f, CRiffWaveFile::kModeWrite), E_FAIL);
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder"));
@@ -198,7 +189,7 @@ TEST_F(RiffWaveFileTest, UnwritablePathsFailToOpen) {
 }
 
 TEST_F(RiffWaveFileTest, WriteAndCloseWithoutFileOrWithNullPointers) {
-  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   CRiffWaveFile wav;
   std::uint32_t written = 7;
   std::uint8_t byte = 1;
@@ -219,7 +210,7 @@ TEST_F(RiffWaveFileTest, WriteAndCloseWithoutFileOrWithNullPointers) {
 // full disk): the writer counts what it stored, stays open, and its close reports the
 // failure and still lets the file go.
 TEST_F(RiffWaveFileTest, FailedBufferWriteIsReportedAndCounted) {
-  WAVEFORMATEX f = Pcm(8000, 8, 1);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   CRiffWaveFile wav;
   ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
   signal(SIGXFSZ, SIG_IGN);
@@ -229,14 +220,15 @@ TEST_F(RiffWaveFileTest, FailedBufferWriteIsReportedAndCounted) {
   small.rlim_cur = 56 + kRiffBufferSize + 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   auto data = Pattern(3 * kRiffBufferSize, 5);
-  std::uint32_t written = 0;
+  std::uint32_t written = 0, writtenAgain = 9;
   HRESULT hr = wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written);
-  HRESULT again = wav.Write(1, data.data(), &written);
+  HRESULT again = wav.Write(1, data.data(), &writtenAgain);
   HRESULT closed = wav.Close();
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(hr, E_FAIL);
-  EXPECT_EQ(again, E_FAIL);
-  EXPECT_EQ(written, 0u);  // the retried buffer still could not go out
+  EXPECT_EQ(written, 2 * kRiffBufferSize);  // one buffer went out, one is stored
+  EXPECT_EQ(again, E_FAIL);                 // the full buffer still cannot go out
+  EXPECT_EQ(writtenAgain, 0u);
   EXPECT_EQ(closed, E_FAIL);
   EXPECT_EQ(wav.Close(), CO_E_NOTINITIALIZED);
   auto b = ReadFileBytes(path_);
@@ -244,22 +236,43 @@ TEST_F(RiffWaveFileTest, FailedBufferWriteIsReportedAndCounted) {
   EXPECT_TRUE(std::equal(data.begin(), data.begin() + kRiffBufferSize, b.begin() + 56));
 }
 
-TEST_F(RiffWaveFileTest, FailedBufferWriteCountsStoredBytes) {
-  WAVEFORMATEX f = Pcm(8000, 8, 1);
-  CRiffWaveFile wav;
-  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 56 + kRiffBufferSize + 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto data = Pattern(3 * kRiffBufferSize, 5);
-  std::uint32_t written = 0;
-  HRESULT hr = wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written);
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(hr, E_FAIL);
-  EXPECT_EQ(written, 2 * kRiffBufferSize);
+}  // namespace
+
+namespace {
+
+// Read mode finds what write mode wrote.
+TEST_F(RiffWaveFileTest, ReadModeFindsFormatAndData) {
+  for (std::uint16_t tag : {WAVE_FORMAT_PCM, std::uint16_t{2}}) {
+    std::uint8_t record[18 + 3] = {};
+    WAVEFORMATEX f = PcmFormat(22050, 16, 2);
+    f.wFormatTag = tag;
+    f.cbSize = tag == WAVE_FORMAT_PCM ? 0 : 3;
+    std::memcpy(record, &f, 18);
+    record[18] = 9, record[19] = 8, record[20] = 7;
+    auto data = Pattern(1001, 1);
+    {
+      CRiffWaveFile wav;
+      ASSERT_EQ(wav.Open(path_.c_str(), reinterpret_cast<WAVEFORMATEX*>(record),
+                         CRiffWaveFile::kModeWrite), S_OK);
+      std::uint32_t written = 0;
+      ASSERT_EQ(wav.Write(1001, data.data(), &written), S_OK);
+    }
+    CRiffWaveFile reader;
+    ASSERT_EQ(reader.Open(path_.c_str(), nullptr, CRiffWaveFile::kModeRead), S_OK);
+    ASSERT_NE(reader.ReadFormat(), nullptr);
+    EXPECT_EQ(0, std::memcmp(reader.ReadFormat(), record, 18u + f.cbSize));
+    EXPECT_EQ(reader.DataSize(), 1001u);
+    EXPECT_EQ(reader.Close(), S_OK);
+  }
+}
+
+TEST_F(RiffWaveFileTest, ReadModeRefusesWhatIsNotAWaveFile) {
+  CRiffWaveFile reader;
+  EXPECT_EQ(reader.Open(nullptr, nullptr, CRiffWaveFile::kModeRead), E_INVALIDARG);
+  EXPECT_EQ(reader.Open("/nonexistent-folder/x.wav", nullptr, CRiffWaveFile::kModeRead), E_FAIL);
+  std::ofstream(path_, std::ios::binary) << "RIFF\x04\0\0\0AVI LIST";
+  EXPECT_EQ(reader.Open(path_.c_str(), nullptr, CRiffWaveFile::kModeRead), E_FAIL);
+  EXPECT_EQ(reader.Close(), CO_E_NOTINITIALIZED);
 }
 
 }  // namespace

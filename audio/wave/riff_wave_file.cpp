@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 using namespace phonora;
 
@@ -20,8 +21,22 @@ HRESULT Abandon(RiffFile** file) {
 CRiffWaveFile::~CRiffWaveFile() { Close(); }
 
 HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::int32_t mode) {
-  if (mode != kModeWrite || !path || !format) return E_INVALIDARG;
+  if (!path) return E_INVALIDARG;
   if (m_hFile) Close();
+  if (mode == kModeRead) {
+    m_nMode = mode;
+    m_pReadFormat.reset();
+    m_hFile = RiffOpen(path, RIFF_ALLOCBUF | RIFF_READ);
+    if (!m_hFile) return E_FAIL;
+    HRESULT hr = ReadHeader();
+    if (Succeeded(hr)) hr = RewindData();
+    if (Failed(hr)) {
+      RiffClose(m_hFile);
+      m_hFile = nullptr;
+    }
+    return hr;
+  }
+  if (mode != kModeWrite || !format) return E_INVALIDARG;
   m_nMode = mode;
   m_hFile = RiffOpen(path, RIFF_ALLOCBUF | RIFF_READWRITE | RIFF_CREATE);
   if (!m_hFile) return E_FAIL;
@@ -76,8 +91,52 @@ HRESULT CRiffWaveFile::Write(std::uint32_t bytes, const std::uint8_t* data,
   return S_OK;
 }
 
+HRESULT CRiffWaveFile::ReadHeader() {
+  if (RiffDescend(m_hFile, &m_riffChunk, nullptr, 0) != RIFF_OK ||
+      m_riffChunk.ckid != MakeFourCC("RIFF") || m_riffChunk.fccType != MakeFourCC("WAVE"))
+    return E_FAIL;
+  m_chunk = {};
+  m_chunk.ckid = MakeFourCC("fmt ");
+  if (RiffDescend(m_hFile, &m_chunk, &m_riffChunk, RIFF_FINDCHUNK) != RIFF_OK ||
+      m_chunk.cksize < 16)
+    return E_FAIL;
+  WAVEFORMATEX head{};
+  if (RiffRead(m_hFile, &head, 16) != 16) return E_FAIL;
+  std::uint16_t extra = 0;
+  if (head.wFormatTag != WAVE_FORMAT_PCM && RiffRead(m_hFile, &extra, 2) != 2) return E_FAIL;
+  head.cbSize = extra;
+  m_pReadFormat.reset(new (std::nothrow) std::uint8_t[18u + extra]);
+  if (!m_pReadFormat) return E_FAIL;
+  std::memcpy(m_pReadFormat.get(), &head, 18);
+  if (extra && RiffRead(m_hFile, m_pReadFormat.get() + 18, extra) != extra) {
+    m_pReadFormat.reset();
+    return E_FAIL;
+  }
+  if (RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK) {
+    m_pReadFormat.reset();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CRiffWaveFile::RewindData() {
+  // Just behind the form type, then on to the "data" chunk.
+  if (RiffSeek(m_hFile, static_cast<long>(m_riffChunk.dwDataOffset) + 4, SEEK_SET) < 0)
+    return E_FAIL;
+  m_chunk = {};
+  m_chunk.ckid = MakeFourCC("data");
+  if (RiffDescend(m_hFile, &m_chunk, &m_riffChunk, RIFF_FINDCHUNK) != RIFF_OK) return E_FAIL;
+  m_dwDataSize = m_chunk.cksize;
+  return S_OK;
+}
+
 HRESULT CRiffWaveFile::Close() {
   if (!m_hFile) return CO_E_NOTINITIALIZED;
+  if (m_nMode == kModeRead) {
+    RiffClose(m_hFile);
+    m_hFile = nullptr;
+    return S_OK;
+  }
   m_bufferInfo.dwFlags |= RIFF_DIRTY;
   if (RiffSetInfo(m_hFile, &m_bufferInfo) != RIFF_OK || RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK ||
       RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK)
