@@ -1,47 +1,87 @@
-// Interim player: every playback ends at once, as for a file that cannot be played.
+// The player and its play thread: start, watch the stream's time, report, stop.
 #include "player/audio_player.h"
 
 #include <chrono>
+#include <new>
 
 #include "platform/event.h"
 #include "platform/worker_thread.h"
+#include "player/play_position.h"
+
+namespace {
+
+// The watching loop rests this long between passes instead of keeping a core busy; the
+// host still hears from it about a hundred times a second.
+constexpr auto kPassPause = std::chrono::milliseconds(5);
+// How often a stop looks whether the play thread has finished.
+constexpr auto kStopPoll = std::chrono::milliseconds(10);
+
+}  // namespace
 
 CAudioPlayer::CAudioPlayer() = default;
 
 CAudioPlayer::~CAudioPlayer() {
   StopPlayback();
   if (m_hPlayThread.joinable()) m_hPlayThread.join();
+  m_pReader.reset();
 }
 
-int CAudioPlayer::StartPlayback(const char*, AudioProgressProc progress) {
-  if (m_threadRunning) return 0;
+int CAudioPlayer::StartPlayback(const char* path, AudioProgressProc progress) {
+  if (PlayThreadRuns()) return 0;
+  // The thread of an earlier playback has ended; collect it before starting anew.
   if (m_hPlayThread.joinable()) m_hPlayThread.join();
+  m_fileName = path != nullptr ? path : "";
   m_pfnProgress = progress;
   m_hStopEvent = phonora::Event::Create(phonora::Event::Reset::Manual);
   if (!m_hStopEvent) return 0;
-  m_threadRunning = true;
+  m_threadRunning.store(true, std::memory_order_release);
   if (!phonora::StartWorkerThread(&m_hPlayThread, [this] { PlayThreadLoop(); })) {
-    m_threadRunning = false;
+    m_threadRunning.store(false, std::memory_order_release);
     return 0;
   }
   return 1;
 }
 
-void CAudioPlayer::PlayThreadLoop() {
-  if (m_pfnProgress) m_pfnProgress(0, 100);
-  m_hStopEvent->Reset();
-  m_threadRunning = false;
-}
-
 void CAudioPlayer::StopPlayback() {
-  if (!m_threadRunning) {
+  if (!PlayThreadRuns()) {
     if (m_hPlayThread.joinable()) m_hPlayThread.join();
     return;
   }
   m_hStopEvent->Set();
-  while (m_hStopEvent->IsSet() && m_threadRunning)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (m_hStopEvent->IsSet() && PlayThreadRuns()) std::this_thread::sleep_for(kStopPoll);
   m_hPlayThread.join();
 }
 
-int CAudioPlayer::GetPlayPositionMs() { return 0; }
+int CAudioPlayer::GetPlayPositionMs() const {
+  return m_pReader ? phonora::PlayPositionMs(m_pReader->GetStreamTime()) : 0;
+}
+
+void CAudioPlayer::Report(unsigned int milliseconds, long value) const {
+  if (m_pfnProgress) m_pfnProgress(milliseconds, value);
+}
+
+void CAudioPlayer::PlayThreadLoop() {
+  m_pReader.reset();
+  try {
+    m_pReader = std::make_unique<CMediaStreamReader>(m_fileName);
+    m_pReader->OpenStream(CMediaStreamReader::kOpenRun);
+  } catch (const std::bad_alloc&) {
+    // Without a reader, or with one that has no stream, the loop below ends at once.
+  }
+  if (m_pReader) {
+    for (;;) {
+      if (m_hStopEvent->IsSet()) break;
+      const int64_t durationMs = phonora::DurationMs(m_pReader->Duration());
+      if (durationMs <= 0 || GetPlayPositionMs() >= durationMs) break;
+      const int64_t percent = phonora::PlayPercent(GetPlayPositionMs(), durationMs);
+      Report(static_cast<unsigned int>(GetPlayPositionMs()), static_cast<long>(percent));
+      std::this_thread::sleep_for(kPassPause);
+    }
+  }
+  Report(0, 100);
+  m_pReader.reset();
+  // The thread's last touches of the player: a stop that sees either returns, joins
+  // the thread, and may destroy the player.
+  m_hStopEvent->Reset();
+  m_threadRunning.store(false, std::memory_order_release);
+}

@@ -1,12 +1,20 @@
-// CAudioPlayer: plays one media file at a time on a play thread of its own.
-// (Interim version: ends every playback at once with the final (0, 100) callback.)
+// CAudioPlayer: plays one media file at a time on a play thread of its own and reports
+// the playing position to the host's callback.
+//
+// Contract: one host thread at a time calls StartPlayback, StopPlayback and the
+// destructor; the play thread owns the reader while it runs and calls the callback,
+// the final (0, 100) included. Once StopPlayback returns the play thread has ended and
+// the player may be destroyed. A callback must not wait for the thread that stops the
+// playback.
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "phonora.h"
+#include "player/media_stream_reader.h"
 
 namespace phonora {
 class Event;
@@ -15,20 +23,27 @@ class Event;
 class CAudioPlayer {
  public:
   CAudioPlayer();
-  virtual ~CAudioPlayer();
+  virtual ~CAudioPlayer();  // stops a running playback first
   CAudioPlayer(const CAudioPlayer&) = delete;
   CAudioPlayer& operator=(const CAudioPlayer&) = delete;
 
-  // 1 when the play thread was started; 0 while the thread of an earlier start runs.
+  // 1 when the play thread was started; 0, changing nothing, while the thread of an
+  // earlier start still runs, and 0 when no stop event or thread can be had. The path
+  // is kept whole, whatever its length.
   int StartPlayback(const char* path, AudioProgressProc progress);
-  // Returns once no play thread runs.
+  // Returns once the play thread is done, at once when none runs.
   void StopPlayback();
-  int GetPlayPositionMs();
+  // The playing position in milliseconds; 0 without a reader. Play thread only.
+  int GetPlayPositionMs() const;
 
  private:
   void PlayThreadLoop();
+  void Report(unsigned int milliseconds, long value) const;
+  bool PlayThreadRuns() const { return m_threadRunning.load(std::memory_order_acquire); }
 
-  std::shared_ptr<phonora::Event> m_hStopEvent;
+  std::unique_ptr<CMediaStreamReader> m_pReader;  // play thread only
+  std::shared_ptr<phonora::Event> m_hStopEvent;   // manual reset
+  std::string m_fileName;
   AudioProgressProc m_pfnProgress = nullptr;
   std::thread m_hPlayThread;
   std::atomic<bool> m_threadRunning{false};

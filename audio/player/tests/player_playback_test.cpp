@@ -1,0 +1,213 @@
+// The player against ALSA's "default" device, made a paced virtual device by the tests'
+// ALSA configuration: playing to the end, stopping, refusing a second start, files that
+// cannot be played, and a device that fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sndfile.h>
+#include <thread>
+#include <vector>
+
+#include "play_log.h"
+#include "player/audio_player.h"
+#include "support/alsa_test_env.h"
+
+using namespace player_test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_first.Clear();
+    g_second.Clear();
+    InstallDefault({});
+  }
+
+  // "default" accepts every rate of the fixtures; what it plays goes to the sink file.
+  void InstallDefault(phonora_test::PacerDevice device) {
+    device.name = "default";
+    device.description = "Default";
+    device.formats = {"S16_LE"};
+    device.rates = {11025, 32000, 44100};
+    device.sink = sink_;
+    env_.Install({device});
+  }
+
+  phonora_test::AlsaTestEnv env_;
+  std::string sink_ = env_.Path("played.raw");
+};
+
+struct Track {
+  const char* file;
+  std::chrono::milliseconds length;
+};
+
+TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
+  const Track tracks[] = {
+      {"tone-44k-stereo.mp3", 2000ms},
+      {"tone-32k-mono.mp3", 1500ms},
+      {"tone-11k-mono.wav", 1000ms},
+  };
+  CAudioPlayer player;  // one player for several playbacks, one after another
+  for (const auto& track : tracks) {
+    SCOPED_TRACE(track.file);
+    g_first.Clear();
+    const auto start = Clock::now();
+    ASSERT_EQ(player.StartPlayback(Fixture(track.file).c_str(), FirstProgress), 1);
+    ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+    const auto took = Clock::now() - start;
+
+    const auto calls = g_first.Calls();
+    ExpectWellFormed(calls);
+    // Many reports over the playback, climbing close to the whole length.
+    ASSERT_GE(calls.size(), 20u);
+    const Call& last = calls[calls.size() - 2];
+    EXPECT_GE(last.ms + 250, static_cast<unsigned>(track.length.count()));
+    EXPECT_GE(last.value, 85);
+    EXPECT_GT(last.value, calls.front().value);
+    // Paced by the device: about the file's length, with room for a slow machine.
+    EXPECT_GE(took, track.length * 8 / 10);
+    EXPECT_LT(took, track.length + 5s);
+
+    // The playback is over: a stop finds nothing to do and nothing more is reported.
+    player.StopPlayback();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(g_first.Calls().size(), calls.size());
+  }
+}
+
+TEST_F(PlayerTest, TheDeviceReceivesEveryFrameOfTheFile) {
+  CAudioPlayer player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+
+  SF_INFO info{};
+  SNDFILE* wav = sf_open(Fixture("tone-11k-mono.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(wav, nullptr);
+  std::vector<int16_t> expected(static_cast<size_t>(info.frames));
+  ASSERT_EQ(sf_readf_short(wav, expected.data(), info.frames), info.frames);
+  sf_close(wav);
+  const auto played = phonora_test::ReadFileBytes(sink_);
+  ASSERT_EQ(played.size(), expected.size() * sizeof(int16_t));
+  EXPECT_EQ(std::memcmp(played.data(), expected.data(), played.size()), 0);
+}
+
+TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
+  CAudioPlayer player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForPosition(300, kPatience));
+  player.StopPlayback();
+
+  const auto calls = g_first.Calls();
+  ExpectWellFormed(calls);
+  EXPECT_LT(calls[calls.size() - 2].ms, 1500u);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(g_first.Calls().size(), calls.size()) << "a call came after the stop returned";
+
+  // The same player plays again after a stop.
+  g_first.Clear();
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  ExpectWellFormed(g_first.Calls());
+}
+
+TEST_F(PlayerTest, SecondStartWhilePlayingIsRefusedAndTheFirstGoesOn) {
+  CAudioPlayer player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForPosition(200, kPatience));
+  EXPECT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), SecondProgress), 0);
+
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  const auto calls = g_first.Calls();
+  ExpectWellFormed(calls);
+  // Still the first file: it went on to its own 2 s, past the 1 s of the second.
+  EXPECT_GE(calls[calls.size() - 2].ms, 1750u);
+  EXPECT_TRUE(g_second.Calls().empty());
+}
+
+TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
+  std::ofstream(env_.Path("empty.mp3")).close();
+  const std::string files[] = {env_.Path("missing.mp3"), env_.Path("empty.mp3"),
+                               Fixture("not-audio.txt"), ""};
+  CAudioPlayer player;
+  for (const auto& file : files) {
+    g_first.Clear();
+    ASSERT_EQ(player.StartPlayback(file.c_str(), FirstProgress), 1) << file;
+    ASSERT_TRUE(g_first.WaitForEnd(kPatience)) << file;
+    player.StopPlayback();
+    EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}})) << file;
+  }
+  // A null path is a name that cannot be played either.
+  g_first.Clear();
+  ASSERT_EQ(player.StartPlayback(nullptr, FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+}
+
+TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
+  // The device fails after a quarter of a second of the 2 s file.
+  InstallDefault({.failAfterFrames = 11025});
+  CAudioPlayer player;
+  const auto start = Clock::now();
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  EXPECT_LT(Clock::now() - start, 1500ms);
+  ExpectWellFormed(g_first.Calls());
+}
+
+TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnce) {
+  env_.Install({});  // no "default" at all
+  CAudioPlayer player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  player.StopPlayback();
+  EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}}));
+}
+
+// Windows Media names never reach the MPEG decoder; a dot in a folder name is no extension.
+TEST_F(PlayerTest, ReaderChoosesDecodersByTheFileName) {
+  struct NameCase {
+    const char* name;
+    phonora::media::StreamTime duration;
+  };
+  const NameCase cases[] = {
+      {"song.mp3", 20'000'000},
+      {"song.WMA", 0},
+      {"show.asf", 0},
+      {"music.wma/track", 20'000'000},
+  };
+  std::filesystem::create_directories(env_.Path("music.wma"));
+  for (const auto& c : cases) {
+    const std::string path = env_.Path(c.name);
+    std::filesystem::copy_file(Fixture("tone-44k-stereo.mp3"), path);
+    CMediaStreamReader reader(path);
+    ASSERT_EQ(reader.OpenStream(CMediaStreamReader::kOpenRun), 1) << c.name;
+    EXPECT_EQ(reader.Duration(), c.duration) << c.name;
+  }
+}
+
+TEST_F(PlayerTest, StopWithoutPlaybackReturnsAtOnce) {
+  CAudioPlayer player;
+  player.StopPlayback();
+  player.StopPlayback();
+  EXPECT_TRUE(g_first.Calls().empty());
+}
+
+TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsItFirst) {
+  auto player = std::make_unique<CAudioPlayer>();
+  ASSERT_EQ(player->StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForPosition(100, kPatience));
+  player.reset();
+  const auto calls = g_first.Calls();
+  ExpectWellFormed(calls);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(g_first.Calls().size(), calls.size());
+}
+
+}  // namespace
