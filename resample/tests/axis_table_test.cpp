@@ -73,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                {(101u << 16) | 2, 0x00FF0000, 0x00FF0000}, 0, 0},
         Golden{"BoxCoversWholeSource", 3, 1, 2, 1, -1.5, 5, {0}, {2}, 1, 1},
         Golden{"Fields", 5, 6, 8, 10, 0, 1.5, {0, 10, 20, 30, 60, 70},
-               {R(0x40), R(0x40), R(0xBF), R(0xBF), R(0x2B), R(0x2B)}, 0, 4}),
+               {R(0x40), R(0x40), R(0xBF), R(0xBF), R(0x2B), R(0x2B)}, 0, 4},
+        // Mode 6: boxes wholly and partly before the source, signed interior values
+        // (((a + p) - k) * 255) / (step * 6) with a = -0.75, and the three trailing kinds.
+        Golden{"BoxCentredEdges", 6, 8, 6, 1, -2.75, 1.5, {0, 0, 0, 1, 3, 4, 5, 5},
+               {0x00FF0000, (212u << 16) + 1, 0xFFFFFFF2, 0, 0xFFFFFFF2, (42u << 16) + 2,
+                0x00FF0000, 0x00FF0000},
+               2, 5},
+        Golden{"BoxCentredTrailingInsideAndBeyond", 6, 4, 8, 1, 3, 1.5, {3, 4, 6, 7},
+               {0xFFFFFFEB, 0xFFFFFFF9, 2, (169u << 16) + 1}, 0, 2}),
     [](const testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
 
 TEST(AxisTable, UnknownModeLeavesEverythingAsItWas) {
