@@ -2,11 +2,21 @@
 
 namespace ul::net {
 
+namespace {
+
+constexpr std::string_view kAllEntriesOption = "-a";
+
+}  // namespace
+
 bool FtpFileFind::FindFile(std::string_view name) {
   Close();
-  if (name.empty() && !connection_.GetCurrentDirectory(directory_)) return false;
-  if (!connection_.List(name, entries_)) return false;
-  return !entries_.empty();
+  if (!name.empty()) return connection_.List(name, entries_) && !entries_.empty();
+  if (!connection_.GetCurrentDirectory(directory_)) return false;
+  // Many servers leave names that begin with a dot out of a plain listing, and a
+  // directory that is to be emptied must show every entry. A server that does not know
+  // the option refuses it or lists nothing for it; then the plain listing counts.
+  if (connection_.List(kAllEntriesOption, entries_) && !entries_.empty()) return true;
+  return connection_.List("", entries_) && !entries_.empty();
 }
 
 bool FtpFileFind::FindNextFile() {

@@ -15,8 +15,8 @@ class FtpFileFind {
  public:
   explicit FtpFileFind(FtpConnection& connection) : connection_(connection) {}
 
-  // Lists `name` (the current directory when empty); true when the listing holds at
-  // least one entry.
+  // Lists `name`, or the current directory with its hidden entries when `name` is
+  // empty; true when the listing holds at least one entry.
   bool FindFile(std::string_view name);
   bool FindNextFile();
   std::string GetFileName() const;

@@ -69,6 +69,21 @@ TEST_P(DirectoryOnServer, MirrorsTheTreeByteForByte) {
   EXPECT_EQ(Record().messages.size(), 2U);  // no question
 }
 
+// Replacing a remote folder must empty it of hidden entries too, which many servers
+// leave out of a plain listing.
+TEST_P(DirectoryOnServer, ReplacedFolderLosesItsHiddenEntries) {
+  UL_START_SERVER(GetParam());
+  for (const char* folder : {"site/trip", "site/trip/.config", "site/trip/sub"})
+    server_.MakeDirectory(folder);
+  WriteFile(RemoteFile("site/trip/.htaccess"), "old");
+  WriteFile(RemoteFile("site/trip/.config/.rc"), "old");
+  WriteFile(RemoteFile("site/trip/sub/.keep"), "old");
+  WriteFile(local_ + "/pics/trip/new.txt", "new");
+  ASSERT_EQ(Upload(local_ + "/pics", server_.RemotePath("site"), false), UL_OK) << errorText_;
+  EXPECT_EQ(Snapshot(server_.Root() + "/site"), Snapshot(local_ + "/pics"));
+  EXPECT_TRUE(Record().boxes.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, DirectoryOnServer,
                          ::testing::Values(ServerKind::kPyftpdlib, ServerKind::kVsftpd),
                          [](const auto& info) { return std::string(ServerName(info.param)); });
@@ -167,13 +182,18 @@ struct RefusalCase {
   const char* name;
   std::vector<std::string> serverOptions;
   std::size_t boxes;
+  std::string boxText;
 };
 
 TEST_F(DirectoryUpload, RefusalsWhileReplacing) {
+  // The reply is shown when it fits 260 characters with its NUL: "550 " and 255 more do.
   const RefusalCase cases[] = {
-      {"DELE", {"--refuse", "MKD", "--refuse", "DELE"}, 0},
-      {"RMD", {"--refuse", "MKD", "--refuse", "RMD"}, 1},
-      {"long RMD reply", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "300"}, 0},
+      {"DELE", {"--refuse", "MKD", "--refuse", "DELE"}, 0, ""},
+      {"RMD", {"--refuse", "MKD", "--refuse", "RMD"}, 1, "550 Refused by the test server."},
+      {"RMD reply of 259", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "255"}, 1,
+       "550 " + std::string(255, 'x')},
+      {"RMD reply of 260", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "256"}, 0, ""},
+      {"long RMD reply", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "300"}, 0, ""},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,11 +207,29 @@ TEST_F(DirectoryUpload, RefusalsWhileReplacing) {
     EXPECT_EQ(Upload(local_ + "/pics", "/site", false), UL_E_MAKE_DIR);
     ASSERT_EQ(Record().boxes.size(), c.boxes);
     if (c.boxes == 1) {
-      EXPECT_EQ(Record().boxes[0], "WinInet Error|550 Refused by the test server.|0");
+      EXPECT_EQ(Record().boxes[0], "WinInet Error|" + c.boxText + "|0");
     }
     EXPECT_FALSE(ReadFile(RemoteFile("site/trip/new.txt")).has_value());
     EXPECT_EQ(Record().progress.size(), 1U);
     server_.Stop();
+  }
+}
+
+// A creation that fails for a reason other than a server refusal goes straight to the
+// replacement: the window is not asked. (A line break in a local folder name is refused
+// before anything is sent, so neither MKD nor CWD reaches the server.)
+TEST_F(DirectoryUpload, CreationFailureWithoutRefusalAsksNothing) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  WriteFile(local_ + "/pics/bad\nname/x.txt", "x");
+  server_.MakeDirectory("site");
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_E_MAKE_DIR);
+  ASSERT_EQ(Record().messages.size(), 2U);  // the two connection messages only
+  EXPECT_EQ(Record().messages[1].message, static_cast<UINT>(UM_UPLOAD_CONNECTED));
+  EXPECT_TRUE(Record().boxes.empty());
+  EXPECT_EQ(Snapshot(server_.Root() + "/site"), (std::map<std::string, std::string>{}));
+  for (const std::string& line : trace_) {
+    EXPECT_NE(line.rfind("> MKD", 0), 0U) << line;
+    EXPECT_NE(line.rfind("> CWD", 0), 0U) << line;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "system_calls.h"
@@ -171,6 +172,23 @@ TEST_F(FileUpload, ErrorReplyAfterTheDataIsTransferFailure) {
   EXPECT_EQ(errorText_, "451 Disk full after all.");
   ASSERT_FALSE(Record().progress.empty());
   EXPECT_EQ(Record().progress.back().percent, 100.0F);
+}
+
+// A reason longer than the caller's buffer holds is cut to 1023 characters and its NUL;
+// nothing past the 1024 bytes is written.
+TEST_F(FileUpload, LongErrorTextIsCutTo1023Characters) {
+  const std::string reply = "451 " + std::string(2000, 'x');
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--late-stor-reply", reply});
+  WriteFile(local_ + "/l.bin", "data");
+  char buffer[1100];
+  std::memset(buffer, 'Z', sizeof buffer);
+  EXPECT_EQ(UL_UploadFiles((local_ + "/l.bin").c_str(), url_.c_str(), server_.User().c_str(),
+                           server_.Password().c_str(), "/", buffer, nullptr, nullptr),
+            UL_E_TRANSFER);
+  ASSERT_EQ(buffer[1023], '\0');
+  errorText_ = buffer;
+  EXPECT_EQ(errorText_, reply.substr(0, 1023));
+  EXPECT_EQ(std::string(buffer + 1024, sizeof buffer - 1024), std::string(76, 'Z'));
 }
 
 TEST_F(FileUpload, DroppedConnectionMidTransfer) {
