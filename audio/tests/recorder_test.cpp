@@ -159,7 +159,10 @@ TEST_F(RecorderTest, FormatTheDeviceRefusesFailsToStart) {
   env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100}}});
   auto recorder = Recorder(mono8k_);
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), E_BAD_FORMAT);
+  // Nothing is recording: the host may pick another device, with or without a stop.
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
   recorder->StopRecording(nullptr);
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
 }
 
 TEST_F(RecorderTest, UncreatableFileIsNotStarted) {
