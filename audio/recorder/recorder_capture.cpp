@@ -165,5 +165,8 @@ long CAudioRecorder::StopRecording(const char*) {
   m_pWaveFile.reset();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();
+  // The stopped buffer still holds the ALSA device open; give it back, so that a probe
+  // and other programs can open a device that allows one user at a time.
+  m_pCaptureBuffer.reset();
   return result;
 }
