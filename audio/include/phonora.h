@@ -97,7 +97,8 @@ PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 // a negative HRESULT when no device or no usable PCM format is selected, or the
 // capture cannot be set up, started or given its thread.
 PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
-// Stops the recording, writes the last whole blocks and finishes the WAV file.
+// Stops the recording, writes the last whole blocks, finishes the WAV file and closes
+// the ALSA capture PCM (the device stays selected for the next PN_Record).
 PN_EXPORT void PN_StopRecord(const char* ignored);
 // Milliseconds recorded by the running or the last recording.
 PN_EXPORT long PN_GetAudioTime(const char* ignored);

@@ -50,12 +50,20 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
 
   m_hNotifyEvent = Event::Create(Event::Reset::Automatic);
   m_hStopEvent = Event::Create(Event::Reset::Manual);
-  if (!m_hNotifyEvent || !m_hStopEvent) return E_OUTOFMEMORY;
+  // Until its file is open the writer holds nothing; it is dropped on a failure before
+  // that, so a writer left behind always means a recording that a stop must finish.
+  if (!m_hNotifyEvent || !m_hStopEvent) {
+    m_pWaveFile.reset();
+    return E_OUTOFMEMORY;
+  }
   m_dwElapsedMs = 0;
   m_dwRecordingBytesPerSec = m_wfxSelected.nAvgBytesPerSec;
 
   HRESULT hr = AllocateCaptureBuffer(m_wfxSelected);
-  if (Failed(hr)) return hr;
+  if (Failed(hr)) {
+    m_pWaveFile.reset();
+    return hr;
+  }
   if (Failed(m_pWaveFile->Open(path, &m_wfxSelected, CRiffWaveFile::kModeWrite))) {
     m_pWaveFile.reset();
     return 0;
@@ -157,5 +165,8 @@ long CAudioRecorder::StopRecording(const char*) {
   m_pWaveFile.reset();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();
+  // The stopped buffer still holds the ALSA device open; give it back, so that a probe
+  // and other programs can open a device that allows one user at a time.
+  m_pCaptureBuffer.reset();
   return result;
 }

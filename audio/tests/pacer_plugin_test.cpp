@@ -82,3 +82,14 @@ TEST_F(PacerPluginTest, RefusesWhatItsListsLeaveOut) {
 }
 
 }  // namespace
+
+TEST_F(PacerPluginTest, ExclusiveDeviceIsBusyWhileOpen) {
+  env_.Install({{.name = "mic", .description = "Mic", .exclusive = true}});
+  snd_pcm_t* first = nullptr;
+  snd_pcm_t* second = nullptr;
+  ASSERT_EQ(snd_pcm_open(&first, "mic", SND_PCM_STREAM_CAPTURE, 0), 0);
+  EXPECT_EQ(snd_pcm_open(&second, "mic", SND_PCM_STREAM_CAPTURE, 0), -EBUSY);
+  snd_pcm_close(first);
+  ASSERT_EQ(snd_pcm_open(&second, "mic", SND_PCM_STREAM_CAPTURE, 0), 0);
+  snd_pcm_close(second);
+}

@@ -159,7 +159,10 @@ TEST_F(RecorderTest, FormatTheDeviceRefusesFailsToStart) {
   env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100}}});
   auto recorder = Recorder(mono8k_);
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), E_BAD_FORMAT);
+  // Nothing is recording: the host may pick another device, with or without a stop.
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
   recorder->StopRecording(nullptr);
+  EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
 }
 
 TEST_F(RecorderTest, UncreatableFileIsNotStarted) {
@@ -247,6 +250,22 @@ TEST_F(RecorderTest, DestructionDuringRecordingFinishesTheFile) {
   ASSERT_TRUE(WaitForCalls(2));
   recorder.reset();
   ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+// A stopped recording gives the device back: on a device that only one may open at a
+// time, the next probe finds its formats and the next recording starts.
+TEST_F(RecorderTest, StopGivesAnExclusiveDeviceBack) {
+  env_.Install({{.name = "mic", .description = "Mic", .speed = 16, .exclusive = true}});
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(2));
+  recorder->StopRecording(nullptr);
+  ExpectFinishedRecording(env_, wav_, 1024);
+  recorder->ProbeCaptureFormats();
+  EXPECT_EQ(recorder->FormatCount(), 16);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // a second stop has nothing to do
 }
 
 TEST_F(RecorderTest, DeviceCannotChangeDuringRecording) {

@@ -12,6 +12,7 @@
  *     sink "/path/out.bin"      # playback: bytes written are appended here (optional)
  *     fail_after 4096           # EIO once this many frames moved since open (0: never)
  *     speed 4                   # the clock runs this many times faster than real time
+ *     exclusive "/path/lock"    # one open at a time, like a hardware device (else EBUSY)
  *   }
  *
  * The poll descriptor is a periodic timerfd ticking once per period; the hardware
@@ -26,6 +27,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ typedef struct {
   unsigned char* source;
   size_t source_len;
   int sink_fd;
+  int lock_fd; /* holds the exclusive lock while open; -1 without one */
   /* Clock: frames(now) = base_frames + (now - base_ns) * rate * speed / 1e9. */
   uint64_t base_ns;
   uint64_t base_frames;
@@ -178,6 +181,7 @@ static int pacer_close(snd_pcm_ioplug_t* io) {
   pacer_t* p = io->private_data;
   close(p->timer_fd);
   if (p->sink_fd >= 0) close(p->sink_fd);
+  if (p->lock_fd >= 0) close(p->lock_fd);
   free(p->source);
   free(p);
   return 0;
@@ -255,6 +259,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
   unsigned access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
   const char* source = NULL;
   const char* sink = NULL;
+  const char* lock = NULL;
   long fail_after = 0, speed = 1;
   int err;
   (void)root;
@@ -271,6 +276,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
     else if (!strcmp(id, "sink")) err = snd_config_get_string(n, &sink);
     else if (!strcmp(id, "fail_after")) err = snd_config_get_integer(n, &fail_after);
     else if (!strcmp(id, "speed")) err = snd_config_get_integer(n, &speed);
+    else if (!strcmp(id, "exclusive")) err = snd_config_get_string(n, &lock);
     else {
       SNDERR("pacer: unknown field %s", id);
       return -EINVAL;
@@ -287,6 +293,15 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
   p->speed = (unsigned)speed;
   p->fail_after = (unsigned long long)fail_after;
   p->sink_fd = -1;
+  p->lock_fd = -1;
+  if (lock) {
+    p->lock_fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (p->lock_fd < 0 || flock(p->lock_fd, LOCK_EX | LOCK_NB) < 0) {
+      err = p->lock_fd < 0 ? -errno : -EBUSY;
+      p->timer_fd = -1;
+      goto fail;
+    }
+  }
   p->timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (p->timer_fd < 0) {
     err = -errno;
@@ -326,6 +341,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
 fail:
   if (p->timer_fd >= 0) close(p->timer_fd);
   if (p->sink_fd >= 0) close(p->sink_fd);
+  if (p->lock_fd >= 0) close(p->lock_fd);
   free(p->source);
   free(p);
   return err;

@@ -49,6 +49,7 @@ std::string PacerConfigText(const std::vector<PacerDevice>& devices, const std::
     if (d.failAfterFrames) conf << "  fail_after " << d.failAfterFrames << "\n";
     if (d.speed != 1) conf << "  speed " << d.speed << "\n";
     if (!d.sink.empty()) conf << "  sink " << Quoted(d.sink) << "\n";
+    if (d.exclusive) conf << "  exclusive " << Quoted(source + "." + d.name + ".lock") << "\n";
     if (d.hint) {
       // Software PCMs carry their direction in the description, after "|IOID".
       std::string description = d.description;

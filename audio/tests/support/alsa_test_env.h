@@ -23,6 +23,7 @@ struct PacerDevice {
   unsigned long failAfterFrames = 0;  // 0: never fails
   unsigned speed = 1;                 // clock speed-up
   std::string sink;                   // playback: file that receives what is played
+  bool exclusive = false;             // one open at a time (a second open is busy)
 };
 
 class AlsaTestEnv {
