@@ -204,7 +204,11 @@ TEST_F(OperationsTest, CopyCropAndCombineClipToTheImages) {
   EXPECT_EQ(At(canvas, 5, 0), kGreen);
   EXPECT_EQ(At(canvas, 3, 2), kBlue);
   EXPECT_EQ(At(canvas, 3, 3), 0u);
-  EXPECT_NE(RA_DibCombine(canvas.get(), picture.get(), 100, 100), 0);  // wholly outside
+  // Wholly outside, beyond either corner or beside the rows: nothing is drawn.
+  const std::vector<uint8_t> drawn = canvas->bgr;
+  for (auto [x, y] : {std::pair{100, 100}, {100, 0}, {-100, 0}, {6, 1}, {-4, 1}, {0, 6}, {0, -4}})
+    EXPECT_NE(RA_DibCombine(canvas.get(), picture.get(), x, y), 0) << x << "," << y;
+  EXPECT_EQ(canvas->bgr, drawn);
   EXPECT_EQ(RA_DibCombine(canvas.get(), nullptr, 0, 0), 0);
   // Onto itself, shifted: reads the picture as it was.
   EXPECT_NE(RA_DibCombine(picture.get(), picture.get(), 2, 0), 0);
