@@ -112,6 +112,9 @@ TEST_F(AlbumPictures, PhotoOnItsBackgroundAndItsFramedThumbnail) {
   ExpectColour(thumb, 2, 2, kWhite);            // the white margin
   ExpectColour(thumb, 50, 82, 0x808080);        // the bottom shadow strip
   EXPECT_NE(ReadFile(dir_ / "album/album0.htm").find("title=\"640*480\""), std::string::npos);
+  // Both files are saved at quality 100.
+  EXPECT_EQ(fixtures::JpegLargestQuantStep(dir_ / "album/Picture/small_1.jpg"), 1);
+  EXPECT_EQ(fixtures::JpegLargestQuantStep(dir_ / "album/Thumb/small_1.jpg"), 1);
 }
 
 TEST_F(AlbumPictures, LargePhotoIsFittedAndAFixedFrameIsPaddedBlack) {

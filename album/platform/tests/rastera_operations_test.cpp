@@ -86,6 +86,12 @@ TEST_F(OperationsTest, JpegRoundTripKeepsSizeAndColoursAndReportsFailures) {
   for (auto [x, y, colour] : {std::tuple{4, 4, kRed}, {27, 4, kGreen}, {4, 27, kBlue}, {27, 27, kWhite}})
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_NEAR(static_cast<int>((At(back, x, y) >> shift) & 0xFF), static_cast<int>((colour >> shift) & 0xFF), 3);
+  // The quality given is the quality written.
+  ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 100), 1);
+  EXPECT_EQ(fixtures::JpegLargestQuantStep(path), 1);
+  ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 50), 1);
+  EXPECT_GT(fixtures::JpegLargestQuantStep(path), 1);
+  std::filesystem::remove(path);
   // A folder that does not exist, and a null image: 0, no file.
   const std::string missing = ::testing::TempDir() + "no_such_folder/x.jpg";
   EXPECT_EQ(RA_DibToJpeg(picture.get(), missing.c_str(), 100), 0);
