@@ -185,7 +185,12 @@ TEST_F(AlbumPictures, BackgroundImageIsStretchedToTheBoxAndKeepOriginalKeepsTheS
   PhotoItem blank = MakePhoto(dir_ / "blank.png", "Blank");
   blank.blank = 1;
   blank.backColor = kBlue;
-  Convert({photo, blank});
+  // A background image that does not load gives no background, not the colour.
+  PhotoItem bare = MakePhoto(Photo("bare.png", Flat(300, 200, kRed)), "Bare");
+  SetText(bare.backImagePath, dir_ / "no-such-background.png");
+  bare.backColor = kBlue;
+  Convert({photo, blank, bare});
+  EXPECT_EQ(SizeOf(Load("Picture/bare_3.jpg")), std::pair(300, 200));
   RaImagePtr picture = Load("Picture/on-yellow_1.jpg");
   ASSERT_TRUE(picture);
   EXPECT_EQ(SizeOf(picture), std::pair(640, 480));
