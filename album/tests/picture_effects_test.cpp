@@ -4,8 +4,10 @@
 // background or, when it cannot, leaves the photo as if there were no mask.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "fixtures.h"
 #include "image.h"
@@ -50,7 +52,9 @@ class PictureEffectsTest : public ::testing::Test {
   }
 
   album::PictureBox box_{8, 8, false};
-  std::string maskPath_ = ::testing::TempDir() + "picture_effects_mask.png";
+  // One file per process: the tests run side by side, and each removes its mask.
+  std::string maskPath_ =
+      ::testing::TempDir() + "picture_effects_mask_" + std::to_string(::getpid()) + ".png";
 
  private:
   long before_ = 0;

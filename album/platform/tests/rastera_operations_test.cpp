@@ -2,6 +2,7 @@
 // pinned on the four-quadrant picture (red, green / blue, white).
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +51,7 @@ TEST_F(OperationsTest, ColourIsRedInTheLowByteAndPixelsAreStoredBlueGreenRed) {
 
 TEST_F(OperationsTest, SavedJpegShowsRedAsRedToAnotherDecoder) {
   RaImagePtr red(RA_DibNew(16, 16, kRed, 0, 24));
-  const std::string path = ::testing::TempDir() + "rastera_red.jpg";
+  const std::string path = ::testing::TempDir() + "rastera_red_" + std::to_string(::getpid()) + ".jpg";
   ASSERT_EQ(RA_DibToJpeg(red.get(), path.c_str(), 100), 1);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_TRUE(file);
@@ -77,7 +78,7 @@ TEST_F(OperationsTest, SavedJpegShowsRedAsRedToAnotherDecoder) {
 
 TEST_F(OperationsTest, JpegRoundTripKeepsSizeAndColoursAndReportsFailures) {
   RaImagePtr picture = Quadrants(32);
-  const std::string path = ::testing::TempDir() + "rastera_quadrants.jpg";
+  const std::string path = ::testing::TempDir() + "rastera_quadrants_" + std::to_string(::getpid()) + ".jpg";
   ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 100), 1);
   RaImagePtr back(RA_GetFileDib(path.c_str(), true));
   std::filesystem::remove(path);
