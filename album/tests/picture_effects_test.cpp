@@ -107,6 +107,10 @@ TEST_F(PictureEffectsTest, EffectsRunInTheirOrder) {
   PhotoItem photo = NeutralPhoto();
   photo.brightness = -100, photo.colorTone = 100;
   EXPECT_EQ(At(Run(photo, RaImagePtr(RA_DibNew(1, 1, 0x808080, 0, 24))), 0, 0), 0x000064u);
+  // The tone comes before the turn, so the corners it fills keep the plain colour.
+  photo = NeutralPhoto();
+  photo.colorTone = 100, photo.rotateAngle = 30;
+  EXPECT_EQ(At(Run(photo, Quadrants()), 0, 0), kBack);
   // Turned a quarter clockwise (blue, red / white, green), then mirrored.
   photo = NeutralPhoto();
   photo.rotateAngle = 90, photo.flipFlags = 0x01;
