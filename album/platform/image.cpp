@@ -101,6 +101,9 @@ int RA_DibCombine(RaHandle destination, RaHandle source, int x, int y) {
   const int64_t top = std::max<int64_t>(y, 0);
   const int64_t right = std::min<int64_t>(int64_t{x} + source->width, destination->width);
   const int64_t bottom = std::min<int64_t>(int64_t{y} + source->height, destination->height);
+  // A source wholly beside the destination leaves no columns; the row copy below
+  // must not be handed a negative length.
+  if (left >= right) return 1;
   for (int64_t row = top; row < bottom; ++row) {
     const uint8_t* from = source->At(static_cast<int>(left - x), static_cast<int>(row - y));
     std::copy(from, from + (right - left) * 3,

@@ -11,9 +11,9 @@
 //   the top byte ignored. So 0x0000FF is pure red and 0xFF0000 pure blue.
 // - The load flag of RA_GetFileDib: true loads a picture, whose transparent or
 //   partly transparent pixels (PNG alpha, tRNS, GIF transparency, 32-bit BMP alpha)
-//   are composed onto white; false loads a mask, where an image with an alpha
-//   channel gives its alpha as grey (R = G = B = alpha) and an image without one
-//   loads as it is. Formats are recognised by their first bytes (JPEG, PNG, BMP,
+//   are composed onto white; false loads a mask, where an image with any pixel
+//   that is not fully opaque gives its alpha as grey (R = G = B = alpha) and a
+//   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by their first bytes (JPEG, PNG, BMP,
 //   GIF), never by the file name; the first frame of a GIF is used.
 // - RA_DibNew's fourth argument is accepted and has no effect here: every new
 //   image is filled with the colour. Only 24 bits per pixel can be made.

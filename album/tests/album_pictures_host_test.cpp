@@ -112,22 +112,37 @@ TEST_F(AlbumPictures, PhotoOnItsBackgroundAndItsFramedThumbnail) {
   ExpectColour(thumb, 2, 2, kWhite);            // the white margin
   ExpectColour(thumb, 50, 82, 0x808080);        // the bottom shadow strip
   EXPECT_NE(ReadFile(dir_ / "album/album0.htm").find("title=\"640*480\""), std::string::npos);
+  // Both files are saved at quality 100.
+  EXPECT_EQ(fixtures::JpegLargestQuantStep(dir_ / "album/Picture/small_1.jpg"), 1);
+  EXPECT_EQ(fixtures::JpegLargestQuantStep(dir_ / "album/Thumb/small_1.jpg"), 1);
 }
 
 TEST_F(AlbumPictures, LargePhotoIsFittedAndAFixedFrameIsPaddedBlack) {
   settings_.fixedThumbFrame = 1;
-  PhotoItem photo = MakePhoto(Photo("tall.png", Flat(300, 400, kGreen)), "Tall");
+  settings_.thumbHeight = 100;
+  PhotoItem photo = MakePhoto(Photo("tall.png", Flat(600, 800, kGreen)), "Tall");
   photo.backImagePath[0] = 0;
+  photo.backColor = kBlue;
   Convert({photo});
   RaImagePtr picture = Load("Picture/tall_1.jpg");
   ASSERT_TRUE(picture);
   EXPECT_EQ(SizeOf(picture), std::pair(640, 480));
   ExpectColour(picture, 320, 240, kGreen);  // 360 x 480 at (140, 0)
-  ExpectColour(picture, 100, 240, kBlack);  // the photo's colour 0 background
+  ExpectColour(picture, 145, 5, kGreen);
+  ExpectColour(picture, 495, 475, kGreen);
+  ExpectColour(picture, 130, 240, kBlue);   // the plain background
+  ExpectColour(picture, 510, 240, kBlue);
   RaImagePtr thumb = Load("Thumb/tall_1.jpg");
   ASSERT_TRUE(thumb);
-  EXPECT_EQ(SizeOf(thumb), std::pair(110, 90));  // padded to 100 x 80, framed
-  ExpectColour(thumb, 55, 45, kGreen);
+  // 100 x 75 at (0, 12) of a black 100 x 100 pad, framed: rows 17 to 91 of the file.
+  EXPECT_EQ(SizeOf(thumb), std::pair(110, 110));
+  ExpectColour(thumb, 55, 55, kGreen);
+  ExpectColour(thumb, 55, 20, kGreen);
+  ExpectColour(thumb, 55, 88, kGreen);
+  ExpectColour(thumb, 10, 55, kBlue);
+  ExpectColour(thumb, 55, 12, kBlack);
+  ExpectColour(thumb, 55, 96, kBlack);
+  ExpectColour(thumb, 55, 2, kWhite);
 }
 
 TEST_F(AlbumPictures, APhotoThatFailsLeavesNoFilesButItsNumber) {
@@ -170,7 +185,12 @@ TEST_F(AlbumPictures, BackgroundImageIsStretchedToTheBoxAndKeepOriginalKeepsTheS
   PhotoItem blank = MakePhoto(dir_ / "blank.png", "Blank");
   blank.blank = 1;
   blank.backColor = kBlue;
-  Convert({photo, blank});
+  // A background image that does not load gives no background, not the colour.
+  PhotoItem bare = MakePhoto(Photo("bare.png", Flat(300, 200, kRed)), "Bare");
+  SetText(bare.backImagePath, dir_ / "no-such-background.png");
+  bare.backColor = kBlue;
+  Convert({photo, blank, bare});
+  EXPECT_EQ(SizeOf(Load("Picture/bare_3.jpg")), std::pair(300, 200));
   RaImagePtr picture = Load("Picture/on-yellow_1.jpg");
   ASSERT_TRUE(picture);
   EXPECT_EQ(SizeOf(picture), std::pair(640, 480));

@@ -4,8 +4,10 @@
 // background or, when it cannot, leaves the photo as if there were no mask.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "fixtures.h"
 #include "image.h"
@@ -50,7 +52,9 @@ class PictureEffectsTest : public ::testing::Test {
   }
 
   album::PictureBox box_{8, 8, false};
-  std::string maskPath_ = ::testing::TempDir() + "picture_effects_mask.png";
+  // One file per process: the tests run side by side, and each removes its mask.
+  std::string maskPath_ =
+      ::testing::TempDir() + "picture_effects_mask_" + std::to_string(::getpid()) + ".png";
 
  private:
   long before_ = 0;
@@ -96,6 +100,23 @@ TEST_F(PictureEffectsTest, FlipBitsZeroAndFourPickTheirFlips) {
     EXPECT_EQ(At(image, 0, 0), c.topLeft);
     EXPECT_EQ(At(image, 3, 0), c.topRight);
   }
+}
+
+TEST_F(PictureEffectsTest, EffectsRunInTheirOrder) {
+  // Brightness -100 blackens everything before the tone adds its red.
+  PhotoItem photo = NeutralPhoto();
+  photo.brightness = -100, photo.colorTone = 100;
+  EXPECT_EQ(At(Run(photo, RaImagePtr(RA_DibNew(1, 1, 0x808080, 0, 24))), 0, 0), 0x000064u);
+  // The tone comes before the turn, so the corners it fills keep the plain colour.
+  photo = NeutralPhoto();
+  photo.colorTone = 100, photo.rotateAngle = 30;
+  EXPECT_EQ(At(Run(photo, Quadrants()), 0, 0), kBack);
+  // Turned a quarter clockwise (blue, red / white, green), then mirrored.
+  photo = NeutralPhoto();
+  photo.rotateAngle = 90, photo.flipFlags = 0x01;
+  RaImagePtr image = Run(photo, Quadrants());
+  EXPECT_EQ(At(image, 0, 0), kRed);
+  EXPECT_EQ(At(image, 3, 0), kBlue);
 }
 
 TEST_F(PictureEffectsTest, RotationTurnsWithTheBackgroundColourAsFill) {
@@ -147,6 +168,29 @@ TEST_F(PictureEffectsTest, AMaskThatDoesNotLoadKeepsThePhoto) {
   RA_DibGetSize(result.get(), &w, &h);
   EXPECT_EQ(w, 4);
   EXPECT_EQ(At(result, 0, 0), kRed);
+}
+
+TEST_F(PictureEffectsTest, ACompositionThatFailsKeepsThePhoto) {
+  PhotoItem photo = NeutralPhoto();
+  WriteMask(photo);
+  RaImagePtr image(RA_DibNew(8, 8, kRed, 0, 24));
+  RaHandle handle = image.get();
+  RaImagePtr background(RA_DibNew(2, 2, 0, 0, 24));
+  // The photo's 8 x 8 rectangle is more than the layer may hold now, while the mask
+  // and the copy of the small background are not: only the composition fails.
+  struct PixelLimit {
+    PixelLimit() { rastera::LowerMaxPixels(10); }
+    ~PixelLimit() { rastera::LowerMaxPixels(rastera::kMaxPixels); }
+  };
+  bool placed = true;
+  RaImagePtr result;
+  {
+    PixelLimit limit;
+    result = Run(photo, std::move(image), background.get(), &placed);
+  }
+  EXPECT_FALSE(placed);
+  EXPECT_EQ(result.get(), handle);
+  EXPECT_EQ(At(result, 7, 7), kRed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // BMP and GIF are laid out byte by byte here.
 #include "fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -311,6 +312,25 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
   if (!file) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && ok;
+}
+
+int JpegLargestQuantStep(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  jpeg_decompress_struct codec{};
+  jpeg_error_mgr errors{};
+  codec.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&codec);
+  jpeg_stdio_src(&codec, file);
+  int largest = 0;
+  if (jpeg_read_header(&codec, TRUE) == JPEG_HEADER_OK) {
+    for (const JQUANT_TBL* table : codec.quant_tbl_ptrs)
+      if (table)
+        for (UINT16 step : table->quantval) largest = std::max(largest, static_cast<int>(step));
+  }
+  jpeg_destroy_decompress(&codec);
+  std::fclose(file);
+  return largest;
 }
 
 RaColor PixelOf(RaHandle image, int x, int y) {

@@ -48,6 +48,10 @@ std::vector<Bytes> AllSeeds();
 // Writes bytes to a file; true on success.
 bool WriteFile(const std::string& path, const Bytes& bytes);
 
+// The largest step of the quantisation tables in a JPEG file's header (1 throughout
+// at quality 100); 0 when the file cannot be read as JPEG.
+int JpegLargestQuantStep(const std::string& path);
+
 // The colour of an image pixel as 0x00BBGGRR.
 RaColor PixelOf(RaHandle image, int x, int y);
 

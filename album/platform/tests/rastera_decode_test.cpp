@@ -167,11 +167,14 @@ TEST(DecodeTransparency, GifTransparentIndexShowsTheFill) {
 }
 
 TEST(DecodeTransparency, OpaqueMaskLoadsItsColours) {
-  const Bytes png = fixtures::Png(fixtures::Quadrants(), PNG_COLOR_TYPE_RGB, 8);
-  RaImagePtr mask(RA_DecodeImage(png.data(), png.size(), false));
-  ASSERT_TRUE(mask);
-  EXPECT_EQ(fixtures::PixelOf(mask.get(), 0, 0), 0x0000FFu);
-  EXPECT_EQ(fixtures::PixelOf(mask.get(), 3, 3), 0xFFFFFFu);
+  // Also with an alpha channel that is opaque throughout.
+  for (int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA}) {
+    const Bytes png = fixtures::Png(fixtures::Quadrants(), colorType, 8);
+    RaImagePtr mask(RA_DecodeImage(png.data(), png.size(), false));
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(fixtures::PixelOf(mask.get(), 0, 0), 0x0000FFu);
+    EXPECT_EQ(fixtures::PixelOf(mask.get(), 3, 3), 0xFFFFFFu);
+  }
 }
 
 TEST(DecodeFailure, MissingFileDirectoryAndUnknownBytesGiveNull) {

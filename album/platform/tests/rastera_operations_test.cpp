@@ -2,6 +2,7 @@
 // pinned on the four-quadrant picture (red, green / blue, white).
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +51,7 @@ TEST_F(OperationsTest, ColourIsRedInTheLowByteAndPixelsAreStoredBlueGreenRed) {
 
 TEST_F(OperationsTest, SavedJpegShowsRedAsRedToAnotherDecoder) {
   RaImagePtr red(RA_DibNew(16, 16, kRed, 0, 24));
-  const std::string path = ::testing::TempDir() + "rastera_red.jpg";
+  const std::string path = ::testing::TempDir() + "rastera_red_" + std::to_string(::getpid()) + ".jpg";
   ASSERT_EQ(RA_DibToJpeg(red.get(), path.c_str(), 100), 1);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_TRUE(file);
@@ -77,7 +78,7 @@ TEST_F(OperationsTest, SavedJpegShowsRedAsRedToAnotherDecoder) {
 
 TEST_F(OperationsTest, JpegRoundTripKeepsSizeAndColoursAndReportsFailures) {
   RaImagePtr picture = Quadrants(32);
-  const std::string path = ::testing::TempDir() + "rastera_quadrants.jpg";
+  const std::string path = ::testing::TempDir() + "rastera_quadrants_" + std::to_string(::getpid()) + ".jpg";
   ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 100), 1);
   RaImagePtr back(RA_GetFileDib(path.c_str(), true));
   std::filesystem::remove(path);
@@ -86,6 +87,12 @@ TEST_F(OperationsTest, JpegRoundTripKeepsSizeAndColoursAndReportsFailures) {
   for (auto [x, y, colour] : {std::tuple{4, 4, kRed}, {27, 4, kGreen}, {4, 27, kBlue}, {27, 27, kWhite}})
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_NEAR(static_cast<int>((At(back, x, y) >> shift) & 0xFF), static_cast<int>((colour >> shift) & 0xFF), 3);
+  // The quality given is the quality written.
+  ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 100), 1);
+  EXPECT_EQ(fixtures::JpegLargestQuantStep(path), 1);
+  ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 50), 1);
+  EXPECT_GT(fixtures::JpegLargestQuantStep(path), 1);
+  std::filesystem::remove(path);
   // A folder that does not exist, and a null image: 0, no file.
   const std::string missing = ::testing::TempDir() + "no_such_folder/x.jpg";
   EXPECT_EQ(RA_DibToJpeg(picture.get(), missing.c_str(), 100), 0);
@@ -204,7 +211,11 @@ TEST_F(OperationsTest, CopyCropAndCombineClipToTheImages) {
   EXPECT_EQ(At(canvas, 5, 0), kGreen);
   EXPECT_EQ(At(canvas, 3, 2), kBlue);
   EXPECT_EQ(At(canvas, 3, 3), 0u);
-  EXPECT_NE(RA_DibCombine(canvas.get(), picture.get(), 100, 100), 0);  // wholly outside
+  // Wholly outside, beyond either corner or beside the rows: nothing is drawn.
+  const std::vector<uint8_t> drawn = canvas->bgr;
+  for (auto [x, y] : {std::pair{100, 100}, {100, 0}, {-100, 0}, {6, 1}, {-4, 1}, {0, 6}, {0, -4}})
+    EXPECT_NE(RA_DibCombine(canvas.get(), picture.get(), x, y), 0) << x << "," << y;
+  EXPECT_EQ(canvas->bgr, drawn);
   EXPECT_EQ(RA_DibCombine(canvas.get(), nullptr, 0, 0), 0);
   // Onto itself, shifted: reads the picture as it was.
   EXPECT_NE(RA_DibCombine(picture.get(), picture.get(), 2, 0), 0);
