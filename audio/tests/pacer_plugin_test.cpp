@@ -11,6 +11,9 @@ using namespace phonora_test;
 
 namespace {
 
+// Half a second of buffer (an eighth of a second at speed 4) rides out a loaded machine.
+constexpr unsigned kLatencyUs = 500000;
+
 class PacerPluginTest : public ::testing::Test {
  protected:
   snd_pcm_t* Open(const char* name, snd_pcm_stream_t stream, unsigned rate) {
@@ -18,7 +21,7 @@ class PacerPluginTest : public ::testing::Test {
     EXPECT_EQ(snd_pcm_open(&pcm, name, stream, 0), 0);
     if (pcm) {
       EXPECT_EQ(snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                   rate, 0, 100000), 0);
+                                   rate, 0, kLatencyUs), 0);
     }
     return pcm;
   }
@@ -57,6 +60,11 @@ TEST_F(PacerPluginTest, PlaybackIsPacedAndKeptInTheSink) {
   std::size_t frames = 0;
   while (frames < 8000) {
     snd_pcm_sframes_t n = snd_pcm_writei(pcm, sent.data() + frames * 2, 8000 - frames);
+    // A loaded machine may let the buffer run dry: recover as a player does.
+    if (n == -EPIPE) {
+      ASSERT_EQ(snd_pcm_prepare(pcm), 0);
+      continue;
+    }
     ASSERT_GT(n, 0) << snd_strerror(static_cast<int>(n));
     frames += static_cast<std::size_t>(n);
   }

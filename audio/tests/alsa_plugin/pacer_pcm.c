@@ -17,13 +17,14 @@
  *
  * The poll descriptor is a periodic timerfd ticking once per period; the hardware
  * pointer is derived from the monotonic time since start. A capture that falls more
- * than one buffer behind reports an overrun; a playback that starves simply waits,
- * like a device that holds its last period.
+ * than one buffer behind reports an overrun; a playback that starves holds at what was
+ * written, and ALSA reports the underrun once the whole buffer has played.
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -108,12 +109,22 @@ static int pacer_stop(snd_pcm_ioplug_t* io) {
   return 0;
 }
 
+/* The wrap point of ALSA's hardware pointer: the largest power-of-two multiple of the
+ * buffer size that alsa-lib itself would choose. */
+static uint64_t pointer_boundary(const snd_pcm_ioplug_t* io) {
+  uint64_t boundary = io->buffer_size;
+  while (boundary * 2 <= (uint64_t)LONG_MAX - io->buffer_size) boundary *= 2;
+  return boundary;
+}
+
+/* The pointer wraps at the boundary, not at the buffer size: a caller that sleeps for a
+ * whole buffer would otherwise see no progress at all and wait for ever. */
 static snd_pcm_sframes_t pacer_pointer(snd_pcm_ioplug_t* io) {
   pacer_t* p = io->private_data;
   int64_t frames = device_frames(p);
   if (io->stream == SND_PCM_STREAM_CAPTURE && (uint64_t)frames - p->transferred > io->buffer_size)
     return -EPIPE;
-  return (snd_pcm_sframes_t)((uint64_t)frames % io->buffer_size);
+  return (snd_pcm_sframes_t)((uint64_t)frames % pointer_boundary(io));
 }
 
 static snd_pcm_sframes_t pacer_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
@@ -323,6 +334,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
   p->io.poll_fd = p->timer_fd;
   p->io.poll_events = POLLIN;
   p->io.mmap_rw = 0;
+  p->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
   if ((err = snd_pcm_ioplug_create(&p->io, name, stream, mode)) < 0) goto fail;
 
   if ((err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
