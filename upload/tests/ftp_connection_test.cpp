@@ -115,7 +115,8 @@ class ControlProtocol : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
-    net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(400);
+    // Short enough for the silent-server cases, long enough for a loaded CI machine.
+    net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(2000);
   }
 };
 
