@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -97,11 +97,12 @@ bool ReadImageFile(const char* path, FileBytes& bytes) {
             static_cast<uint64_t>(info.st_size) <= kMaxFileBytes;
   if (ok) {
     bytes.size = static_cast<size_t>(info.st_size);
-    const size_t head = std::min(bytes.size, kHeaderBytes);
-    bytes.data.reset(new (std::nothrow) uint8_t[bytes.size]);
-    ok = bytes.data && ReadFully(fd, bytes.data.get(), head) &&
-         Recognise(bytes.data.get(), head) != Format::Unknown &&
-         ReadFully(fd, bytes.data.get() + head, bytes.size - head);
+    uint8_t head[kHeaderBytes];
+    const size_t headSize = std::min(bytes.size, kHeaderBytes);
+    ok = ReadFully(fd, head, headSize) && Recognise(head, headSize) != Format::Unknown;
+    if (ok) bytes.data.reset(new (std::nothrow) uint8_t[bytes.size]);
+    ok = ok && bytes.data && ReadFully(fd, bytes.data.get() + headSize, bytes.size - headSize);
+    if (ok) std::memcpy(bytes.data.get(), head, headSize);
   }
   ::close(fd);
   return ok;
