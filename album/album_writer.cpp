@@ -33,7 +33,11 @@ void CPhotoPageConverter::ReportProgress(float percent, bool& cancelled) const {
 }
 
 int CPhotoPageConverter::WriteAlbum() {
-  CreateOutputFolders();
+  // Without its folders nothing of the album could be written: no photo is worked on.
+  if (CreateOutputFolders() == 0) {
+    Fail(ALBUM_FAILED_OUTPUT_FOLDER);
+    return 0;
+  }
   LoadTemplates();
   const AlbumSettings& settings = *settings_;
   std::string albums = kAlbumsOpen;
@@ -55,12 +59,15 @@ int CPhotoPageConverter::WriteAlbum() {
 
     std::string table;
     for (std::uint32_t r = 0; r < settings.rows && i < count; ++r) {
-      table += "<tr>";
+      AppendBounded(table, "<tr>");
       for (std::uint32_t c = 0; c < settings.columns; ++c) {
         // One call before every photo, and one (with 100) for a row's first empty cell.
         bool cancelled = false;
         ReportProgress(static_cast<float>(i * 100.0 / count), cancelled);
-        if (cancelled) return 0;
+        if (cancelled) {
+          cancelled_ = true;
+          return 0;
+        }
         if (i >= count) break;
 
         const std::int32_t index = static_cast<std::int32_t>(i);
@@ -69,7 +76,8 @@ int CPhotoPageConverter::WriteAlbum() {
         std::int32_t width = 0, height = 0;
         MakePictureAndThumbnail(index, picture, thumb, width, height);
         WriteSlidePage(index, slidePage, albumPage);
-        slides += SlideEntry(i, picture, BuildTransitionFilter(index), slidePage);
+        if (stopped_) return 0;
+        AppendBounded(slides, SlideEntry(i, picture, BuildTransitionFilter(index), slidePage));
 
         std::string cell = thumbTemplate_;
         ReplaceAll(cell, "<&THUMB_NAME&>", thumb);
@@ -77,29 +85,36 @@ int CPhotoPageConverter::WriteAlbum() {
         ReplaceAll(cell, "<&LINK_SLIDE&>", slidePage);
         ReplaceAll(cell, "<&THUMB_WIDTH&>", std::to_string(settings.thumbWidth));
         ReplaceAll(cell, "<&THUMB_SIZE&>", IntToString(width) + "*" + IntToString(height));
-        table += "<td>" + cell + "</td>";
+        AppendBounded(table, "<td>" + cell + "</td>");
         ++i;
       }
-      table += "</tr>";
+      AppendBounded(table, "</tr>");
     }
     ReplaceAll(page, "<&THUMB_TABLE&>", table);
     ReplaceAll(page, "<&INDEX_INIT&>", "var index = " + IntToString(p));
     ReplaceAll(page, "<&PAGE_INFO&>", "Page " + IntToString(p + 1) + " / Total " +
                                           std::to_string(pages));
-    albums += AlbumEntry(p, albumPage);
+    AppendBounded(albums, AlbumEntry(p, albumPage));
     WriteOutputFile(page, albumPage);
+    if (stopped_) return 0;
   }
 
+  AppendBounded(albums, kListClose);
   std::string albumList = albumListTemplate_;
-  ReplaceAll(albumList, "<&ALBUMS_DEFINITION&>", albums + kListClose);
+  ReplaceAll(albumList, "<&ALBUMS_DEFINITION&>", albums);
   WriteOutputFile(albumList, "albumlist.js");
+  if (stopped_) return 0;
 
+  AppendBounded(slides, kListClose);
   std::string slideList = slideListTemplate_;
-  ReplaceAll(slideList, "<&SLIDES_DEFINITION&>", slides + kListClose);
+  ReplaceAll(slideList, "<&SLIDES_DEFINITION&>", slides);
   ReplaceAll(slideList, "<&ENABLE_TRANS&>", settings.enableTransitions != 0 ? "1" : "0");
   WriteOutputFile(slideList, "slidelist.js");
+  if (stopped_) return 0;
 
   CopyResourceFiles();
+  // The closing 100 says the album is whole; a failure is reported by the export instead.
+  if (failure_ != 0) return 1;
   bool ignored = false;
   ReportProgress(100.0f, ignored);  // the last call cannot cancel: everything is written
   return 1;

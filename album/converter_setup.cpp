@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "photo_page_converter.h"
@@ -13,16 +14,31 @@ namespace album {
 
 namespace {
 
-bool IsBoxSide(std::int64_t side) { return side >= 1 && side <= 65535; }
+// The thumbnail's shadow frame adds 5 pixels on each side.
+constexpr std::int64_t kFrameMargin = 10;
+
+// A box whose images the bitmap layer can make and save: JPEG holds sides up to 65500,
+// and the layer makes images up to its pixel limit.
+bool IsSavableBox(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= kRaMaxJpegSide && height <= kRaMaxJpegSide &&
+         width * height <= RA_MaxPixels();
+}
+
+// Pages are named prefix + number + ".htm" inside the output folder.
+bool IsPagePrefix(const std::string& prefix) { return prefix.find_first_of("/\\") == std::string::npos; }
 
 }  // namespace
 
 bool SettingsAreUsable(const AlbumSettings& settings) {
   const std::uint64_t perPage = std::uint64_t{settings.rows} * settings.columns;
   return perPage >= 1 && perPage <= std::numeric_limits<std::uint32_t>::max() &&
-         IsBoxSide(settings.pictureWidth) && IsBoxSide(settings.pictureHeight) &&
-         IsBoxSide(settings.thumbWidth) && IsBoxSide(settings.thumbHeight) &&
-         !FixedText(settings.outputFolder).empty();
+         IsSavableBox(settings.pictureWidth, settings.pictureHeight) &&
+         settings.thumbWidth >= 1 && settings.thumbHeight >= 1 &&
+         IsSavableBox(std::int64_t{settings.thumbWidth} + kFrameMargin,
+                      std::int64_t{settings.thumbHeight} + kFrameMargin) &&
+         !FixedText(settings.outputFolder).empty() &&
+         IsPagePrefix(FixedText(settings.albumPagePrefix)) &&
+         IsPagePrefix(FixedText(settings.slidePagePrefix));
 }
 
 CPhotoPageConverter::~CPhotoPageConverter() { ReleaseData(); }
@@ -30,7 +46,10 @@ CPhotoPageConverter::~CPhotoPageConverter() { ReleaseData(); }
 int CPhotoPageConverter::Setup(const PhotoQueue* photos, const AlbumSettings* settings,
                                AlbumProgressProc progress) {
   if (settings == nullptr || photos == nullptr || photos->count == 0) return 0;
-  if (!SettingsAreUsable(*settings)) return 0;
+  if (!SettingsAreUsable(*settings)) {
+    Fail(ALBUM_FAILED_SETTINGS);
+    return 0;
+  }
   // The host may change or free its records from inside the progress callback, so they
   // are copied whole before anything else happens.
   std::vector<PhotoItem> copies;
@@ -75,12 +94,17 @@ std::string ReadTextFile(const std::string& path) {
       ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
+      // The text ends at its first zero byte: nothing after it needs reading.
+      const char* end = static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
+      text.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(got));
+      if (text.size() > kMaxAlbumText) {
+        ::close(fd);
+        throw AlbumTextTooLarge();
+      }
+      if (end) break;
     }
   }
   ::close(fd);
-  std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
   return text;
 }
 

@@ -54,9 +54,12 @@ std::string CPhotoPageConverter::GetOutputPath(const std::string& name) const {
 
 std::string CPhotoPageConverter::MakeImageName(const std::string& photoPath) {
   ++imageCounter_;
-  // The name goes into quoted script strings and markup as well as onto disk.
-  return SafeFileName(SplitPhotoPath(photoPath).title) + "_" + IntToString(imageCounter_) +
-         ".jpg";
+  const std::string suffix = "_" + IntToString(imageCounter_) + ".jpg";
+  // The name goes into quoted script strings and markup as well as onto disk, and a long
+  // title must leave room for the number: a name past the limit could not be created.
+  return CutAtCharacter(SafeFileName(SplitPhotoPath(photoPath).title),
+                        kMaxFileNameBytes - suffix.size()) +
+         suffix;
 }
 
 std::string CPhotoPageConverter::GetPhotoTitle(const std::string& photoPath) {
@@ -64,13 +67,23 @@ std::string CPhotoPageConverter::GetPhotoTitle(const std::string& photoPath) {
   return parts.title + parts.extension;
 }
 
-int CPhotoPageConverter::WriteOutputFile(const std::string& text, const std::string& name) const {
+int CPhotoPageConverter::WriteOutputFile(const std::string& text, const std::string& name) {
   const std::string path = GetOutputPath(name);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  WriteAll(fd, text);  // a failed write is not reported, as for every file of the album
-  ::close(fd);
-  return 1;
+  if (fd < 0) {
+    Fail(ALBUM_FAILED_WRITE);
+    return 0;
+  }
+  bool written = WriteAll(fd, text);
+  // close reports write errors that the file system only finds late.
+  written = ::close(fd) == 0 && written;
+  if (written) return 1;
+  // An empty or cut page would pass for a finished one; a disk that took no page takes
+  // nothing after it either.
+  ::unlink(path.c_str());
+  Fail(ALBUM_FAILED_WRITE);
+  stopped_ = true;
+  return 0;
 }
 
 int CPhotoPageConverter::CreateOutputFolders() const {
@@ -80,7 +93,7 @@ int CPhotoPageConverter::CreateOutputFolders() const {
   return all ? 1 : 0;
 }
 
-int CPhotoPageConverter::CopyResourceFiles() const {
+int CPhotoPageConverter::CopyResourceFiles() {
   const std::string source = FixedText(settings_->resourceFolder);
   // An empty folder text would otherwise name the root folder.
   if (source.empty()) return 1;
@@ -101,7 +114,11 @@ int CPhotoPageConverter::CopyResourceFiles() const {
     // Only regular files: subfolders are not copied, and reading a FIFO or device
     // could block or never end.
     if (!fs::is_regular_file(from, error) || SameFile(from, to)) continue;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) || error) {
+      std::error_code ignored;
+      fs::remove(to, ignored);  // no half copy is left behind
+      Fail(ALBUM_FAILED_WRITE);
+    }
   }
   return 1;
 }

@@ -62,12 +62,19 @@ class CPhotoPageConverter {
   std::string MakeImageName(const std::string& photoPath);
   // Photo's file title followed by its extension.
   static std::string GetPhotoTitle(const std::string& photoPath);
-  // Writes text into the output folder's file name; 1 written, 0 not created.
-  int WriteOutputFile(const std::string& text, const std::string& name) const;
+  // Writes text into the output folder's file name; 1 written, 0 not created or not
+  // written whole (then removed, and the album stops: see Stopped).
+  int WriteOutputFile(const std::string& text, const std::string& name);
   // Makes the output folder and its "Picture", "Thumb" and "Res" folders; 1 when all exist.
   int CreateOutputFolders() const;
   // Copies the regular files of the resource folder into "Res"; always 1.
-  int CopyResourceFiles() const;
+  int CopyResourceFiles();
+
+  // The first ALBUM_FAILED_ reason met so far; 0 while everything went well, and after a
+  // cancel by the host, which ends the album by the host's own choice.
+  std::int32_t Failure() const { return cancelled_ ? 0 : failure_; }
+  // True once a file could not be written whole: nothing later would fit either.
+  bool Stopped() const { return stopped_; }
 
   // Read access for tests.
   const std::vector<PhotoItem>& Photos() const { return photos_; }
@@ -76,13 +83,17 @@ class CPhotoPageConverter {
 
  private:
   void ReleaseData();
+  void Fail(std::int32_t reason) {
+    if (failure_ == 0) failure_ = reason;
+  }
   void ReportProgress(float percent, bool& cancelled) const;
   PictureBox Box() const;
   // The fitted photo, effects and background of a photo that is not blank; null when
   // the photo does not load.
   RaImagePtr MakePicture(std::int32_t index);
-  // Scales, pads and frames the thumbnail of picture and saves it at path.
-  void SaveThumbnail(RaHandle picture, const std::string& path) const;
+  // Scales, pads and frames the thumbnail of picture and saves it at path; false when
+  // the file could not be written.
+  bool SaveThumbnail(RaHandle picture, const std::string& path) const;
 
   std::vector<PhotoItem> photos_;
   std::unique_ptr<AlbumSettings> settings_;
@@ -94,11 +105,16 @@ class CPhotoPageConverter {
   std::string albumListTemplate_;
   std::string slideListTemplate_;
   DecorationBitmaps decorations_;
+  std::int32_t failure_ = 0;
+  bool stopped_ = false;
+  bool cancelled_ = false;
 };
 
-// Settings from which an album can be made: page size at least 1 and within 32 bits,
-// picture and thumbnail boxes within 1..65535 (the bitmap layer takes 16-bit sizes), and
-// an output folder that is not empty (an empty one would put the album at the root).
+// Settings from which an album can be made: page size at least 1 and within 32 bits;
+// a picture box and a framed thumbnail box (10 pixels larger) that the bitmap layer can
+// make and save as JPEG; an output folder that is not empty (an empty one would put the
+// album at the root); page prefixes without '/' or '\' (they would put pages outside
+// the output folder).
 bool SettingsAreUsable(const AlbumSettings& settings);
 
 // Pointer to element i of the host's queue, found through front and the block map.
@@ -108,6 +124,7 @@ const PhotoItem* LocateQueueElement(const PhotoQueue& queue, std::uint32_t i);
 std::string MakePageName(std::int32_t number, const std::string& prefix);
 
 // Whole content of a regular file up to its first zero byte; empty when it cannot be read.
+// Throws AlbumTextTooLarge for a file larger than any album text may be.
 std::string ReadTextFile(const std::string& path);
 
 }  // namespace album

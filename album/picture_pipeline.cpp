@@ -51,19 +51,32 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   const auto boxHeight = static_cast<std::uint16_t>(settings_->pictureHeight);
   if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
 
-  RaImagePtr picture(RA_GetFileDib(FixedText(photo.path).c_str(), true));
-  if (!picture) return nullptr;
-  auto [w, h] = SizeOf(picture.get());
+  // The fitted rectangle depends only on the photo's own size, so the loader may decode a
+  // JPEG at a reduced scale that still covers it: the resample then starts from far
+  // fewer pixels, and the picture keeps exactly the size the rectangle gives.
+  int w = 0, h = 0;
   RaRect rect{};
+  const RaNeed fitted = [this](int fullWidth, int fullHeight, int* needWidth, int* needHeight) {
+    const RaRect fit = PictureRect(fullWidth, fullHeight, Box());
+    *needWidth = fit.right - fit.left;
+    *needHeight = fit.bottom - fit.top;
+  };
+  RaImagePtr picture(RA_GetFileDibReduced(FixedText(photo.path).c_str(), true, fitted, &w, &h));
+  if (!picture) return nullptr;
   GetPictureRect(w, h, &rect);
-  if (rect.right - rect.left != w || rect.bottom - rect.top != h)
+  if (SizeOf(picture.get()) != std::pair<int, int>(rect.right - rect.left, rect.bottom - rect.top))
     ResampleInPlace(picture, int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top);
   if (settings_->keepOriginal) return picture;
 
   RaImagePtr background;
   const std::string backImagePath = FixedText(photo.backImagePath);
   if (!backImagePath.empty()) {
-    background.reset(RA_GetFileDib(backImagePath.c_str(), true));
+    // The background is stretched to the box whatever its shape: it needs the box.
+    const RaNeed boxSized = [&](int, int, int* needWidth, int* needHeight) {
+      *needWidth = boxWidth;
+      *needHeight = boxHeight;
+    };
+    background.reset(RA_GetFileDibReduced(backImagePath.c_str(), true, boxSized, nullptr, nullptr));
     if (background && SizeOf(background.get()) != std::pair<int, int>(boxWidth, boxHeight))
       ResampleInPlace(background, boxWidth, boxHeight);
   } else {
@@ -82,14 +95,14 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   return picture;
 }
 
-void CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& path) const {
+bool CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& path) const {
   const auto [pw, ph] = SizeOf(picture);
   const std::uint32_t boxWidth = settings_->thumbWidth, boxHeight = settings_->thumbHeight;
   std::uint32_t tw = 0, th = 0;
   ScaleToFit(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), boxWidth, boxHeight,
              &tw, &th);
   RaImagePtr thumbnail(RA_DibResampleHighQuality(picture, tw, th));
-  if (!thumbnail) return;
+  if (!thumbnail) return true;  // no thumbnail to write
   if (settings_->fixedThumbFrame && (tw != boxWidth || th != boxHeight)) {
     if (RaImagePtr pad{RA_DibNew(static_cast<std::uint16_t>(boxWidth),
                                  static_cast<std::uint16_t>(boxHeight), 0, 0, 24)}) {
@@ -99,7 +112,7 @@ void CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& pat
     }
   }
   if (RaImagePtr frame = AddShadowFrame(thumbnail.get())) thumbnail = std::move(frame);
-  RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality);
+  return RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality) != 0;
 }
 
 int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string& pictureName,
@@ -110,13 +123,16 @@ int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string
   const std::string imageName = MakeImageName(FixedText(photos_[static_cast<std::size_t>(index)].path));
   if (picture) {
     std::tie(width, height) = SizeOf(picture.get());
-    RA_DibToJpeg(picture.get(), JoinPath(GetOutputPath("Picture"), imageName).c_str(), kJpegQuality);
-    SaveThumbnail(picture.get(), JoinPath(GetOutputPath("Thumb"), imageName));
+    // The layer removes a file it could not write whole.
+    if (!RA_DibToJpeg(picture.get(), JoinPath(GetOutputPath("Picture"), imageName).c_str(), kJpegQuality))
+      Fail(ALBUM_FAILED_WRITE);
+    if (!SaveThumbnail(picture.get(), JoinPath(GetOutputPath("Thumb"), imageName)))
+      Fail(ALBUM_FAILED_WRITE);
   }
   // Two backslash bytes: the names are written into script strings, where they stand for
-  // one backslash.
-  pictureName = "Picture\\\\" + imageName;
-  thumbName = "Thumb\\\\" + imageName;
+  // one backslash. The pages carry the names as relative URLs.
+  pictureName = "Picture\\\\" + UrlEncodeName(imageName);
+  thumbName = "Thumb\\\\" + UrlEncodeName(imageName);
   return 1;
 }
 

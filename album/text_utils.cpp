@@ -1,13 +1,25 @@
 // Text helpers of the album generator.
 #include "text_utils.h"
 
+#include <algorithm>
+
 namespace album {
 
 std::string IntToString(std::int32_t n) { return std::to_string(n); }
 
 void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
   if (placeholder.empty()) return;
+  std::size_t hits = 0;
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + placeholder.size()))
+    ++hits;
+  if (hits == 0) return;
+  // Sizes in 64 bits: hits times a long value can pass any 32-bit or even size_t bound.
+  const unsigned __int128 size = static_cast<unsigned __int128>(text.size() - hits * placeholder.size()) +
+                                 static_cast<unsigned __int128>(hits) * value.size();
+  if (size > kMaxAlbumText) throw AlbumTextTooLarge();
   std::string result;
+  result.reserve(static_cast<std::size_t>(size));
   std::size_t from = 0;
   for (std::size_t hit; (hit = text.find(placeholder, from)) != std::string::npos;
        from = hit + placeholder.size()) {
@@ -17,6 +29,11 @@ void ReplaceAll(std::string& text, std::string_view placeholder, std::string_vie
   if (from == 0) return;  // nothing found: text stays as it is
   result.append(text, from, std::string::npos);
   text = std::move(result);
+}
+
+void AppendBounded(std::string& text, std::string_view piece) {
+  if (piece.size() > kMaxAlbumText - std::min(text.size(), kMaxAlbumText)) throw AlbumTextTooLarge();
+  text.append(piece);
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -48,7 +65,34 @@ PhotoPathParts SplitPhotoPath(std::string_view path) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
-bool IsUnsafeNameByte(unsigned char c) { return c < 0x20 || c == '"' || c == '<' || c == '>'; }
+bool IsUnsafeNameByte(unsigned char c) {
+  return c < 0x20 || (c != 0 && std::strchr("\"*:<>?|", c) != nullptr);
+}
+
+std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t cut = maxBytes;
+  // Back up over continuation bytes (10xxxxxx) to the start of the cut character.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut));
+}
+
+std::string UrlEncodeName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url;
+  url.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || c == '%' || c == '#' || c == '&') {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 15];
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
 
 std::string SafeFileName(std::string_view text) {
   std::string safe(text);
@@ -63,7 +107,9 @@ std::string EscapeUnsafeForPage(std::string_view text) {
   escaped.reserve(text.size());
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (!IsUnsafeNameByte(byte)) {
+    if (c == '&') {
+      escaped += "&amp;";
+    } else if (byte >= 0x20 && c != '"' && c != '<' && c != '>') {
       escaped += c;
     } else if (c == '"') {
       escaped += "&quot;";

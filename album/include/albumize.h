@@ -59,13 +59,13 @@ typedef struct AlbumSettings {
   char resourceFolder[ALBUM_TEXT_SIZE];         /* files copied into the output's "Res" */
   uint32_t rows;                                /* thumbnail rows per album page, >= 1 */
   uint32_t columns;                             /* thumbnails per row, >= 1 */
-  int32_t pictureWidth;                         /* picture box, 1..65535 */
-  int32_t pictureHeight;
-  uint32_t thumbWidth;                          /* thumbnail box, 1..65535 */
-  uint32_t thumbHeight;
+  int32_t pictureWidth;                         /* picture box, sides 1..65500 (the */
+  int32_t pictureHeight;                        /* JPEG limit), at most 1 << 26 pixels */
+  uint32_t thumbWidth;                          /* thumbnail box, sides 1..65490, and */
+  uint32_t thumbHeight;                         /* (w + 10) x (h + 10) at most 1 << 26 */
   char outputFolder[ALBUM_TEXT_SIZE];           /* receives the album; must not be empty */
-  char albumPagePrefix[ALBUM_TEXT_SIZE];
-  char slidePagePrefix[ALBUM_TEXT_SIZE];
+  char albumPagePrefix[ALBUM_TEXT_SIZE];        /* file name prefixes of the pages: */
+  char slidePagePrefix[ALBUM_TEXT_SIZE];        /* no '/' or '\\' (they stay in the folder) */
   char albumTitle[ALBUM_TEXT_SIZE];
   int32_t enableTransitions;                    /* flags: nonzero is set */
   int32_t keepOriginal;
@@ -92,12 +92,43 @@ typedef struct PhotoQueue {
 } PhotoQueue;
 
 /* Percent done (0 to 100) and a reserved 0; a nonzero result cancels the album (the last
- * call, with 100 after everything was written, cannot cancel). */
+ * call, with 100 after everything was written, cannot cancel).
+ *
+ * An album that cannot be written whole never gets that closing call with 100. Its last
+ * call carries ALBUM_PROGRESS_FAILED as the percent and one of the ALBUM_FAILED_ reasons
+ * as the second argument; the result of that call is ignored. Files written before stay;
+ * no page, script, picture or resource copy is left half-written (a file whose writing
+ * failed is removed). A cancel by the host is no failure and gets no such call. */
 typedef int (*AlbumProgressProc)(float percent, int reserved);
+
+#define ALBUM_PROGRESS_FAILED (-1.0f)
+/* Unusable settings (see AlbumSettings: a page size of 0 or beyond 32 bits, boxes the
+ * bitmap layer cannot make or save, an empty output folder, a page prefix holding '/' or
+ * '\\'): refused before anything is read or written. */
+#define ALBUM_FAILED_SETTINGS 1
+/* The output folder or its "Picture", "Thumb" or "Res" folder cannot be made (only the
+ * last level is made): nothing else is done. */
+#define ALBUM_FAILED_OUTPUT_FOLDER 2
+/* A file could not be created (it is skipped and the album goes on) or not written whole
+ * (it is removed and the album stops there, as on a full disk). */
+#define ALBUM_FAILED_WRITE 3
+/* A template, page or script would be larger than 64 MiB (for example a template that
+ * holds a placeholder thousands of times): the album stops there. */
+#define ALBUM_FAILED_TOO_LARGE 4
+/* Memory ran out: the album stops there. */
+#define ALBUM_FAILED_MEMORY 5
 
 /* Writes the album described by settings for the photos of the queue into
  * settings->outputFolder. settings may be null and photos may be null or empty: nothing is
- * written then; progress may be null. Returns 1 in every case. */
+ * written then; progress may be null. Returns 1 in every case; failures are reported to
+ * progress (see AlbumProgressProc).
+ *
+ * Picture and thumbnail files are named with the photo's file title, "_", the running
+ * number and ".jpg". Control bytes and the characters Windows forbids in file names
+ * ('"', '*', ':', '<', '>', '?', '|') become '_', and a title is shortened (never inside
+ * a UTF-8 character) so that the name fits in 255 bytes. In the pages and scripts these
+ * names are written as relative URLs: '%', '#', '&' and bytes from 0x80 up as %XX, so
+ * that a browser finds the file whatever code page the templates declare. */
 ALBUM_EXPORT int ConvertPhoto2HtmlPage(PhotoQueue* photos, const AlbumSettings* settings,
                                        AlbumProgressProc progress);
 

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "image.h"
@@ -28,10 +31,10 @@ Format Recognise(const uint8_t* data, size_t size) {
 
 bool Decode(Format format, const uint8_t* data, size_t size, DecodedFrame& frame) {
   switch (format) {
-    case Format::Jpeg: return DecodeJpeg(data, size, frame);
     case Format::Png: return DecodePng(data, size, frame);
     case Format::Bmp: return DecodeBmp(data, size, frame);
     case Format::Gif: return DecodeGif(data, size, frame);
+    case Format::Jpeg:  // decoded straight into an image
     case Format::Unknown: break;
   }
   return false;
@@ -61,49 +64,85 @@ RaHandle Finish(const DecodedFrame& frame, bool picture) {
 // from filling memory.
 constexpr size_t kMaxFileBytes = size_t{1} << 29;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+// Enough bytes to recognise every format.
+constexpr size_t kHeaderBytes = 8;
+
+// A file's bytes, left uninitialised until read: a large file is not first
+// cleared page by page.
+struct FileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+
+bool ReadFully(int fd, uint8_t* to, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::read(fd, to + done, length - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Reads the file when its first bytes name a format we decode; anything else is
+// refused before the rest of it is read.
+bool ReadImageFile(const char* path, FileBytes& bytes) {
   // Non-blocking open and a regular-file check: a FIFO or a device named as a photo
   // must fail at once instead of waiting for a writer or reading without end.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
             static_cast<uint64_t>(info.st_size) <= kMaxFileBytes;
   if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) ok = false;
-      else done += static_cast<size_t>(got);
-    }
+    bytes.size = static_cast<size_t>(info.st_size);
+    uint8_t head[kHeaderBytes];
+    const size_t headSize = std::min(bytes.size, kHeaderBytes);
+    ok = ReadFully(fd, head, headSize) && Recognise(head, headSize) != Format::Unknown;
+    if (ok) bytes.data.reset(new (std::nothrow) uint8_t[bytes.size]);
+    ok = ok && bytes.data && ReadFully(fd, bytes.data.get() + headSize, bytes.size - headSize);
+    if (ok) std::memcpy(bytes.data.get(), head, headSize);
   }
   ::close(fd);
   return ok;
+}
+
+RaHandle DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& need,
+                   int* fullWidth, int* fullHeight) {
+  const Format format = Recognise(data, size);
+  if (format == Format::Jpeg) return DecodeJpegImage(data, size, need, fullWidth, fullHeight);
+  DecodedFrame frame;
+  if (!Decode(format, data, size, frame)) return nullptr;
+  RaHandle image = Finish(frame, picture);
+  if (image && fullWidth) *fullWidth = image->width;
+  if (image && fullHeight) *fullHeight = image->height;
+  return image;
 }
 
 }  // namespace
 }  // namespace rastera
 
 RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture) {
-  using namespace rastera;
   if (!data) return nullptr;
   try {
-    DecodedFrame frame;
-    if (!Decode(Recognise(data, size), data, size, frame)) return nullptr;
-    return Finish(frame, picture);
+    return rastera::DecodeAny(data, size, picture, nullptr, nullptr, nullptr);
   } catch (...) {
     return nullptr;
   }
 }
 
 RaHandle RA_GetFileDib(const char* path, bool picture) {
+  return RA_GetFileDibReduced(path, picture, nullptr, nullptr, nullptr);
+}
+
+RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need,
+                              int* fullWidth, int* fullHeight) {
   if (!path) return nullptr;
   try {
-    std::vector<uint8_t> bytes;
-    if (!rastera::ReadWholeFile(path, bytes) || bytes.empty()) return nullptr;
-    return RA_DecodeImage(bytes.data(), bytes.size(), picture);
+    rastera::FileBytes bytes;
+    if (!rastera::ReadImageFile(path, bytes)) return nullptr;
+    return rastera::DecodeAny(bytes.data.get(), bytes.size, picture, need, fullWidth, fullHeight);
   } catch (...) {
     return nullptr;
   }

@@ -48,6 +48,8 @@ void RA_DibFree(RaHandle image) {
   liveImages.fetch_sub(1, std::memory_order_relaxed);
 }
 
+int64_t RA_MaxPixels() { return rastera::MaxPixels(); }
+
 long RA_LiveImageCount() { return liveImages.load(std::memory_order_relaxed); }
 
 int RA_DibGetSize(RaHandle image, int* width, int* height) {

@@ -63,9 +63,15 @@ struct DecodedFrame {
   std::vector<uint8_t> bgra;
 };
 
+// A JPEG file decoded at the smallest of the codec's scales m/8 (m = 1 to 8) whose
+// output still covers what need (when set) answers for the file's own size; that
+// size goes to fullWidth x fullHeight (either may be null). Null for a file it
+// cannot decode completely. Does not throw.
+RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need,
+                         int* fullWidth, int* fullHeight);
+
 // Each decoder fills the frame and answers true, or answers false for a file it
 // cannot decode completely. None throws.
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodePng(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodeGif(const uint8_t* data, size_t size, DecodedFrame& frame);

@@ -1,9 +1,12 @@
-// JPEG decoding through libjpeg-turbo. The codec reports errors through our own
+// JPEG decoding through libjpeg-turbo, straight into an image (JPEG has no alpha, so
+// both load flags give the same pixels). The codec reports errors through our own
 // error manager, which jumps back to the phase that called it; nothing is printed
 // and the process never exits. A file that ends early counts as corrupt, although
 // the codec itself would only warn and pad the image with grey.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -12,6 +15,16 @@
 
 namespace rastera {
 namespace {
+
+// Progressive and multi-scan files are decoded scan by scan over the whole
+// coefficient buffer, so the work grows with the number of scans, not with the
+// data: a few megabytes of empty scans cost minutes. Encoders write about ten
+// scans, a few dozen with hand-made scripts; past this budget a file is refused.
+constexpr int kMaxScans = 100;
+
+// A Huffman-coded block needs at least one bit (its DC code), so a file cannot
+// hold more blocks than eight per byte; a header that declares more is forged.
+constexpr uint64_t kMaxBlocksPerByte = 8;
 
 struct JpegErrors {
   jpeg_error_mgr pub;  // first, so the codec's pointer is ours
@@ -30,9 +43,16 @@ void NoteMessage(j_common_ptr codec, int level) {
 
 void DropMessage(j_common_ptr) {}
 
+// Called while the codec takes in the scans of a buffered file.
+void LimitScans(j_common_ptr codec) {
+  if (codec->is_decompressor && reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > kMaxScans)
+    JumpOnError(codec);
+}
+
 struct JpegReader {
   jpeg_decompress_struct codec{};
   JpegErrors errors{};
+  jpeg_progress_mgr progress{};
   bool created = false;
 
   ~JpegReader() { Free(); }
@@ -42,9 +62,30 @@ struct JpegReader {
   }
 };
 
+uint64_t BlockCount(const jpeg_decompress_struct& codec) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < codec.num_components; ++c)
+    blocks += uint64_t{codec.comp_info[c].width_in_blocks} * codec.comp_info[c].height_in_blocks;
+  return blocks;
+}
+
+// The numerator of the smallest scale m/8 whose output still covers need; the
+// output is rounded up by the codec, so every side is at least the one asked for.
+unsigned ScaleFor(JDIMENSION width, JDIMENSION height, const RaNeed& need) {
+  if (!need) return 8;
+  int needWidth = static_cast<int>(width), needHeight = static_cast<int>(height);
+  need(needWidth, needHeight, &needWidth, &needHeight);
+  for (unsigned m = 1; m < 8; ++m) {
+    if ((uint64_t{width} * m + 7) / 8 >= static_cast<uint64_t>(std::max(needWidth, 1)) &&
+        (uint64_t{height} * m + 7) / 8 >= static_cast<uint64_t>(std::max(needHeight, 1)))
+      return m;
+  }
+  return 8;
+}
+
 // Each phase arms its own jump point and holds only plain data, so a jump skips
 // no destructor.
-bool StartDecompress(JpegReader& reader, const uint8_t* data, size_t size) {
+bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size) {
   reader.codec.err = jpeg_std_error(&reader.errors.pub);
   reader.errors.pub.error_exit = JumpOnError;
   reader.errors.pub.emit_message = NoteMessage;
@@ -52,61 +93,88 @@ bool StartDecompress(JpegReader& reader, const uint8_t* data, size_t size) {
   if (setjmp(reader.errors.jump)) return false;
   jpeg_create_decompress(&reader.codec);
   reader.created = true;
+  reader.progress.progress_monitor = LimitScans;
+  reader.codec.progress = &reader.progress;
   // A progressive file keeps every coefficient in memory; the cap turns a forged
   // size into an error instead of an allocation of gigabytes.
   reader.codec.mem->max_memory_to_use = static_cast<long>(MaxPixels() * 8);
   jpeg_mem_src(&reader.codec, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&reader.codec, TRUE) != JPEG_HEADER_OK) return false;
   if (!SizeAllowed(reader.codec.image_width, reader.codec.image_height)) return false;
-  switch (reader.codec.jpeg_color_space) {
-    case JCS_CMYK:
-    case JCS_YCCK: reader.codec.out_color_space = JCS_CMYK; break;
-    default: reader.codec.out_color_space = JCS_EXT_BGRA; break;
-  }
-  jpeg_start_decompress(&reader.codec);
-  return !reader.errors.truncated;
+  if (!reader.codec.arith_code && BlockCount(reader.codec) > uint64_t{size} * kMaxBlocksPerByte)
+    return false;
+  return true;
 }
 
-bool ReadRows(JpegReader& reader, uint8_t* pixels) {
-  if (setjmp(reader.errors.jump)) return false;
+bool StartDecompress(JpegReader& reader, unsigned scale) {
   jpeg_decompress_struct& codec = reader.codec;
-  const size_t stride = static_cast<size_t>(codec.output_width) * 4;
-  while (codec.output_scanline < codec.output_height) {
-    JSAMPROW row = pixels + stride * codec.output_scanline;
-    if (jpeg_read_scanlines(&codec, &row, 1) != 1) return false;
+  if (setjmp(reader.errors.jump)) return false;
+  switch (codec.jpeg_color_space) {
+    case JCS_CMYK:
+    case JCS_YCCK: codec.out_color_space = JCS_CMYK; break;
+    default: codec.out_color_space = JCS_EXT_BGR; break;
   }
-  jpeg_finish_decompress(&codec);
+  codec.scale_num = scale;
+  codec.scale_denom = 8;
+  jpeg_start_decompress(&codec);
   return !reader.errors.truncated;
 }
 
 // CMYK as Adobe writes it is stored inverted (0 = full ink), which the Adobe
 // marker tells; without the marker the values are plain ink amounts.
-void CmykToBgra(uint8_t* pixels, size_t count, bool inverted) {
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* p = pixels + i * 4;
-    int c = p[0], m = p[1], y = p[2], k = p[3];
+void CmykToBgr(const uint8_t* from, uint8_t* to, size_t count, bool inverted) {
+  for (size_t i = 0; i < count; ++i, from += 4, to += 3) {
+    int c = from[0], m = from[1], y = from[2], k = from[3];
     if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    p[0] = static_cast<uint8_t>((y * k + 127) / 255);
-    p[1] = static_cast<uint8_t>((m * k + 127) / 255);
-    p[2] = static_cast<uint8_t>((c * k + 127) / 255);
-    p[3] = 255;
+    to[0] = static_cast<uint8_t>((y * k + 127) / 255);
+    to[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    to[2] = static_cast<uint8_t>((c * k + 127) / 255);
   }
+}
+
+// BGR rows go straight into the image; CMYK rows pass through cmykRows (16 rows of
+// 4 bytes per pixel), are converted and copied. A file found short stops at once.
+bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
+  if (setjmp(reader.errors.jump)) return false;
+  jpeg_decompress_struct& codec = reader.codec;
+  const size_t width = codec.output_width;
+  const bool cmyk = codec.out_color_space == JCS_CMYK;
+  JSAMPROW rows[16];
+  while (codec.output_scanline < codec.output_height) {
+    const JDIMENSION first = codec.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(16, codec.output_height - first);
+    for (JDIMENSION r = 0; r < count; ++r)
+      rows[r] = cmyk ? cmykRows + r * width * 4 : image.At(0, static_cast<int>(first + r));
+    const JDIMENSION got = jpeg_read_scanlines(&codec, rows, count);
+    if (got == 0 || reader.errors.truncated) return false;
+    if (cmyk) {
+      for (JDIMENSION r = 0; r < got; ++r)
+        CmykToBgr(rows[r], image.At(0, static_cast<int>(first + r)), width, codec.saw_Adobe_marker);
+    }
+  }
+  jpeg_finish_decompress(&codec);
+  return !reader.errors.truncated;
 }
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedFrame& frame) {
+RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need,
+                         int* fullWidth, int* fullHeight) {
   JpegReader reader;
-  if (!StartDecompress(reader, data, size)) return false;
+  if (!ReadHeader(reader, data, size)) return nullptr;
+  const unsigned scale = ScaleFor(reader.codec.image_width, reader.codec.image_height, need);
+  if (!StartDecompress(reader, scale)) return nullptr;
   const jpeg_decompress_struct& codec = reader.codec;
-  if (codec.output_components != 4) return false;
-  frame.width = static_cast<int>(codec.output_width);
-  frame.height = static_cast<int>(codec.output_height);
-  frame.bgra.resize(static_cast<size_t>(frame.width) * frame.height * 4);
-  if (!ReadRows(reader, frame.bgra.data())) return false;
-  if (codec.out_color_space == JCS_CMYK)
-    CmykToBgra(frame.bgra.data(), frame.bgra.size() / 4, codec.saw_Adobe_marker);
-  return true;
+  const int wantComponents = codec.out_color_space == JCS_CMYK ? 4 : 3;
+  if (codec.output_components != wantComponents) return nullptr;
+  RaImagePtr image(MakeImage(static_cast<int>(codec.output_width), static_cast<int>(codec.output_height)));
+  if (!image) return nullptr;
+  std::vector<uint8_t> cmykRows;
+  if (wantComponents == 4) cmykRows.resize(size_t{16} * codec.output_width * 4);
+  if (!ReadRows(reader, *image, cmykRows.data())) return nullptr;
+  if (fullWidth) *fullWidth = static_cast<int>(codec.image_width);
+  if (fullHeight) *fullHeight = static_cast<int>(codec.image_height);
+  return image.release();
 }
 
 }  // namespace rastera

@@ -12,6 +12,10 @@
 namespace rastera {
 namespace {
 
+constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
+constexpr png_uint_32 kMaxChunkCount = 1000;
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 struct PngSource {
   const uint8_t* data;
   size_t size;
@@ -50,11 +54,20 @@ bool ReadHeader(PngReader& reader, int& width, int& height) {
   png_infop info = reader.info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kMaxSide, kMaxSide);
+  // Limits on what chunks may allocate, libpng's own suggested defaults and far
+  // above what a photo's text or colour profile needs (ChunksFitTheFile comes first).
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxChunkCount);
   png_set_read_fn(png, &reader.source, ReadFromMemory);
   png_read_info(png, info);
   width = static_cast<int>(png_get_image_width(png, info));
   height = static_cast<int>(png_get_image_height(png, info));
   if (!SizeAllowed(width, height)) return false;
+  // Deflate expands at most about 1032 times, so the rest of the file must hold at
+  // least that share of the raw rows; a header that declares more is forged, and
+  // is refused before its pixels are allocated.
+  const uint64_t rawBytes = uint64_t{png_get_rowbytes(png, info) + 1} * static_cast<uint64_t>(height);
+  if (uint64_t{reader.source.size - reader.source.offset} * kMaxDeflateRatio < rawBytes) return false;
   const int colorType = png_get_color_type(png, info);
   png_set_scale_16(png);
   png_set_packing(png);
@@ -78,9 +91,24 @@ bool ReadRows(PngReader& reader, png_bytepp rows) {
   return true;
 }
 
+// libpng allocates some chunks (text, Exif) at their declared length before it
+// reads them, so a 200-byte file declaring a 2 GB chunk asks for 2 GB. Every
+// chunk up to the end marker must lie within the file.
+bool ChunksFitTheFile(const uint8_t* data, size_t size) {
+  size_t at = 8;  // after the signature
+  while (size - at >= 12) {
+    const uint64_t length = (uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return false;  // no end marker: the file is cut short
+}
+
 }  // namespace
 
 bool DecodePng(const uint8_t* data, size_t size, DecodedFrame& frame) {
+  if (size < 8 || !ChunksFitTheFile(data, size)) return false;
   PngReader reader;
   reader.source = PngSource{data, size, 0};
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, DropWarning);

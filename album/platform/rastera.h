@@ -41,7 +41,13 @@
 // - RA_DibToJpeg: baseline JPEG, 4:4:4 at quality 90 and above, 4:2:0 below;
 //   quality is clamped to 1..100. A failed write removes the partial file.
 // - Limits: a side of at most 65535 pixels and at most 1 << 26 pixels per image;
-//   anything larger gives null, so a forged header cannot ask for gigabytes.
+//   anything larger gives null, so a forged header cannot ask for gigabytes. A
+//   saved JPEG has sides of at most 65500 (kRaMaxJpegSide).
+// - Loading costs stay in proportion to the file: a file whose first bytes name no
+//   format is refused before the rest is read; a header that declares more pixels
+//   than its data could hold (at the codec's best compression) is refused before
+//   pixels are allocated; PNG chunks are read into at most 8 MB; a JPEG of more
+//   than 100 scans is refused.
 //
 // Images that come back from an operation belong to the caller, who frees them
 // with RA_DibFree. Operations that "give the next image" change the image in
@@ -53,6 +59,7 @@
 #define ALBUM_PLATFORM_RASTERA_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // An image of this layer; only the functions below look inside.
@@ -79,6 +86,24 @@ long RA_LiveImageCount();
 
 // Loads a JPEG, PNG, BMP or GIF file; null when it cannot be read or decoded.
 RaHandle RA_GetFileDib(const char* path, bool picture);
+
+// For a picture of the file's own width x height, sets the smallest width and
+// height its user will keep (they start as the full size).
+using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
+
+// Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
+// scales 1/8, 2/8, ... 8/8 whose output still covers the need on both sides, so
+// the image may be smaller than the file (never smaller than the need). The
+// file's own size goes to fullWidth x fullHeight (either may be null). Other
+// formats load whole. A null need loads whole.
+RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need,
+                              int* fullWidth, int* fullHeight);
+
+// The largest side a JPEG file can have; an image with a longer side cannot be saved.
+inline constexpr int kRaMaxJpegSide = 65500;
+
+// The pixel limit of an image in force (see Limits above).
+int64_t RA_MaxPixels();
 
 // The same decoding from a buffer (the file-independent half, used by the fuzzer).
 RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture);

@@ -44,11 +44,17 @@ bool BmpComplete(const uint8_t* data, size_t size) {
   return static_cast<uint64_t>(pixelOffset) + rowBytes * rows <= size;
 }
 
+// One LZW code of at least 3 bits stands for at most 4096 pixels, so a byte of a
+// GIF cannot give more than about 2731 of them.
+constexpr uint64_t kMaxGifPixelsPerByte = 4096;
+
 // Walks the blocks up to the end of the first image's data.
 bool GifComplete(const uint8_t* data, size_t size) {
   size_t at = 13;
-  // The decoder allocates the whole logical screen before it reads a pixel.
+  // The decoder allocates and clears the whole logical screen before it reads a
+  // pixel: a screen larger than the file could fill is refused first.
   if (size < at || !SizeAllowed(Le16(data + 6), Le16(data + 8))) return false;
+  if (uint64_t{Le16(data + 6)} * Le16(data + 8) > uint64_t{size} * kMaxGifPixelsPerByte) return false;
   auto skipTable = [&](uint8_t flags) {
     if (flags & 0x80) at += 3u * (2u << (flags & 7));
   };

@@ -2,8 +2,11 @@
 // compare what lands on disk byte for byte.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +24,15 @@ using ConvertFn = int (*)(PhotoQueue*, const AlbumSettings*, AlbumProgressProc);
 // The progress calls of one album, and what the callback does on each.
 struct ProgressLog {
   std::vector<float> calls;
+  std::vector<int> failures;  // the reasons of calls with ALBUM_PROGRESS_FAILED
   std::size_t cancelAtCall = 0;  // 1-based; 0: never cancel
   HostPhotos* scribbleOn = nullptr;
   AlbumSettings* scribbleSettings = nullptr;
 } g_log;
 
 int RecordProgress(float percent, int reserved) {
-  EXPECT_EQ(reserved, 0);
+  if (percent == ALBUM_PROGRESS_FAILED) g_log.failures.push_back(reserved);
+  else EXPECT_EQ(reserved, 0);
   g_log.calls.push_back(percent);
   // A host may change or reuse its records once the call is under way.
   if (g_log.scribbleOn != nullptr) {
@@ -296,7 +301,8 @@ TEST_F(AlbumHost, OnePhotoInARowOfTwo) {
   EXPECT_EQ(g_log.calls, (std::vector<float>{0.0f, 100.0f}));
 }
 
-// Settings from which no album can be made: nothing is written, and the call returns 1.
+// Settings from which no album can be made: nothing is written, the host hears why, and
+// the call returns 1.
 TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
   HostPhotos photos(SevenPhotos());
   using Change = void (*)(AlbumSettings&);
@@ -309,14 +315,37 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
       {"picture width 65536", [](AlbumSettings& s) { s.pictureWidth = 65536; }},
       {"thumb width 0", [](AlbumSettings& s) { s.thumbWidth = 0; }},
       {"thumb height beyond 16 bits", [](AlbumSettings& s) { s.thumbHeight = 0x10050; }},
+      // Sides a JPEG file cannot have, and boxes past the bitmap layer's pixel limit.
+      {"picture width 65501", [](AlbumSettings& s) { s.pictureWidth = 65501; }},
+      {"picture height 65535", [](AlbumSettings& s) { s.pictureHeight = 65535; }},
+      {"picture box of 4 G pixels", [](AlbumSettings& s) { s.pictureWidth = s.pictureHeight = 65500; }},
+      {"framed thumb wider than 65500", [](AlbumSettings& s) { s.thumbWidth = 65491; }},
+      {"framed thumb past the pixel limit", [](AlbumSettings& s) { s.thumbWidth = s.thumbHeight = 8183; }},
+      // Page prefixes that would put pages outside the output folder.
+      {"album prefix with a slash", [](AlbumSettings& s) { SetText(s.albumPagePrefix, "sub/album"); }},
+      {"slide prefix going up", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "../slide"); }},
+      {"slide prefix with a backslash", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "..\\s"); }},
   };
   for (const auto& [name, change] : cases) {
     AlbumSettings settings = MakeSettings(dir_);
     change(settings);
     g_log = ProgressLog{};
     EXPECT_EQ(convert_(&photos.queue, &settings, RecordProgress), 1) << name;
-    EXPECT_FALSE(fs::exists(Out(""))) << name;
-    EXPECT_TRUE(g_log.calls.empty()) << name;
+    EXPECT_EQ(TreeOf(dir_), std::set<std::string>{}) << name;
+    EXPECT_EQ(g_log.calls, std::vector<float>{ALBUM_PROGRESS_FAILED}) << name;
+    EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_SETTINGS}) << name;
+  }
+  // The largest boxes that can be served are taken.
+  for (auto change : {+[](AlbumSettings& s) { s.pictureWidth = 65500, s.pictureHeight = 1024; },
+                      +[](AlbumSettings& s) { s.thumbWidth = 8182, s.thumbHeight = 8182; },
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "..album"); }}) {
+    TempDir dir;
+    AlbumSettings settings = MakeSettings(dir);
+    change(settings);
+    g_log = ProgressLog{};
+    convert_(&photos.queue, &settings, RecordProgress);
+    EXPECT_TRUE(g_log.failures.empty());
+    EXPECT_EQ(g_log.calls.back(), 100.0f);
   }
   AlbumSettings settings = MakeSettings(dir_);
   settings.rows = 65535;
@@ -347,7 +376,83 @@ TEST_F(AlbumHost, EmptyOutputFolderWritesNothing) {
   convert_(&photos.queue, &settings, RecordProgress);
   fs::current_path(cwd);
   EXPECT_TRUE(fs::is_empty(dir_ / "cwd"));
-  EXPECT_TRUE(g_log.calls.empty());
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_SETTINGS});
+}
+
+// An output folder whose parent does not exist: no photo is worked on, nothing is
+// written, and the host hears why instead of the closing 100.
+TEST_F(AlbumHost, OutputFolderThatCannotBeMadeStopsBeforeThePhotos) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  SetText(settings.outputFolder, dir_ / "no-parent/album");
+  EXPECT_EQ(convert_(&photos.queue, &settings, RecordProgress), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "no-parent"));
+  EXPECT_EQ(g_log.calls, std::vector<float>{ALBUM_PROGRESS_FAILED});
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_OUTPUT_FOLDER});
+
+  // A file standing where "Picture" should be made.
+  TempDir other;
+  settings = MakeSettings(other);
+  fs::create_directory(other / "album");
+  WriteFile(other / "album/Picture", "a file");
+  g_log = ProgressLog{};
+  convert_(&photos.queue, &settings, RecordProgress);
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_OUTPUT_FOLDER});
+  EXPECT_FALSE(fs::exists(other / "album/slide0.htm"));
+}
+
+// A disk that fills up: a file size limit makes every write past 400 bytes fail, as a
+// full disk would. The slide pages fit, the first album page does not: it is removed,
+// not left empty or cut, the album stops there and the host hears of it.
+TEST_F(AlbumHost, WriteFailureRemovesTheFileAndStops) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  AddResources(dir_, settings);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 400;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  convert_(&photos.queue, &settings, RecordProgress);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(TreeOf(dir_), ExpectedTree(6, 0, false));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(ReadFile(Out("slide" + std::to_string(i) + ".htm")), kSlidePages[i]) << i;
+  std::vector<float> expected = ExpectedProgress();
+  expected.resize(6);
+  expected.push_back(ALBUM_PROGRESS_FAILED);
+  EXPECT_EQ(g_log.calls, expected);
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_WRITE});
+}
+
+// A template of 3 MB that holds a placeholder 200,000 times would make a page of more
+// than 100 MB: the album stops before it builds it, and the host hears of it.
+TEST_F(AlbumHost, TemplateBlowUpStopsInsteadOfEatingMemory) {
+  HostPhotos photos(SevenPhotos());
+  Templates templates;
+  templates.album.clear();
+  for (int i = 0; i < 200000; ++i) templates.album += "<&THUMB_TABLE&>";
+  AlbumSettings settings = MakeSettings(dir_, templates);
+  convert_(&photos.queue, &settings, RecordProgress);
+  EXPECT_FALSE(fs::exists(Out("album0.htm")));
+  EXPECT_FALSE(fs::exists(Out("slidelist.js")));
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_TOO_LARGE});
+  EXPECT_EQ(g_log.calls.back(), ALBUM_PROGRESS_FAILED);
+
+  // Every cell blown up: the table outgrows the bound after a few photos.
+  TempDir other;
+  templates = Templates{};
+  for (int i = 0; i < 100000; ++i) templates.thumb += "<&THUMB_NAME&><&THUMB_CAPTION&>";
+  settings = MakeSettings(other, templates);
+  g_log = ProgressLog{};
+  HostPhotos many(std::vector<PhotoItem>(40, MakePhoto("/pics/p.jpg", "a caption")));
+  settings.rows = settings.columns = 10;
+  convert_(&many.queue, &settings, RecordProgress);
+  EXPECT_FALSE(fs::exists(other / "album/album0.htm"));
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_TOO_LARGE});
 }
 
 // A host path longer than any fixed buffer, in fields filled to their last byte.

@@ -213,4 +213,149 @@ TEST_F(AlbumPictures, BackgroundImageIsStretchedToTheBoxAndKeepOriginalKeepsTheS
   EXPECT_EQ(SizeOf(Load("Picture/blank_2.jpg")), std::pair(640, 480));
 }
 
+// The output of a command, or empty when it cannot run.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The value of attribute name in a dumped page, or "(none)".
+std::string Attribute(const std::string& page, const std::string& name) {
+  const std::string key = name + "=\"";
+  const size_t at = page.find(key);
+  if (at == std::string::npos) return "(none)";
+  return page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size());
+}
+
+// File titles that a URL or a page's code page misreads, and titles too long for a
+// name with its number: every picture and thumbnail is written, and a real browser
+// finds each one from the album page (under a windows-1252 template) and from the
+// slide list.
+TEST_F(AlbumPictures, OddTitlesGiveNamesABrowserResolves) {
+  const std::string longTitle(250, 'x');
+  std::string longAccents;
+  for (int i = 0; i < 125; ++i) longAccents += "\xC3\xA9";  // 250 bytes of "é"
+  const std::string titles[] = {"a#b", "c?d", "e%f", "g&h", "&lt", "\xC3\xA9t\xC3\xA9", longTitle,
+                                longAccents, "plain"};
+  const std::string names[] = {"a#b_1.jpg",
+                               "c_d_2.jpg",
+                               "e%f_3.jpg",
+                               "g&h_4.jpg",
+                               "&lt_5.jpg",
+                               "\xC3\xA9t\xC3\xA9_6.jpg",
+                               std::string(249, 'x') + "_7.jpg",  // 255 bytes
+                               longAccents.substr(0, 248) + "_8.jpg",  // not inside a character
+                               "plain_9.jpg"};
+  // Paths relative to the current folder: a 250-byte title leaves no room for a folder
+  // in the 260-byte path field.
+  std::vector<PhotoItem> items;
+  for (const std::string& title : titles) {
+    Photo(title + ".png", Flat(64, 48, kBlue));
+    items.push_back(MakePhoto(title + ".png", ""));
+  }
+  Templates templates;
+  templates.album =
+      "<html><head><meta charset=\"windows-1252\"><script src=\"slidelist.js\"></script></head>"
+      "<body><table><&THUMB_TABLE&></table><script>\n"
+      "window.addEventListener('load', () => {\n"
+      "  document.body.setAttribute('data-cells', Array.from(document.images, i => i.naturalWidth).join(','));\n"
+      "  Promise.all(slides.map(s => new Promise(done => {\n"
+      "    const image = new Image();\n"
+      "    image.onload = () => done(image.naturalWidth);\n"
+      "    image.onerror = () => done(0);\n"
+      "    image.src = s[0];\n"
+      "  }))).then(widths => document.body.setAttribute('data-slides', widths.join(',')));\n"
+      "});\n</script></body></html>\n";
+  templates.thumb = "<img src=\"<&THUMB_NAME&>\">";
+  settings_ = MakeSettings(dir_, templates);
+  settings_.rows = 1;
+  settings_.columns = 9;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_.path());
+  Convert(items);
+  fs::current_path(cwd);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(fs::exists(dir_ / ("album/Picture/" + name))) << name;
+    EXPECT_TRUE(fs::exists(dir_ / ("album/Thumb/" + name))) << name;
+  }
+  const std::string page = ReadFile(dir_ / "album/album0.htm");
+  EXPECT_NE(page.find("<img src=\"Thumb\\\\plain_9.jpg\">"), std::string::npos);  // as ever
+  EXPECT_NE(page.find("<img src=\"Thumb\\\\a%23b_1.jpg\">"), std::string::npos);
+  EXPECT_NE(page.find("<img src=\"Thumb\\\\%C3%A9t%C3%A9_6.jpg\">"), std::string::npos);
+
+  if (CommandOutput("chromium --version 2>/dev/null").empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "chromium is missing";
+    GTEST_SKIP() << "chromium is not installed";
+  }
+  // Each thumbnail is 110 pixels wide with its frame, each picture 640.
+  const std::string dumped = CommandOutput(
+      "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + dir_ / "profile" +
+      " --virtual-time-budget=10000 --dump-dom 'file://" + dir_ / "album/album0.htm" + "' 2>/dev/null");
+  EXPECT_EQ(Attribute(dumped, "data-cells"), "110,110,110,110,110,110,110,110,110");
+  EXPECT_EQ(Attribute(dumped, "data-slides"), "640,640,640,640,640,640,640,640,640");
+}
+
+// Photos that ask a loader for hours of work or gigabytes (a JPEG of 150 scans, PNG
+// chunks and headers declaring far more than the file holds) count as unreadable: no
+// files, the size text 0*0, and the photos after them are made as ever.
+TEST_F(AlbumPictures, HostilePhotosCountAsUnreadable) {
+  std::vector<PhotoItem> items;
+  int n = 0;
+  for (const fixtures::Bytes& file : fixtures::HostileSeeds()) {
+    const std::string path = dir_ / ("hostile" + std::to_string(n++));
+    ASSERT_TRUE(fixtures::WriteFile(path, file));
+    items.push_back(MakePhoto(path, ""));
+  }
+  items.push_back(MakePhoto(Photo("after.png", Flat(64, 48, kBlue)), ""));
+  settings_.rows = 1;
+  settings_.columns = static_cast<uint32_t>(items.size());
+  Convert(items);
+  EXPECT_EQ(ListTree(dir_ / "album/Picture"), std::set<std::string>{"after_" + std::to_string(n + 1) + ".jpg"});
+  const std::string page = ReadFile(dir_ / "album/album0.htm");
+  size_t unread = 0;
+  for (size_t at = page.find("title=\"0*0\""); at != std::string::npos; at = page.find("title=\"0*0\"", at + 1))
+    ++unread;
+  EXPECT_EQ(unread, static_cast<size_t>(n));
+}
+
+// A large JPEG is decoded at a reduced scale that still covers its fitted size: the
+// picture has exactly the fitted size and the same content as a whole decode
+// resampled, within the rounding of two filters; with keepOriginal it stays whole.
+TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
+  const std::string path = dir_ / "big.jpg";
+  ASSERT_TRUE(fixtures::WriteFile(path, fixtures::Jpeg(fixtures::Quadrants(1602), fixtures::JpegKind::Baseline, 95)));
+  settings_.pictureWidth = 400;
+  settings_.pictureHeight = 300;  // 1602 x 1602 fits as 300 x 300 at (50, 0)
+  Convert({MakePhoto(path, "")});
+  RaImagePtr picture = Load("Picture/big_1.jpg");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(SizeOf(picture), std::pair(400, 300));
+  RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
+  RaImagePtr reference(RA_DibResampleHighQuality(whole.get(), 300, 300));
+  ASSERT_TRUE(reference);
+  long difference = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const RaColor a = fixtures::PixelOf(picture.get(), x + 50, y), b = fixtures::PixelOf(reference.get(), x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        difference += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    }
+  EXPECT_LT(difference / (300 * 300 * 3), 3);  // mean difference per channel
+  ExpectColour(picture, 100, 75, kRed);
+  ExpectColour(picture, 300, 75, kGreen);
+  ExpectColour(picture, 100, 225, kBlue);
+  ExpectColour(picture, 300, 225, kWhite);
+
+  settings_.keepOriginal = 1;
+  fs::remove_all(dir_ / "album");
+  Convert({MakePhoto(path, "")});
+  EXPECT_EQ(SizeOf(Load("Picture/big_1.jpg")), std::pair(1602, 1602));
+}
+
 }  // namespace

@@ -76,11 +76,51 @@ TEST(PhotoPath, TitleAndExtension) {
 
 TEST(UnsafeNames, ReplacedInNamesAndEscapedInPages) {
   EXPECT_EQ(album::SafeFileName("a\"b<c>d\ne\tf\x1f"), "a_b_c_d_e_f_");
+  EXPECT_EQ(album::SafeFileName("what?*:|.jpg"), "what____.jpg");
   EXPECT_EQ(album::EscapeUnsafeForPage("a\"b<c>d\ne"), "a&quot;b&lt;c&gt;d&#10;e");
-  // Every name a Windows file system accepts comes out unchanged.
+  // Every name a Windows file system accepts comes out unchanged as a file name, and in
+  // page text only its '&' changes.
   const std::string windowsValid = "Été & ami's photo (1) [x] {y} #%+,;=@^`~\x7f\xff.jpg";
   EXPECT_EQ(album::SafeFileName(windowsValid), windowsValid);
-  EXPECT_EQ(album::EscapeUnsafeForPage(windowsValid), windowsValid);
+  EXPECT_EQ(album::EscapeUnsafeForPage(windowsValid),
+            "Été &amp; ami's photo (1) [x] {y} #%+,;=@^`~\x7f\xff.jpg");
+}
+
+TEST(UnsafeNames, UrlsEncodeWhatABrowserWouldMisread) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"beach_1.jpg", "beach_1.jpg"},  // ordinary names stay as they are
+      {"Summer 2024 (1)-x_2.jpg", "Summer 2024 (1)-x_2.jpg"},
+      {"a#b_1.jpg", "a%23b_1.jpg"},
+      {"100%_1.jpg", "100%25_1.jpg"},
+      {"R&D_1.jpg", "R%26D_1.jpg"},
+      {"\xC3\xA9t\xC3\xA9_1.jpg", "%C3%A9t%C3%A9_1.jpg"},
+      {"\xE9_1.jpg", "%E9_1.jpg"},
+  };
+  for (const auto& [name, url] : cases) EXPECT_EQ(album::UrlEncodeName(name), url) << name;
+}
+
+TEST(UnsafeNames, CutNeverSplitsACharacter) {
+  EXPECT_EQ(album::CutAtCharacter("abcdef", 4), "abcd");
+  EXPECT_EQ(album::CutAtCharacter("abc", 4), "abc");
+  EXPECT_EQ(album::CutAtCharacter("ab\xC3\xA9", 3), "ab");         // é is 2 bytes
+  EXPECT_EQ(album::CutAtCharacter("ab\xE2\x82\xAC", 4), "ab");     // € is 3 bytes
+  EXPECT_EQ(album::CutAtCharacter("ab\xE2\x82\xAC!", 5), "ab\xE2\x82\xAC");
+}
+
+// A text may not grow past the bound: the replacement refuses before it builds
+// anything, however many times the placeholder stands in the text.
+TEST(TextBound, ReplaceAndAppendRefuseToGrowPastTheBound) {
+  std::string text(100000 * 3, 'x');
+  for (std::size_t i = 0; i < text.size(); i += 3) text.replace(i, 3, "<P>");
+  EXPECT_THROW(album::ReplaceAll(text, "<P>", std::string(1000, 'v')), album::AlbumTextTooLarge);
+  EXPECT_EQ(text.size(), 300000u);  // unchanged
+  album::ReplaceAll(text, "<P>", "vv");
+  EXPECT_EQ(text, std::string(200000, 'v'));
+
+  std::string grown(album::kMaxAlbumText - 2, 'a');
+  album::AppendBounded(grown, "bb");
+  EXPECT_THROW(album::AppendBounded(grown, "c"), album::AlbumTextTooLarge);
+  EXPECT_EQ(grown.size(), album::kMaxAlbumText);
 }
 
 }  // namespace

@@ -10,7 +10,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   int index = 0;
-  for (const fixtures::Bytes& seed : fixtures::AllSeeds())
-    if (!fixtures::WriteFile(std::string(argv[1]) + "/seed" + std::to_string(index++), seed)) return 1;
+  // The hostile files as well: the fuzzer's allocation limit then catches a loader
+  // that lets a forged header allocate gigabytes again.
+  for (const auto& seeds : {fixtures::AllSeeds(), fixtures::HostileSeeds()})
+    for (const fixtures::Bytes& seed : seeds)
+      if (!fixtures::WriteFile(std::string(argv[1]) + "/seed" + std::to_string(index++), seed)) return 1;
   return 0;
 }

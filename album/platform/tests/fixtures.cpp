@@ -307,6 +307,82 @@ std::vector<Bytes> AllSeeds() {
   return seeds;
 }
 
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBe32(uint8_t* at, uint32_t v) {
+  at[0] = static_cast<uint8_t>(v >> 24), at[1] = static_cast<uint8_t>(v >> 16);
+  at[2] = static_cast<uint8_t>(v >> 8), at[3] = static_cast<uint8_t>(v);
+}
+
+// Offset of the last marker 0xFF, code in a JPEG file; 0 when there is none.
+size_t LastMarker(const Bytes& jpeg, uint8_t code) {
+  for (size_t at = jpeg.size() - 1; at > 0; --at)
+    if (jpeg[at - 1] == 0xFF && jpeg[at] == code) return at - 1;
+  return 0;
+}
+
+}  // namespace
+
+Bytes JpegWithRepeatedLastScan(int copies) {
+  Bytes jpeg = Jpeg(Quadrants(16), JpegKind::Progressive);
+  const size_t scan = LastMarker(jpeg, 0xDA);
+  const size_t end = jpeg.size() - 2;  // the closing marker
+  const Bytes segment(jpeg.begin() + static_cast<long>(scan), jpeg.begin() + static_cast<long>(end));
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<long>(end));
+  for (int i = 0; i < copies; ++i) out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), jpeg.end() - 2, jpeg.end());
+  return out;
+}
+
+Bytes PngWithChunk(const char type[4], uint32_t declaredLength, size_t payload) {
+  Bytes png = Png(Quadrants(), PNG_COLOR_TYPE_RGB, 8);
+  Bytes chunk(8 + payload, 'x');
+  PutBe32(chunk.data(), declaredLength);
+  std::memcpy(chunk.data() + 4, type, 4);
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // right after the header chunk
+  return png;
+}
+
+Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height) {
+  if (file.size() > 24 && file[0] == 0x89) {  // PNG: the header chunk, with its checksum
+    PutBe32(&file[16], width);
+    PutBe32(&file[20], height);
+    PutBe32(&file[29], Crc32(&file[12], 17));
+  } else if (file.size() > 10 && file[0] == 'G') {  // GIF: screen and first frame
+    file[6] = static_cast<uint8_t>(width), file[7] = static_cast<uint8_t>(width >> 8);
+    file[8] = static_cast<uint8_t>(height), file[9] = static_cast<uint8_t>(height >> 8);
+  } else if (file.size() > 4 && file[0] == 0xFF) {  // JPEG: the frame header
+    size_t frame = LastMarker(file, 0xC0);
+    if (frame == 0) frame = LastMarker(file, 0xC2);
+    file[frame + 5] = static_cast<uint8_t>(height >> 8), file[frame + 6] = static_cast<uint8_t>(height);
+    file[frame + 7] = static_cast<uint8_t>(width >> 8), file[frame + 8] = static_cast<uint8_t>(width);
+  }
+  return file;
+}
+
+std::vector<Bytes> HostileSeeds() {
+  const Rgba q = Quadrants();
+  return {
+      JpegWithRepeatedLastScan(150),
+      PngWithChunk("tEXt", 0x7FFFFFF0u, 180),
+      PngWithChunk("eXIf", 0x7FFFFFF0u, 180),
+      PngWithChunk("iCCP", 0x7FFFFFF0u, 180),
+      WithDeclaredSize(Png(q, PNG_COLOR_TYPE_RGB, 8), 8192, 8192),
+      WithDeclaredSize(Gif(q), 8192, 8192),
+      WithDeclaredSize(Jpeg(q, JpegKind::Baseline), 8192, 8192),
+      WithDeclaredSize(Jpeg(q, JpegKind::Progressive), 8192, 8192),
+  };
+}
+
 bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;

@@ -45,6 +45,21 @@ Bytes Gif(const Rgba& picture);
 // Every kind of file above made from the quadrants picture, for seeds.
 std::vector<Bytes> AllSeeds();
 
+// A progressive JPEG of 16 x 16 pixels whose last scan is repeated copies times
+// more (a "scan bomb" when copies is large).
+Bytes JpegWithRepeatedLastScan(int copies);
+
+// The RGB PNG of the quadrants with a chunk of the given type right after its
+// header, declaring declaredLength bytes but holding only payload bytes.
+Bytes PngWithChunk(const char type[4], uint32_t declaredLength, size_t payload);
+
+// A PNG, GIF or JPEG file whose header claims width x height (the data stays).
+Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height);
+
+// Small files that ask a loader for far more work or memory than their data
+// holds; each must load as null, quickly and within a few megabytes.
+std::vector<Bytes> HostileSeeds();
+
 // Writes bytes to a file; true on success.
 bool WriteFile(const std::string& path, const Bytes& bytes);
 

@@ -3,7 +3,13 @@
 // short is always null.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "fixtures.h"
 
@@ -35,6 +41,61 @@ TEST(Corrupt, ForgedHugeSizesGiveNullWithoutAllocating) {
   Bytes gif = fixtures::Gif(fixtures::Quadrants());
   gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;  // 65535 x 65535 screen
   EXPECT_EQ(RA_DecodeImage(gif.data(), gif.size(), true), nullptr);
+}
+
+// A counter of /proc/self: the largest address space the process has had (kB), or
+// the bytes it has read so far.
+long ProcValue(const char* file, const std::string& key) {
+  std::ifstream in(std::string("/proc/self/") + file);
+  std::string name;
+  long value = 0;
+  while (in >> name) {
+    if (name == key) {
+      in >> value;
+      return value;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return -1;
+}
+
+// Each file's header or chunks ask for hundreds of megabytes or hours of work that
+// its few hundred bytes cannot back: refused before anything large is allocated.
+TEST(Corrupt, HostileFilesGiveNullWithinAFewMegabytes) {
+  const long before = RA_LiveImageCount();
+  int index = 0;
+  for (const Bytes& file : fixtures::HostileSeeds()) {
+    const long peakBefore = ProcValue("status", "VmPeak:");
+    RaImagePtr image(RA_DecodeImage(file.data(), file.size(), true));
+    EXPECT_FALSE(image) << "hostile file " << index;
+    EXPECT_LT(ProcValue("status", "VmPeak:") - peakBefore, 64 * 1024) << "hostile file " << index;
+    ++index;
+  }
+  EXPECT_EQ(RA_LiveImageCount(), before);
+}
+
+// Repeated scans within the budget still decode; past it the file is refused
+// before the codec goes through them all.
+TEST(Corrupt, ScanBudget) {
+  const Bytes within = fixtures::JpegWithRepeatedLastScan(20);
+  EXPECT_TRUE(RaImagePtr(RA_DecodeImage(within.data(), within.size(), true)));
+  const Bytes past = fixtures::JpegWithRepeatedLastScan(150);
+  EXPECT_FALSE(RaImagePtr(RA_DecodeImage(past.data(), past.size(), true)));
+}
+
+// A file that is no image is refused after its first bytes, however large it is.
+TEST(Corrupt, LargeNonImageIsNotReadWhole) {
+  char path[] = "/tmp/rastera-large-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "not an image", 12), 12);
+  ASSERT_EQ(::ftruncate(fd, 400L << 20), 0);  // sparse: no disk space used
+  ::close(fd);
+  const long readBefore = ProcValue("io", "rchar:");
+  EXPECT_EQ(RA_GetFileDib(path, true), nullptr);
+  const long readAfter = ProcValue("io", "rchar:");
+  std::remove(path);
+  EXPECT_LT(readAfter - readBefore, 1 << 20);
 }
 
 // Replays the fuzz entry over the seeds with bytes overwritten, set to extremes

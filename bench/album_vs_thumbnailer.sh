@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Albumize side by side with a widely used thumbnailer (vipsthumbnail), making the same
+# two sizes from the same large JPEG photos: a picture fitted into the picture box, and
+# a thumbnail fitted into the thumbnail box made from that picture. Reports seconds per
+# photo and peak memory (RSS) of each, and the album's ratios to the peer.
+#
+#   bench/album_vs_thumbnailer.sh [COUNT [PHOTO_WxH [PICTURE_WxH [THUMB_WxH]]]]
+#
+# Defaults: 40 photos of 4000x3000 (12 MP), pictures 800x600, thumbnails 160x120.
+# Installs the peer from scripts/packages-bench/album.txt when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+count=${1:-40}
+photo=${2:-4000x3000}
+picture=${3:-800x600}
+thumb=${4:-160x120}
+build=${BUILD_DIR:-build}
+work=$(mktemp -d /tmp/album-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+if ! command -v vipsthumbnail >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  packages=$(grep -hv '^\s*#' scripts/packages-bench/album.txt | tr -s ' \t' '\n' | sed '/^$/d')
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -q --no-install-recommends $packages >/dev/null
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j3 --target album_bench_host >/dev/null
+host="$build/bench/album_bench_host"
+
+echo "Drawing $count photos of $photo..."
+"$host" photos "$work/photos" "$count" "${photo%x*}" "${photo#*x}"
+
+# Runs a command and prints "seconds peak-RSS-in-kB" of it and its children.
+measure() {
+  /usr/bin/python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+seconds = time.monotonic() - start
+print(f"{seconds:.3f} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
+PY
+}
+
+# The page cache holds the photos for both sides alike: one untimed read first.
+cat "$work"/photos/*.jpg >/dev/null
+
+read -r album_s album_kb < <(measure "$host" album "$work/photos" "$work/album" "$picture" "$thumb")
+
+mkdir -p "$work/peer/Picture" "$work/peer/Thumb"
+peer() {
+  vipsthumbnail --size "$picture" -o "$work/peer/Picture/%s.jpg[Q=100]" "$work"/photos/*.jpg
+  vipsthumbnail --size "$thumb" -o "$work/peer/Thumb/%s.jpg[Q=100]" "$work"/peer/Picture/*.jpg
+}
+export -f peer
+export work picture thumb
+read -r peer_s peer_kb < <(measure bash -c peer)
+
+/usr/bin/python3 - "$count" "$album_s" "$album_kb" "$peer_s" "$peer_kb" <<'PY'
+import sys
+count = int(sys.argv[1])
+album_s, album_kb, peer_s, peer_kb = map(float, sys.argv[2:])
+print(f"{'':14}{'s/photo':>10}{'peak RSS MB':>14}")
+print(f"{'Albumize':14}{album_s / count:10.3f}{album_kb / 1024:14.1f}")
+print(f"{'vipsthumbnail':14}{peer_s / count:10.3f}{peer_kb / 1024:14.1f}")
+print(f"time ratio {album_s / peer_s:.2f} (target <= 1), memory ratio {album_kb / peer_kb:.2f} (target <= 1.5)")
+PY
