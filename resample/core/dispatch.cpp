@@ -14,6 +14,7 @@ struct DriverEntry {
 
 // Pairs without an entry are not supported yet and write nothing.
 constexpr DriverEntry kDrivers[] = {
+    {ZM_FMT_GRAY8, ZM_FMT_GRAY8, &Resize8To8},
     {ZM_FMT_RGB24, ZM_FMT_RGB24, &Resize24To24},
 };
 

@@ -7,5 +7,6 @@
 namespace viru {
 
 void Resize24To24(const ResizeRequest& request);
+void Resize8To8(const ResizeRequest& request);
 
 }  // namespace viru
