@@ -1,5 +1,6 @@
-// The record by which a driver between 24-bit and 32-bit pixels hands a box-mode job to
-// the box head of its format pair, and the heads themselves.
+// The record of one call's tables, sizes and bands. A driver fills it once (the driver
+// frame) and reads its bands from it; in the box modes it passes it by value to the box
+// head of its format pair, which walks the destination rows with it.
 #pragma once
 
 #include <cstddef>
@@ -20,20 +21,22 @@ struct BoxResizeJob {
   std::uint32_t dstHeight;
   std::ptrdiff_t dstStride;
   std::int32_t maxStep;  // larger integer step: at most 15 selects the unrolled kernels
-  std::uint32_t reserved1;
+  // Columns: left region [0, leftWidth), centre [leftWidth, leftWidth + middleWidth),
+  // right [rightStart, dstWidth); the right region is written last where they overlap.
   std::uint32_t rightStart;
+  // Rows: top band [0, topHeight), middle [topHeight, bottomStart), bottom from
+  // max(topHeight, bottomStart).
   std::uint32_t bottomStart;
   std::uint32_t leftWidth;
   std::uint32_t topHeight;
   std::uint32_t middleWidth;
   std::uint32_t rightWidth;
-  std::uint32_t middleByteOffset;  // not read by the heads
-  std::uint32_t rightByteOffset;   // not read by the heads
   std::size_t srcStride;
-  std::uint32_t reserved2;
   unsigned char background[4];  // always black: box edges blend toward black
   std::int32_t edgeBlend;       // nonzero: edge bands blended (ZM_MODE_BOX_BG)
 };
+
+using BoxHead = void (*)(BoxResizeJob job);
 
 void BoxResize24To24(BoxResizeJob job);
 

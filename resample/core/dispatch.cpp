@@ -12,10 +12,26 @@ struct DriverEntry {
   Driver driver;
 };
 
-// Pairs without an entry are not supported yet and write nothing.
+// Every pair of the five formats that can be resampled; a pair whose driver is null is
+// not built yet and writes nothing.
 constexpr DriverEntry kDrivers[] = {
     {ZM_FMT_GRAY8, ZM_FMT_GRAY8, &Resize8To8},
+    {ZM_FMT_RGB555, ZM_FMT_RGB555, nullptr},
+    {ZM_FMT_RGB555, ZM_FMT_RGB24, nullptr},
+    {ZM_FMT_RGB555, ZM_FMT_RGB32, nullptr},
+    {ZM_FMT_RGB555, ZM_FMT_RGB565, nullptr},
+    {ZM_FMT_RGB24, ZM_FMT_RGB555, nullptr},
     {ZM_FMT_RGB24, ZM_FMT_RGB24, &Resize24To24},
+    {ZM_FMT_RGB24, ZM_FMT_RGB32, &Resize24To32},
+    {ZM_FMT_RGB24, ZM_FMT_RGB565, nullptr},
+    {ZM_FMT_RGB32, ZM_FMT_RGB555, nullptr},
+    {ZM_FMT_RGB32, ZM_FMT_RGB24, &Resize32To24},
+    {ZM_FMT_RGB32, ZM_FMT_RGB32, &Resize32To32},
+    {ZM_FMT_RGB32, ZM_FMT_RGB565, nullptr},
+    {ZM_FMT_RGB565, ZM_FMT_RGB555, nullptr},
+    {ZM_FMT_RGB565, ZM_FMT_RGB24, nullptr},
+    {ZM_FMT_RGB565, ZM_FMT_RGB32, nullptr},
+    {ZM_FMT_RGB565, ZM_FMT_RGB565, nullptr},
 };
 
 // True unless the step is at least 2.0; NaN counts as below.

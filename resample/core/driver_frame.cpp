@@ -1,7 +1,6 @@
 #include "driver_frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "viru.h"
@@ -19,14 +18,31 @@ std::int32_t SaturatingStep(double step) {
 
 }  // namespace
 
+std::uint32_t RightStartRaisedThenLast(std::uint32_t leftWidth, std::uint32_t trailStart,
+                                       std::uint32_t dstWidth) {
+  return std::min(RightStartRaised(leftWidth, trailStart, dstWidth), dstWidth - 1);
+}
+
+std::uint32_t RightStartRaised(std::uint32_t leftWidth, std::uint32_t trailStart,
+                               std::uint32_t dstWidth) {
+  return std::max(leftWidth, RightStartLast(leftWidth, trailStart, dstWidth));
+}
+
+std::uint32_t RightStartLast(std::uint32_t, std::uint32_t trailStart, std::uint32_t dstWidth) {
+  return std::min(trailStart, dstWidth - 1);
+}
+
+std::uint32_t RightStartTrailing(std::uint32_t, std::uint32_t trailStart, std::uint32_t) {
+  return trailStart;
+}
+
 std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r,
                                                 std::uint32_t srcPixelBytes,
-                                                std::uint32_t dstPixelBytes) {
+                                                RightStartRule rightStart) {
   if (r.mode < ZM_MODE_NEAREST || r.mode > kModeBoxCentred) return nullptr;
 
   std::unique_ptr<DriverFrame> frame(new (std::nothrow) DriverFrame);
   if (!frame) return nullptr;
-  frame->maxStep = std::max(SaturatingStep(r.stepX), SaturatingStep(r.stepY));
 
   // One block for both tables; sizes in 64 bits so that no picture size can wrap them.
   const std::uint64_t items = std::uint64_t{r.dstWidth} + r.dstHeight;
@@ -35,36 +51,19 @@ std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r,
   if (!frame->block_) return nullptr;
   auto* offsets = reinterpret_cast<SrcOffset*>(frame->block_.get());
   auto* entries = reinterpret_cast<std::uint32_t*>(offsets + items);
-  frame->colOffsets = offsets;
-  frame->rowOffsets = offsets + r.dstWidth;
-  frame->colEntries = entries;
-  frame->rowEntries = entries + r.dstWidth;
+  std::uint32_t* colEntries = entries;
+  std::uint32_t* rowEntries = entries + r.dstWidth;
+  SrcOffset* colOffsets = offsets;
+  SrcOffset* rowOffsets = offsets + r.dstWidth;
 
   AxisBounds cols{};
-  BuildAxisTable(r.dstWidth, r.srcWidth, frame->colEntries, frame->colOffsets, srcPixelBytes,
-                 r.srcX, r.stepX, &cols,
-                 r.mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : r.mode);
+  BuildAxisTable(r.dstWidth, r.srcWidth, colEntries, colOffsets, srcPixelBytes, r.srcX,
+                 r.stepX, &cols, r.mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : r.mode);
   AxisBounds rows{};
-  BuildAxisTable(r.dstHeight, r.srcHeight, frame->rowEntries, frame->rowOffsets, r.srcStride,
-                 r.srcY, r.stepY, &rows, r.mode);
+  BuildAxisTable(r.dstHeight, r.srcHeight, rowEntries, rowOffsets, r.srcStride, r.srcY,
+                 r.stepY, &rows, r.mode);
 
-  const std::uint32_t lastColumn = r.dstWidth - 1;
-  frame->leftWidth = cols.leadCount;
-  frame->rightStart = std::min(std::max(cols.leadCount, std::min(cols.trailStart, lastColumn)),
-                               lastColumn);
-  frame->rightWidth = r.dstWidth - frame->rightStart;
-  frame->middleWidth = frame->leftWidth + frame->rightWidth < r.dstWidth
-                           ? frame->rightStart - frame->leftWidth
-                           : 0;
-  frame->topHeight = rows.leadCount;
-  frame->bottomStart = rows.trailStart;
-  frame->middleByteOffset = frame->leftWidth * dstPixelBytes;
-  frame->rightByteOffset = frame->rightStart * dstPixelBytes;
-  return frame;
-}
-
-BoxResizeJob DriverFrame::MakeBoxJob(const ResizeRequest& r) const {
-  BoxResizeJob job{};
+  BoxResizeJob& job = frame->job;
   job.dst = r.dst;
   job.src = r.src;
   job.colEntries = colEntries;
@@ -74,18 +73,17 @@ BoxResizeJob DriverFrame::MakeBoxJob(const ResizeRequest& r) const {
   job.dstWidth = r.dstWidth;
   job.dstHeight = r.dstHeight;
   job.dstStride = r.dstStride;
-  job.maxStep = maxStep;
-  job.rightStart = rightStart;
-  job.bottomStart = bottomStart;
-  job.leftWidth = leftWidth;
-  job.topHeight = topHeight;
-  job.middleWidth = middleWidth;
-  job.rightWidth = rightWidth;
-  job.middleByteOffset = middleByteOffset;
-  job.rightByteOffset = rightByteOffset;
+  job.maxStep = std::max(SaturatingStep(r.stepX), SaturatingStep(r.stepY));
+  job.leftWidth = cols.leadCount;
+  job.rightStart = rightStart(cols.leadCount, cols.trailStart, r.dstWidth);
+  job.rightWidth = r.dstWidth - job.rightStart;
+  job.middleWidth =
+      std::uint64_t{job.leftWidth} + job.rightWidth < r.dstWidth ? job.rightStart - job.leftWidth : 0;
+  job.topHeight = rows.leadCount;
+  job.bottomStart = rows.trailStart;
   job.srcStride = r.srcStride;
   job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
-  return job;
+  return frame;
 }
 
 }  // namespace viru

@@ -1,5 +1,6 @@
 // What every format-pair driver shares: the axis tables of one call in one heap block,
-// and the split of the destination into bands (rows) and regions (columns).
+// and the split of the destination into bands (rows) and regions (columns), held in the
+// record that the box heads take.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,28 @@
 
 namespace viru {
 
+// Where a pair's right region starts, from the column table's bounds. Every pair but
+// 32 to 32 puts the last column into the right region; they differ in whether the
+// right region may start before the left region ends, and in what happens when every
+// column lies before the source.
+using RightStartRule = std::uint32_t (*)(std::uint32_t leftWidth, std::uint32_t trailStart,
+                                         std::uint32_t dstWidth);
+
+// Raised to the left region's end, then clamped to the last column, so the last column
+// is in the right region even when every column lies before the source.
+std::uint32_t RightStartRaisedThenLast(std::uint32_t leftWidth, std::uint32_t trailStart,
+                                       std::uint32_t dstWidth);
+// Raised to the left region's end: when every column lies before the source the right
+// region is empty.
+std::uint32_t RightStartRaised(std::uint32_t leftWidth, std::uint32_t trailStart,
+                               std::uint32_t dstWidth);
+// At most the last column, never raised: the left and right regions may overlap.
+std::uint32_t RightStartLast(std::uint32_t leftWidth, std::uint32_t trailStart,
+                             std::uint32_t dstWidth);
+// The trailing columns only: empty when no column lies beyond the source.
+std::uint32_t RightStartTrailing(std::uint32_t leftWidth, std::uint32_t trailStart,
+                                 std::uint32_t dstWidth);
+
 class DriverFrame {
  public:
   // Allocates and fills both tables and fixes the bands. Returns null when the mode
@@ -18,32 +41,15 @@ class DriverFrame {
   // writes nothing.
   static std::unique_ptr<DriverFrame> Build(const ResizeRequest& request,
                                             std::uint32_t srcPixelBytes,
-                                            std::uint32_t dstPixelBytes);
+                                            RightStartRule rightStart);
 
-  // Tables: per destination column and per destination row.
-  std::uint32_t* colEntries;
-  SrcOffset* colOffsets;
-  std::uint32_t* rowEntries;
-  SrcOffset* rowOffsets;
+  // The tables, sizes and bands of the call; edgeBlend is set for ZM_MODE_BOX_BG and
+  // the background is black, so it is ready for a box head as it stands.
+  BoxResizeJob job{};
 
-  // Columns: left region [0, leftWidth), centre [leftWidth, leftWidth + middleWidth),
-  // right [rightStart, dstWidth). The last column always lies in the right region.
-  std::uint32_t leftWidth;
-  std::uint32_t rightStart;
-  std::uint32_t rightWidth;
-  std::uint32_t middleWidth;
-  // Rows: top band [0, topHeight), middle [topHeight, bottomStart), bottom from
-  // max(topHeight, bottomStart).
-  std::uint32_t topHeight;
-  std::uint32_t bottomStart;
-  std::uint32_t middleByteOffset;
-  std::uint32_t rightByteOffset;
-  std::int32_t maxStep;  // the larger integer step, saturated to 32 bits
-
-  std::uint32_t bottomBandStart() const { return topHeight > bottomStart ? topHeight : bottomStart; }
-
-  // The record handed to a box head; its edges always blend toward black.
-  BoxResizeJob MakeBoxJob(const ResizeRequest& request) const;
+  std::uint32_t bottomBandStart() const {
+    return job.topHeight > job.bottomStart ? job.topHeight : job.bottomStart;
+  }
 
  private:
   DriverFrame() = default;

@@ -1,5 +1,5 @@
 // The row converters: every 16-bit word and every 24-bit colour against the channel
-// rules written out independently, the worked values, and runs that start at odd
+// rules written out independently (bit 15 of RGB555 set unless a 32-bit X byte gives it), the worked values, and runs that start at odd
 // addresses and end at an inaccessible page.
 #include "row_converters.h"
 
@@ -83,8 +83,9 @@ TEST(RowConverters, EveryWordBetweenTheSixteenBitFormats) {
     ASSERT_EQ(Word(to565.data() + 1 + 2 * v),
               (v & 0x1F) | ((v & 0x3E0) << 1) | ((v & 0x7C00) << 1))
         << v;
-    // Green's low bit is dropped, red moves down one bit, bit 15 stays clear.
-    ASSERT_EQ(Word(to555.data() + 1 + 2 * v), (v & 0x1F) | ((v >> 1) & 0x3E0) | ((v >> 1) & 0x7C00))
+    // Green's low bit is dropped, red moves down one bit, bit 15 is set.
+    ASSERT_EQ(Word(to555.data() + 1 + 2 * v),
+              0x8000 | (v & 0x1F) | ((v >> 1) & 0x3E0) | ((v >> 1) & 0x7C00))
         << v;
   }
 }
@@ -106,7 +107,7 @@ TEST(RowConverters, EveryColourNarrowsByDroppingLowBits) {
       convert(out.data(), src, kRow);
       for (std::uint32_t i = 0; i < kRow; ++i) {
         const unsigned char* p = src + srcBytes * i;
-        const int bit15 = srcBytes == 4 ? p[3] & 1 : 0;
+        const int bit15 = srcBytes == 4 ? p[3] & 1 : 1;
         const std::uint32_t expected =
             is565 ? Narrow565(p[0], p[1], p[2]) : Narrow555(p[0], p[1], p[2], bit15);
         ASSERT_EQ(Word(out.data() + 2 * i), expected) << name << " colour " << base + i;
@@ -130,13 +131,13 @@ using Bytes = std::vector<unsigned char>;
 TEST(RowConverters, WorkedValues) {
   // White narrows to every colour bit; bit 15 follows only the X byte's low bit.
   EXPECT_EQ(Convert(ConvertRow24To565, {255, 255, 255}, 2), (Bytes{0xFF, 0xFF}));
-  EXPECT_EQ(Convert(ConvertRow24To555, {255, 255, 255}, 2), (Bytes{0xFF, 0x7F}));
+  EXPECT_EQ(Convert(ConvertRow24To555, {255, 255, 255}, 2), (Bytes{0xFF, 0xFF}));
   EXPECT_EQ(Convert(ConvertRow32To555, {255, 255, 255, 0xFF}, 2), (Bytes{0xFF, 0xFF}));
   EXPECT_EQ(Convert(ConvertRow32To555, {255, 255, 255, 0xFE}, 2), (Bytes{0xFF, 0x7F}));
   EXPECT_EQ(Convert(ConvertRow32To565, {255, 255, 255, 0x00}, 2), (Bytes{0xFF, 0xFF}));
   // Low bits are dropped, never rounded.
-  for (RowConverter c : {ConvertRow24To565, ConvertRow24To555})
-    EXPECT_EQ(Convert(c, {7, 3, 7}, 2), (Bytes{0, 0}));
+  EXPECT_EQ(Convert(ConvertRow24To565, {7, 3, 7}, 2), (Bytes{0, 0}));
+  EXPECT_EQ(Convert(ConvertRow24To555, {7, 3, 7}, 2), (Bytes{0, 0x80}));
   EXPECT_EQ(Convert(ConvertRow32To565, {7, 3, 7, 1}, 2), (Bytes{0, 0}));
   // Widening leaves the new low bits 0; the 32-bit fourth byte is 0xFF.
   EXPECT_EQ(Convert(ConvertRow565To32, {0xFF, 0xFF}, 4), (Bytes{248, 252, 248, 0xFF}));
@@ -146,8 +147,8 @@ TEST(RowConverters, WorkedValues) {
   // Green gains or loses its sixth bit.
   EXPECT_EQ(Convert(ConvertRow555To565, {0xFF, 0x7F}, 2), (Bytes{0xDF, 0xFF}));  // 31, 62, 31
   EXPECT_EQ(Convert(ConvertRow555To565, {0x21, 0x04}, 2), (Bytes{0x41, 0x08}));  // 1, 2, 1
-  EXPECT_EQ(Convert(ConvertRow565To555, {0xE0, 0x07}, 2), (Bytes{0xE0, 0x03}));  // green 63 -> 31
-  EXPECT_EQ(Convert(ConvertRow565To555, {0x20, 0x00}, 2), (Bytes{0x00, 0x00}));  // green 1 -> 0
+  EXPECT_EQ(Convert(ConvertRow565To555, {0xE0, 0x07}, 2), (Bytes{0xE0, 0x83}));  // green 63 -> 31
+  EXPECT_EQ(Convert(ConvertRow565To555, {0x20, 0x00}, 2), (Bytes{0x00, 0x80}));  // green 1 -> 0
 }
 
 struct AnyConverter {
@@ -161,6 +162,7 @@ constexpr AnyConverter kAll[] = {
     {"565To32", ConvertRow565To32, 2, 4}, {"565To24", ConvertRow565To24, 2, 3},
     {"565To555", ConvertRow565To555, 2, 2}, {"555To32", ConvertRow555To32, 2, 4},
     {"555To24", ConvertRow555To24, 2, 3}, {"555To565", ConvertRow555To565, 2, 2},
+    {"32To24", ConvertRow32To24, 4, 3},     {"24To32", ConvertRow24To32, 3, 4},
 };
 
 // Runs of every length up to 9, at every offset within a word: the source is read up to

@@ -1,0 +1,101 @@
+#include "pair_driver.h"
+
+#include <cstring>
+
+#include "viru.h"
+
+namespace viru {
+namespace {
+
+unsigned char* DestinationRow(const BoxResizeJob& f, std::uint32_t y) {
+  return f.dst + static_cast<std::ptrdiff_t>(y) * f.dstStride;
+}
+
+void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
+  for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
+    const unsigned char* srcRow = r.src + f.rowOffsets[y];
+    if (r.dstWidth == r.srcWidth)
+      pair.equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
+    else
+      pair.gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0,
+                  r.dstWidth);
+  }
+}
+
+void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame& frame,
+              Path path) {
+  const BoxResizeJob& f = frame.job;
+  const PathKernels& kernels = path == Path::kBackground ? pair.background : pair.clamp;
+  const RowKernel24 endRowsRight = path == Path::kBackground ? pair.endRowsRight : nullptr;
+  const InteriorShortcuts* shortcuts = pair.shortcuts;
+  const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
+  const std::uint32_t bottomBand = frame.bottomBandStart();
+
+  for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
+    const BandKernels& band = y < f.topHeight ? kernels.top
+                              : y < bottomBand ? kernels.middle
+                                               : kernels.bottom;
+    unsigned char* dstRow = DestinationRow(f, y);
+    const unsigned char* srcRow = r.src + f.rowOffsets[y];
+    const std::uint32_t rowEntry = f.rowEntries[y];
+    const auto region = [&](RowKernel24 kernel, const unsigned char* source,
+                            std::uint32_t first, std::uint32_t count) {
+      kernel(dstRow + std::size_t{pair.dstBytes} * first, source, r.background,
+             f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
+    };
+
+    RowKernel24 centre = band.centre;
+    const unsigned char* centreRow = srcRow;
+    const bool middle = y >= f.topHeight && y < bottomBand;
+    if (middle && shortcuts != nullptr) {
+      const bool oneRow = rowEntry == 0 || rowEntry == 0xFFFFFFFFu;
+      // Weight 255 in every byte: the lower source row alone.
+      const unsigned char* single = rowEntry == 0 ? srcRow : srcRow + r.srcStride;
+      if (identity && oneRow) {
+        pair.equalWidthRow(dstRow, single, r.srcWidth);
+        continue;
+      }
+      if (identity) {
+        region(band.left, srcRow, 0, f.leftWidth);
+        shortcuts->vertical(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, srcRow,
+                            r.background, r.srcStride, rowEntry, f.middleWidth);
+        region(band.right, srcRow, f.rightStart, f.rightWidth);
+        continue;
+      }
+      if (oneRow) {
+        centre = shortcuts->horizontal;
+        centreRow = single;
+      }
+    }
+
+    RowKernel24 right = band.right;
+    if (endRowsRight != nullptr &&
+        ((y == 0 && y < f.topHeight) || (y == r.dstHeight - 1 && y >= bottomBand)))
+      right = endRowsRight;
+
+    region(band.left, srcRow, 0, f.leftWidth);
+    region(centre, centreRow, f.leftWidth, f.middleWidth);
+    region(right, srcRow, f.rightStart, f.rightWidth);
+  }
+}
+
+}  // namespace
+
+void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
+  const auto frame = DriverFrame::Build(request, pair.srcBytes, pair.rightStart);
+  if (!frame) return;  // a mode without tables, or no memory: nothing is written
+  switch (pair.paths[request.mode]) {
+    case Path::kNearest:
+      RunNearest(pair, request, frame->job);
+      break;
+    case Path::kBox:
+      if (pair.boxHead != nullptr) pair.boxHead(frame->job);
+      break;
+    case Path::kClamp:
+    case Path::kBackground:
+      RunBands(pair, request, *frame, pair.paths[request.mode]);
+      break;
+  }
+}
+
+}  // namespace viru

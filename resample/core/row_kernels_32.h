@@ -1,0 +1,46 @@
+// Row kernels of the 32-bit to 32-bit pair: the formulas of the 24-bit to 24-bit
+// kernels on all four bytes of a pixel. The fourth byte is a channel like B, G and R,
+// interpolated between source pixels and blended with the background's fourth byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "row_kernel.h"
+
+namespace viru {
+
+using Kernels32To32 = row::Kernels<Rgb32, Rgb32>;
+
+inline constexpr RowKernel24 RowEdgeTopLeft32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernel24 RowEdgeTopCenter32To32 = Kernels32To32::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernel24 RowEdgeMiddleLeft32To32 = Kernels32To32::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear32To32 = Kernels32To32::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight32To32 = Kernels32To32::kAcrossThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomLeft32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernel24 RowEdgeBottomCenter32To32 = Kernels32To32::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight32To32 = Kernels32To32::kCorner;
+// The middle band's centre region on rows whose weight is 0 or 255: one source row only.
+inline constexpr RowKernel24 RowHorz32To32 = Kernels32To32::kHorizontal;
+inline constexpr RowKernel24 RowNearest32To32 = Kernels32To32::kNearest;
+
+inline void RowGather32To32(unsigned char* dst, const unsigned char* srcRow,
+                            const unsigned char* background, const SrcOffset* colOffsets,
+                            std::uint32_t count) {
+  RowNearest32To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+// Vertical blend without a column table: pixel j of the run blends source column j of
+// srcRow with the same column one row further. Serves the middle band when the columns
+// map one to one.
+inline void RowVertDirect32To32(unsigned char* dst, const unsigned char* srcRow,
+                                const unsigned char* /*background*/, std::size_t srcStride,
+                                std::uint32_t rowEntry, std::uint32_t count) {
+  for (std::size_t b = 0; b < std::size_t{4} * count; ++b) {
+    const int wr = row::ByteOf(rowEntry, static_cast<int>(b % 4));
+    dst[b] = static_cast<unsigned char>(blend(srcRow[b], srcRow[srcStride + b], wr));
+  }
+}
+
+}  // namespace viru
