@@ -1,5 +1,6 @@
 // What the drivers need to know about each pixel format: how many bytes a pixel takes,
-// how many 8-bit channels it carries, and how those channels are loaded and stored.
+// how many 8-bit channels it carries, how channel c of a pixel is loaded, and how a
+// pixel's channels are stored.
 // Kernels compute on channels only; a format's Load and Store are the one place where
 // its memory layout appears.
 #pragma once
@@ -15,11 +16,7 @@ using PixelChannels = int[4];
 struct Rgb24 {
   static constexpr std::uint32_t kBytes = 3;
   static constexpr int kChannels = 3;
-  static void Load(const unsigned char* p, PixelChannels& ch) {
-    ch[0] = p[0];
-    ch[1] = p[1];
-    ch[2] = p[2];
-  }
+  static int Load(const unsigned char* p, int c) { return p[c]; }
   static void Store(unsigned char* d, const PixelChannels& ch) {
     d[0] = static_cast<unsigned char>(ch[0]);
     d[1] = static_cast<unsigned char>(ch[1]);
@@ -32,12 +29,7 @@ struct Rgb24 {
 struct Rgb32 {
   static constexpr std::uint32_t kBytes = 4;
   static constexpr int kChannels = 4;
-  static void Load(const unsigned char* p, PixelChannels& ch) {
-    ch[0] = p[0];
-    ch[1] = p[1];
-    ch[2] = p[2];
-    ch[3] = p[3];
-  }
+  static int Load(const unsigned char* p, int c) { return p[c]; }
   static void Store(unsigned char* d, const PixelChannels& ch) {
     d[0] = static_cast<unsigned char>(ch[0]);
     d[1] = static_cast<unsigned char>(ch[1]);

@@ -62,18 +62,13 @@ void RowKernel(unsigned char* dst, const unsigned char* srcRow,
     const unsigned char* p = srcRow + colOffsets[i];
     std::uint32_t colEntry = 0;
     if constexpr ((kReads & kColWeight) != 0) colEntry = colEntries[i];
-    PixelChannels P{}, R{}, D{}, DR{};
-    Src::Load(p, P);
-    if constexpr (kReadsRight) Src::Load(p + Src::kBytes, R);
-    if constexpr (kReadsDown) Src::Load(p + srcStride, D);
-    if constexpr (kReadsRight && kReadsDown) Src::Load(p + srcStride + Src::kBytes, DR);
     PixelChannels out{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
     for (int c = 0; c < kChannels; ++c) {
       Channel x{};
-      x.P = P[c];
-      x.R = R[c];
-      x.D = D[c];
-      x.DR = DR[c];
+      x.P = Src::Load(p, c);
+      if constexpr (kReadsRight) x.R = Src::Load(p + Src::kBytes, c);
+      if constexpr (kReadsDown) x.D = Src::Load(p + srcStride, c);
+      if constexpr (kReadsRight && kReadsDown) x.DR = Src::Load(p + srcStride + Src::kBytes, c);
       if constexpr ((kReads & kColWeight) != 0) x.wc = ByteOf(colEntry, c);
       if constexpr ((kReads & kRowWeight) != 0) x.wr = ByteOf(rowEntry, c);
       if constexpr ((kReads & kBackground) != 0) x.G = background[c];

@@ -16,6 +16,7 @@ inline constexpr int ZM_FMT_RGB565 = 102;  // 16-bit LE: blue 0-4, green 5-10, r
 // Resampling modes.
 inline constexpr int ZM_MODE_NEAREST = 0;
 inline constexpr int ZM_MODE_BILINEAR = 1;     // beyond the source the edge pixels continue
+                                               // (32 to 32 fades to the background instead)
 inline constexpr int ZM_MODE_BILINEAR_BG = 2;  // fades to the background one pixel beyond the edge
 inline constexpr int ZM_MODE_BOX = 3;          // area average; steps below 2 fall back to bilinear
 inline constexpr int ZM_MODE_BOX_BG = 4;       // area average, partial cells blended toward black
@@ -24,7 +25,8 @@ inline constexpr int ZM_MODE_FIELDS = 5;       // bilinear; even rows from even 
 #define ZM_EXPORT __attribute__((visibility("default")))
 
 // Resamples the source window starting at (srcX, srcY) with steps (stepX, stepY) source
-// pixels per destination pixel into the whole destination. Row j of the destination
+// pixels per destination pixel into the whole destination; nearest-neighbour with equal
+// widths copies whole source rows and ignores srcX and stepX. Row j of the destination
 // starts at dst + j * dstStride (dstStride may be negative); row k of the source at
 // src + k * srcStride. background points to 4 bytes B, G, R, A, or is null for black.
 // Widths and heights above 2^32 - 1 are not supported and write nothing.
