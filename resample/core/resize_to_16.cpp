@@ -1,7 +1,8 @@
 // The drivers into 16-bit pixels, from 24-bit, 32-bit and the other 16-bit format
 // (RGB565 to RGB565 has a driver of its own). They know two paths: nearest neighbour in
 // mode 0, and the background-blending kernels for every other mode, so modes 1 and 5
-// blend their edges toward the background too, each on the tables of its own mode.
+// blend their edges toward the background too, each on the tables of its own mode (the
+// field pairs' bottom band with its weights complemented, see Path::kFieldsBackground).
 // RGB555 to RGB555 keeps its source words unchanged in mode 0, bit 15 included.
 #include "box_modes_as_bilinear.h"
 #include "drivers.h"
@@ -18,7 +19,7 @@ constexpr PairDriver kPair24To555{
     // one ends: the overlapping columns are drawn twice, alike.
     &RightStartLast,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &ConvertRow24To555,
     Kernels24To555::kNearest,
     // No clamp path.
@@ -38,7 +39,7 @@ constexpr PairDriver kPair24To565{
     // one ends: the overlapping columns are drawn twice, alike.
     &RightStartLast,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &ConvertRow24To565,
     Kernels24To565::kNearest,
     // No clamp path.
@@ -57,7 +58,7 @@ constexpr PairDriver kPair32To555{
     // The trailing columns only.
     &RightStartTrailing,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &ConvertRow32To555,
     Kernels32To555::kNearest,
     // No clamp path.
@@ -76,7 +77,7 @@ constexpr PairDriver kPair32To565{
     // The trailing columns only.
     &RightStartTrailing,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &ConvertRow32To565,
     Kernels32To565::kNearest,
     // No clamp path.
@@ -95,7 +96,7 @@ constexpr PairDriver kPair555To555{
     // The trailing columns only.
     &RightStartTrailing,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &CopyRow<Rgb555::kBytes>,
     &RowCopyPixels<Rgb555::kBytes>,
     // No clamp path.
@@ -114,7 +115,7 @@ constexpr PairDriver kPair555To565{
     // The trailing columns only.
     &RightStartTrailing,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &ConvertRow555To565,
     Kernels555To565::kNearest,
     // No clamp path.
@@ -133,7 +134,7 @@ constexpr PairDriver kPair565To555{
     // The trailing columns only.
     &RightStartTrailing,
     {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
     &ConvertRow565To555,
     Kernels565To555::kNearest,
     // No clamp path.

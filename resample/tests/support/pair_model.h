@@ -304,7 +304,10 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
       std::array<int, 4> v{0xFF, 0xFF, 0xFF, 0xFF};
       for (int c = 0; c < channels; ++c) {
         const int wc = (cols.entries[x] >> (8 * c)) & 0xFF;
-        const int wr = (e >> (8 * c)) & 0xFF;
+        int wr = (e >> (8 * c)) & 0xFF;
+        // Field pairs into 16-bit pixels: the bottom band's weight is the distance past the
+        // last source pair, complemented so that it is the source's share.
+        if (mode == ZM_MODE_FIELDS && !clamp && band == 2) wr = 255 - wr;
         const int G = bg[c];
         const bool nearest = mode == ZM_MODE_NEAREST ||
                              (clamp && !(band == 1 && region == 1)) ||
