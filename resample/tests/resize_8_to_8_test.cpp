@@ -1,6 +1,6 @@
 // Resize8To8 against a per-pixel model over random geometries (every mode, unknown ones
-// included), with the source ending at an inaccessible page and the destination framed
-// by canary bytes; and the cases its own rules single out.
+// included), with source and destination touching an inaccessible page before or after
+// them and canaries in the destination's row padding; and the cases its own rules single out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "dispatch.h"
 #include "gray8_tables.h"
 #include "row_kernels_24.h"
-#include "support/guarded_buffer.h"
+#include "support/page_guarded_buffer.h"
 #include "viru.h"
 
 namespace viru {
@@ -107,10 +107,12 @@ Geometry RandomGeometry(std::mt19937& rng) {
 }
 
 void Check(const Geometry& g, std::mt19937& rng) {
-  test::GuardedBuffer src(g.srcStride * (g.srcHeight - 1) + g.srcWidth);
+  using test::GuardSide;
+  test::PageGuardedBuffer src(g.srcStride * (g.srcHeight - 1) + g.srcWidth,
+                              rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(rng());
-  test::GuardedBuffer dst(DstSize(g));
-  dst.fill(kCanary);
+  test::PageGuardedBuffer dst(DstSize(g), rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
+  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = kCanary;
   const std::vector<unsigned char> before(dst.data(), dst.data() + dst.size());
   const std::vector<unsigned char> expected = Model(g, src.data(), before);
   unsigned char background[4] = {1, 2, 3, 4};
