@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -292,6 +293,34 @@ TEST(SixteenBitGoldens, FieldsFadeTheBottomEdgeLikeTheTop) {
   above.srcY = -3.0;
   const Bytes top = Resample(above, Flat(2, 2, {255, 255, 255}), black);
   for (std::uint32_t y = 0; y < 8; ++y) EXPECT_EQ(WordAt(top, 2, 0, y), y < 4 ? 0 : 0xFFFF) << y;
+}
+
+// Windows so degenerate that positions are NaN, infinite or beyond 32 bits, in every mode
+// and some outside 0-6: nothing is read or written outside either buffer, on the twelve
+// pairs with a 16-bit side and on the 8-bit pair.
+TEST(SixteenBitGoldens, DegenerateWindowsStayInsideBothBuffers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {nan, inf, -inf, 1e300, -5e9, 0.0, -1.0, -0.3, 2.5};
+  std::vector<Pair> pairs = {{k555, k24}, {k555, k32}, {k565, k24}, {k565, k32},
+                             {k565, k565}, {k24, k555}, {k24, k565}, {k32, k555},
+                             {k32, k565}, {k555, k555}, {k555, k565}, {k565, k555},
+                             {ZM_FMT_GRAY8, ZM_FMT_GRAY8}};
+  const auto bytes = [](int format) {
+    return format == ZM_FMT_GRAY8 ? std::size_t{1} : test::ModelPixelBytes(format);
+  };
+  for (const Pair& pair : pairs)
+    for (GuardSide side : {GuardSide::kFront, GuardSide::kBack}) {
+      const std::size_t sb = bytes(pair.srcFormat), db = bytes(pair.dstFormat);
+      PageGuardedBuffer src(sb * 5 * 4 + 1, side);  // odd strides: words at odd addresses
+      PageGuardedBuffer dst(db * 6 * 5 + 2, side);
+      for (int mode : {0, 1, 2, 3, 4, 5, 6, 9})
+        for (double origin : values)
+          for (double step : values)
+            ResizeDispatch({dst.data(), 6, 5, static_cast<std::ptrdiff_t>(db * 6), pair.dstFormat,
+                            src.data() + 1, 5, 4, sb * 5, pair.srcFormat, origin, step, -origin,
+                            step, mode, nullptr});
+    }
 }
 
 }  // namespace
