@@ -13,10 +13,13 @@ namespace {
 
 std::size_t PixelBytes(int format) {
   switch (format) {
-    case ZM_FMT_GRAY8: return 1;
+    case ZM_FMT_GRAY8:
+      return 1;
     case ZM_FMT_RGB555:
-    case ZM_FMT_RGB565: return 2;
-    default: return static_cast<std::size_t>(format);  // 24 and 32 bits: the code is the size
+    case ZM_FMT_RGB565:
+      return 2;
+    default:
+      return static_cast<std::size_t>(format);  // 24 and 32 bits: the code is the size
   }
 }
 
@@ -29,25 +32,25 @@ void ResizeFormat(benchmark::State& state, int format, std::uint32_t srcW, std::
   std::vector<unsigned char> dst(std::size_t{dstW} * dstH * bytes);
   const double stepX = double(srcW) / dstW, stepY = double(srcH) / dstH;
   for (auto _ : state) {
-    viru::ResizeDispatch({dst.data(), dstW, dstH, static_cast<std::ptrdiff_t>(dstW * bytes),
-                          format, src.data(), srcW, srcH, srcW * bytes, format, 0.0, stepX,
-                          0.0, stepY, mode, nullptr});
+    viru::ResizeDispatch({dst.data(), dstW, dstH, static_cast<std::ptrdiff_t>(dstW * bytes), format,
+                          src.data(), srcW, srcH, srcW * bytes, format, 0.0, stepX, 0.0, stepY,
+                          mode, nullptr});
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.counters["dst_MP/s"] = benchmark::Counter(
-      double(dstW) * dstH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["dst_MP/s"] = benchmark::Counter(double(dstW) * dstH / 1e6 * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
 }
 
-#define FORMAT_BENCHMARKS(name, format)                                                        \
-  BENCHMARK_CAPTURE(ResizeFormat, name##_bilinear_4000x3000_to_1600x1200, format, 4000, 3000,  \
-                    1600, 1200, ZM_MODE_BILINEAR)                                              \
-      ->Unit(benchmark::kMillisecond);                                                         \
-  BENCHMARK_CAPTURE(ResizeFormat, name##_bilinear_bg_1000x750_to_4000x3000, format, 1000, 750, \
-                    4000, 3000, ZM_MODE_BILINEAR_BG)                                           \
-      ->Unit(benchmark::kMillisecond);                                                         \
-  BENCHMARK_CAPTURE(ResizeFormat, name##_nearest_4000x3000_to_1600x1200, format, 4000, 3000,   \
-                    1600, 1200, ZM_MODE_NEAREST)                                               \
+#define FORMAT_BENCHMARKS(name, format)                                                            \
+  BENCHMARK_CAPTURE(ResizeFormat, name##_bilinear_4000x3000_to_1600x1200, format, 4000, 3000,      \
+                    1600, 1200, ZM_MODE_BILINEAR)                                                  \
+      ->Unit(benchmark::kMillisecond);                                                             \
+  BENCHMARK_CAPTURE(ResizeFormat, name##_bilinear_bg_1000x750_to_4000x3000, format, 1000, 750,     \
+                    4000, 3000, ZM_MODE_BILINEAR_BG)                                               \
+      ->Unit(benchmark::kMillisecond);                                                             \
+  BENCHMARK_CAPTURE(ResizeFormat, name##_nearest_4000x3000_to_1600x1200, format, 4000, 3000, 1600, \
+                    1200, ZM_MODE_NEAREST)                                                         \
       ->Unit(benchmark::kMillisecond)
 
 FORMAT_BENCHMARKS(rgb24, ZM_FMT_RGB24);

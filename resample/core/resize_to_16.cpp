@@ -18,8 +18,8 @@ constexpr PairDriver kPair24To555{
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
     &RightStartLast,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow24To555,
     Kernels24To555::kNearest,
     // No clamp path.
@@ -38,8 +38,8 @@ constexpr PairDriver kPair24To565{
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
     &RightStartLast,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow24To565,
     Kernels24To565::kNearest,
     // No clamp path.
@@ -57,8 +57,8 @@ constexpr PairDriver kPair32To555{
     Rgb555::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow32To555,
     Kernels32To555::kNearest,
     // No clamp path.
@@ -76,8 +76,8 @@ constexpr PairDriver kPair32To565{
     Rgb565::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow32To565,
     Kernels32To565::kNearest,
     // No clamp path.
@@ -95,8 +95,8 @@ constexpr PairDriver kPair555To555{
     Rgb555::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &CopyRow<Rgb555::kBytes>,
     &RowCopyPixels<Rgb555::kBytes>,
     // No clamp path.
@@ -114,8 +114,8 @@ constexpr PairDriver kPair555To565{
     Rgb565::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow555To565,
     Kernels555To565::kNearest,
     // No clamp path.
@@ -133,8 +133,8 @@ constexpr PairDriver kPair565To555{
     Rgb555::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow565To555,
     Kernels565To555::kNearest,
     // No clamp path.

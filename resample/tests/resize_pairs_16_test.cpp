@@ -40,27 +40,37 @@ void CheckAgainstModel(const PairGeometry& g, std::mt19937& rng) {
   const std::vector<unsigned char> before(dst.data(), dst.data() + dst.size());
   const test::ModelResult expected =
       test::ModelResize(g, src.data(), g.background ? background : kBlack, before);
-  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride,
-                  g.dstFormat, src.data(), g.srcWidth, g.srcHeight, g.srcStride, g.srcFormat,
-                  g.srcX, g.stepX, g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
+  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride, g.dstFormat,
+                  src.data(), g.srcWidth, g.srcHeight, g.srcStride, g.srcFormat, g.srcX, g.stepX,
+                  g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
   for (std::size_t i = 0; i < dst.size(); ++i)
     ASSERT_EQ(dst[i], expected.bytes[i]) << "byte " << i << " of " << dst.size() << ", " << g;
 }
 
 // The model's random call, now and then with a side of one pixel.
 PairGeometry RandomGeometry(std::mt19937& rng, int srcFormat, int dstFormat) {
-  PairGeometry g = test::RandomPairGeometry(rng, srcFormat, dstFormat,
-                                            {-1, 0, 1, 2, 3, 4, 5, 5, 6, 7});
+  PairGeometry g =
+      test::RandomPairGeometry(rng, srcFormat, dstFormat, {-1, 0, 1, 2, 3, 4, 5, 5, 6, 7});
   switch (rng() % 12) {
-    case 0: g.dstWidth = 1; break;
-    case 1: g.dstHeight = 1; break;
-    case 2: g.srcWidth = 1; break;
-    case 3: g.srcHeight = 1; break;
-    default: return g;
+    case 0:
+      g.dstWidth = 1;
+      break;
+    case 1:
+      g.dstHeight = 1;
+      break;
+    case 2:
+      g.srcWidth = 1;
+      break;
+    case 3:
+      g.srcHeight = 1;
+      break;
+    default:
+      return g;
   }
   const std::size_t pad = rng() % 3;
   g.srcStride = test::ModelPixelBytes(srcFormat) * g.srcWidth + pad;
-  const auto dstRow = static_cast<std::ptrdiff_t>(test::ModelPixelBytes(dstFormat) * g.dstWidth + pad);
+  const auto dstRow =
+      static_cast<std::ptrdiff_t>(test::ModelPixelBytes(dstFormat) * g.dstWidth + pad);
   g.dstStride = g.dstStride < 0 ? -dstRow : dstRow;
   return g;
 }
@@ -79,15 +89,15 @@ TEST_P(SixteenBitPairs, MatchTheModelOnRandomGeometries) {
     CheckAgainstModel(RandomGeometry(rng, pair.srcFormat, pair.dstFormat), rng);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, SixteenBitPairs,
-    testing::Values(Pair{k555, k24}, Pair{k555, k32}, Pair{k565, k24}, Pair{k565, k32},
-                    Pair{k565, k565}, Pair{k24, k555}, Pair{k24, k565}, Pair{k32, k555},
-                    Pair{k32, k565}, Pair{k555, k555}, Pair{k555, k565}, Pair{k565, k555}),
-    [](const testing::TestParamInfo<Pair>& info) {
-      return "From" + std::to_string(info.param.srcFormat) + "To" +
-             std::to_string(info.param.dstFormat);
-    });
+INSTANTIATE_TEST_SUITE_P(Pairs, SixteenBitPairs,
+                         testing::Values(Pair{k555, k24}, Pair{k555, k32}, Pair{k565, k24},
+                                         Pair{k565, k32}, Pair{k565, k565}, Pair{k24, k555},
+                                         Pair{k24, k565}, Pair{k32, k555}, Pair{k32, k565},
+                                         Pair{k555, k555}, Pair{k555, k565}, Pair{k565, k555}),
+                         [](const testing::TestParamInfo<Pair>& info) {
+                           return "From" + std::to_string(info.param.srcFormat) + "To" +
+                                  std::to_string(info.param.dstFormat);
+                         });
 
 // One call on packed rows; returns the destination, which starts as canaries.
 struct Call {
@@ -99,7 +109,8 @@ struct Call {
 using Bytes = std::vector<unsigned char>;
 
 Bytes Resample(const Call& c, const Bytes& src, const unsigned char* background) {
-  const std::size_t sb = test::ModelPixelBytes(c.srcFormat), db = test::ModelPixelBytes(c.dstFormat);
+  const std::size_t sb = test::ModelPixelBytes(c.srcFormat),
+                    db = test::ModelPixelBytes(c.dstFormat);
   Bytes dst(c.dstWidth * c.dstHeight * db, kCanary);
   ResizeDispatch({dst.data(), c.dstWidth, c.dstHeight, static_cast<std::ptrdiff_t>(db * c.dstWidth),
                   c.dstFormat, src.data(), c.srcWidth, c.srcHeight, sb * c.srcWidth, c.srcFormat,
@@ -120,7 +131,8 @@ int WordAt(const Bytes& image, std::uint32_t width, std::uint32_t x, std::uint32
 }
 Bytes PixelAt(const Bytes& image, std::size_t bytes, std::uint32_t width, std::uint32_t x,
               std::uint32_t y) {
-  const auto first = image.begin() + static_cast<std::ptrdiff_t>(bytes * (std::size_t{y} * width + x));
+  const auto first =
+      image.begin() + static_cast<std::ptrdiff_t>(bytes * (std::size_t{y} * width + x));
   return Bytes(first, first + static_cast<std::ptrdiff_t>(bytes));
 }
 
@@ -131,7 +143,10 @@ TEST(SixteenBitGoldens, WideningIgnoresBit15OnEveryPath) {
   for (int mode : {0, 1, 2}) {
     for (int word : {0x7FFF, 0xFFFF}) {
       const Call call{k555, k32, 2, 2, 3, 3, -0.3, 0.9, -0.3, 0.9, mode};
-      const Bytes dst = Resample(call, Flat(2, 2, {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8)}), background);
+      const Bytes dst = Resample(
+          call,
+          Flat(2, 2, {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8)}),
+          background);
       EXPECT_EQ(PixelAt(dst, 4, 3, 1, 1), (Bytes{248, 248, 248, 0xFF})) << mode;
     }
     const Call black{k555, k24, 2, 2, 3, 3, 0.0, 0.5, 0.0, 0.5, mode};
@@ -208,8 +223,11 @@ TEST(SixteenBitGoldens, Bit15OfRgb555) {
   for (int mode : {0, 2})
     for (int x : {0xFF, 0x00}) {
       const Call call{k32, k555, 2, 2, 3, 2, 0.0, 0.5, 0.0, 1.0, mode};
-      EXPECT_EQ(WordAt(Resample(call, Flat(2, 2, {255, 255, 255, static_cast<unsigned char>(x)}), background), 3, 1, 0),
-                x ? 0xFFFF : 0x7FFF) << mode;
+      EXPECT_EQ(WordAt(Resample(call, Flat(2, 2, {255, 255, 255, static_cast<unsigned char>(x)}),
+                                background),
+                       3, 1, 0),
+                x ? 0xFFFF : 0x7FFF)
+          << mode;
     }
   // From a 24-bit or RGB565 source bit 15 is set on every path.
   for (int mode : {0, 1, 2, 5}) {
@@ -238,7 +256,8 @@ TEST(SixteenBitGoldens, ConversionsBetweenTheSixteenBitFormats) {
   const Bytes from555{0xFF, 0x7F, 0x21, 0x04};
   const Bytes from565{0xFF, 0xFF, 0x21, 0x08, 0x40, 0x00, 0x20, 0x00};
   for (std::uint32_t width : {2u, 3u}) {
-    const Bytes to565 = Resample({k555, k565, 2, 1, width, 1, 0.0, 2.0 / width, 0.0, 1.0, 0}, from555, black);
+    const Bytes to565 =
+        Resample({k555, k565, 2, 1, width, 1, 0.0, 2.0 / width, 0.0, 1.0, 0}, from555, black);
     EXPECT_EQ(WordAt(to565, width, 0, 0), 0xFFDF);
     EXPECT_EQ(WordAt(to565, width, width - 1, 0), 0x0841);
   }
@@ -302,9 +321,18 @@ TEST(SixteenBitGoldens, DegenerateWindowsStayInsideBothBuffers) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double values[] = {nan, inf, -inf, 1e300, -5e9, 0.0, -1.0, -0.3, 2.5};
-  std::vector<Pair> pairs = {{k555, k24}, {k555, k32}, {k565, k24}, {k565, k32},
-                             {k565, k565}, {k24, k555}, {k24, k565}, {k32, k555},
-                             {k32, k565}, {k555, k555}, {k555, k565}, {k565, k555},
+  std::vector<Pair> pairs = {{k555, k24},
+                             {k555, k32},
+                             {k565, k24},
+                             {k565, k32},
+                             {k565, k565},
+                             {k24, k555},
+                             {k24, k565},
+                             {k32, k555},
+                             {k32, k565},
+                             {k555, k555},
+                             {k555, k565},
+                             {k565, k555},
                              {ZM_FMT_GRAY8, ZM_FMT_GRAY8}};
   const auto bytes = [](int format) {
     return format == ZM_FMT_GRAY8 ? std::size_t{1} : test::ModelPixelBytes(format);
