@@ -47,6 +47,10 @@ inline constexpr std::int32_t PN_E_BAD_FORMAT = static_cast<std::int32_t>(0x8004
 inline constexpr std::int32_t PN_E_INVALID_CALL = static_cast<std::int32_t>(0x80040204);
 // The device failed while capturing.
 inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x80040205);
+// The WAV file could not be written (for instance the disk is full).
+inline constexpr std::int32_t PN_E_WRITE_FAILED = static_cast<std::int32_t>(0x80040206);
+// The WAV file reached the largest size its 32-bit RIFF sizes can state (4 GiB).
+inline constexpr std::int32_t PN_E_FILE_TOO_LARGE = static_cast<std::int32_t>(0x80040207);
 
 // Longest device description, with its terminator.
 inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;

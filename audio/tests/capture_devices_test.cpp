@@ -84,6 +84,31 @@ TEST_F(CaptureDevicesTest, ShrunkDescriptionLeavesNothingOfTheLongerOne) {
   EXPECT_STREQ(g_captureDevices[0].description, "Short");
 }
 
+// A description too long for its field is cut before a UTF-8 character that would not
+// fit whole, so the host never receives half a character.
+TEST(CaptureDeviceTableTest, LongDescriptionIsCutAtACharacterBoundary) {
+  struct Case {
+    std::size_t ascii;
+    std::string tail;
+    std::size_t keptBytes;
+  };
+  const std::string e2 = "\xC3\xA9", e3 = "\xE2\x82\xAC", e4 = "\xF0\x9F\x8E\xA4";
+  for (const Case& c : {Case{257, e2, 259},             // ends exactly at the limit
+                        Case{258, e2, 258},             // two-byte character split
+                        Case{257, e3, 257},             // three-byte, one byte too many
+                        Case{256, e4, 256},             // four-byte
+                        Case{255, e4 + e2, 259},        // the second character is cut
+                        Case{300, "", 259}}) {          // plain ASCII: 259 bytes
+    g_captureDeviceCount = 0;
+    std::string text = std::string(c.ascii, 'a') + c.tail;
+    EnumCaptureDeviceProc("mic", text.c_str(), nullptr);
+    ASSERT_EQ(g_captureDeviceCount, 1);
+    EXPECT_EQ(std::string(g_captureDevices[0].description), text.substr(0, c.keptBytes))
+        << c.ascii << " ASCII bytes and " << c.tail.size() << " more";
+  }
+  g_captureDeviceCount = 0;
+}
+
 TEST_F(CaptureDevicesTest, NoDevicesAndBadListArguments) {
   env_.Install({{.name = "default", .description = "Default only"}});
   EXPECT_EQ(CAudioRecorder::EnumerateCaptureDevices(), 0);
