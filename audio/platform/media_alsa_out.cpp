@@ -2,6 +2,8 @@
 // that survives underruns and suspends the way ALSA's own tools do.
 #include "platform/media_alsa_out.h"
 
+#include "platform/alsa_error.h"
+
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -20,7 +22,7 @@ constexpr int kWaitMs = 20;
 AlsaOutput::~AlsaOutput() { Close(); }
 
 bool AlsaOutput::Fail(const char* step, int err) {
-  error_ = std::string(step) + " on \"" + device_ + "\": " + snd_strerror(err);
+  error_ = AlsaFailureText(step, device_, err);
   return false;
 }
 

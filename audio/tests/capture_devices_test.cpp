@@ -2,6 +2,8 @@
 // against devices of the pacer plugin.
 #include <gtest/gtest.h>
 
+#include <alsa/asoundlib.h>
+
 #include <cstring>
 
 #include "recorder/audio_recorder.h"
@@ -107,6 +109,22 @@ TEST(CaptureDeviceTableTest, LongDescriptionIsCutAtACharacterBoundary) {
         << c.ascii << " ASCII bytes and " << c.tail.size() << " more";
   }
   g_captureDeviceCount = 0;
+}
+
+// A set-up that fails names the step, the device and ALSA's reason.
+TEST_F(CaptureDevicesTest, SetUpFailuresNameTheStepAndTheDevice) {
+  env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100}}});
+  std::unique_ptr<CaptureDevice> device;
+  std::string error;
+  EXPECT_EQ(CaptureDevice::Create("nothing", &device, &error), E_NO_DEVICE);
+  EXPECT_NE(error.find("open for capture on \"nothing\": "), std::string::npos) << error;
+  ASSERT_EQ(CaptureDevice::Create("mic", &device, &error), S_OK);
+  WAVEFORMATEX f{};
+  FormatIndexToWaveFormat(0, &f);  // 8000 Hz, 8-bit: neither is taken
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  std::unique_ptr<CaptureBuffer> buffer;
+  EXPECT_EQ(device->CreateCaptureBuffer(f, f.nAvgBytesPerSec, &buffer, &error), E_BAD_FORMAT);
+  EXPECT_EQ(error, std::string("set format on \"mic\": ") + snd_strerror(-EINVAL));
 }
 
 TEST_F(CaptureDevicesTest, NoDevicesAndBadListArguments) {
