@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -77,6 +78,20 @@ bool Event::Wait() {
     if (!PollReadable(&p, 1)) return false;
     // Another waiter may have taken an automatic event first: wait again.
     if ((p.revents & POLLIN) && Take()) return true;
+  }
+}
+
+Event::Outcome Event::WaitFor(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd p{fd_, POLLIN, 0};
+  while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    p.revents = 0;
+    int n = poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (p.revents & (POLLERR | POLLNVAL))) return Outcome::Failed;
+    if (n == 0) return Outcome::TimedOut;
+    if (Take()) return Outcome::Set;
   }
 }
 

@@ -14,6 +14,7 @@
 //   object signals it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 namespace phonora {
@@ -33,6 +34,9 @@ class Event {
   bool IsSet() const;
   // Blocks until set; false when the wait failed.
   [[nodiscard]] bool Wait();
+  enum class Outcome { Set, TimedOut, Failed };
+  // Blocks until set or until `limit` has passed.
+  [[nodiscard]] Outcome WaitFor(std::chrono::milliseconds limit);
   // Blocks until a or b is set; returns 0 for a, 1 for b, -1 when the wait failed.
   [[nodiscard]] static int WaitAny(Event& a, Event& b);
 

@@ -11,11 +11,13 @@
 namespace phonora::media {
 namespace {
 
-// A short buffer keeps the reported time close to what is heard and a stop quick.
-constexpr unsigned kBufferTimeUs = 200000;
-constexpr unsigned kPeriodTimeUs = 25000;
+// Half a second of buffer in periods of a tenth, as command-line players use: the render
+// thread wakes about ten times a second. The reported time follows what is heard all the
+// same (the device's delay is taken off), and a stop discards what is queued.
+constexpr unsigned kBufferTimeUs = 500000;
+constexpr unsigned kPeriodTimeUs = 100000;
 // How long one wait for room may last before the stop flag is looked at again.
-constexpr int kWaitMs = 20;
+constexpr int kWaitMs = 100;
 
 }  // namespace
 

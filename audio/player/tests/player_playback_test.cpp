@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -66,8 +67,9 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
 
     const auto calls = g_first.Calls();
     ExpectWellFormed(calls);
-    // Many reports over the playback, climbing close to the whole length.
-    ASSERT_GE(calls.size(), 20u);
+    // Several reports a second (ten, less on a loaded machine), climbing close to the
+    // whole length.
+    ASSERT_GE(calls.size(), static_cast<size_t>(track.length.count() * 4 / 1000));
     const Call& last = calls[calls.size() - 2];
     EXPECT_GE(last.ms + 250, static_cast<unsigned>(track.length.count()));
     EXPECT_GE(last.value, 85);
@@ -134,8 +136,10 @@ TEST_F(PlayerTest, SecondStartWhilePlayingIsRefusedAndTheFirstGoesOn) {
 
 TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
   std::ofstream(env_.Path("empty.mp3")).close();
+  // A FIFO would hold the play thread in open(), and every stop after it, for ever.
+  ASSERT_EQ(mkfifo(env_.Path("pipe.mp3").c_str(), 0600), 0);
   const std::string files[] = {env_.Path("missing.mp3"), env_.Path("empty.mp3"),
-                               Fixture("not-audio.txt"), ""};
+                               env_.Path("pipe.mp3"), Fixture("not-audio.txt"), ""};
   CAudioPlayer player;
   for (const auto& file : files) {
     g_first.Clear();
@@ -190,6 +194,32 @@ TEST_F(PlayerTest, ReaderChoosesDecodersByTheFileName) {
     ASSERT_EQ(reader.OpenStream(CMediaStreamReader::kOpenRun), 1) << c.name;
     EXPECT_EQ(reader.Duration(), c.duration) << c.name;
   }
+}
+
+CAudioPlayer* g_stopFromCallback = nullptr;
+int StopFromCallback(unsigned int ms, long value) {
+  FirstProgress(ms, value);
+  if (ms >= 300 && g_stopFromCallback) {
+    g_stopFromCallback->StopPlayback();  // returns at once: the thread is this one
+    g_stopFromCallback = nullptr;
+  }
+  return 0;
+}
+
+// The host stops from its own callback: no deadlock, the playback ends with its final
+// call, and the player plays again.
+TEST_F(PlayerTest, StopFromTheCallbackEndsThePlayback) {
+  CAudioPlayer player;
+  g_stopFromCallback = &player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), StopFromCallback), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  const auto calls = g_first.Calls();
+  ExpectWellFormed(calls);
+  EXPECT_LT(calls[calls.size() - 2].ms, 1500u);
+  g_first.Clear();
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  ExpectWellFormed(g_first.Calls());
 }
 
 TEST_F(PlayerTest, StopWithoutPlaybackReturnsAtOnce) {
