@@ -250,7 +250,7 @@ TEST_F(RecorderTest, RecordingEndsAtTheLargestSizeTheFileCanState) {
   for (std::size_t i = 0; i < wav.data.size(); ++i) ASSERT_EQ(wav.data[i], env_.KnownByte(i)) << i;
 }
 
-CAudioRecorder* g_stopFromCallback = nullptr;
+std::atomic<CAudioRecorder*> g_stopFromCallback{nullptr};
 
 // The host stops the recording from its own callback: the stop finishes the file and
 // returns without waiting for the thread it runs on; no callback follows.
@@ -258,9 +258,10 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
   auto recorder = Recorder(mono8k_);
   g_stopFromCallback = recorder.get();
   ProgressLog::Instance().hook = [](unsigned ms, long) {
-    if (ms >= 3 * 128 && g_stopFromCallback) {
-      g_stopFromCallback->StopRecording(nullptr);
-      g_stopFromCallback->StartRecording("/tmp/never.wav", nullptr);  // busy: refused
+    CAudioRecorder* recorder = g_stopFromCallback.load();
+    if (ms >= 3 * 128 && recorder) {
+      recorder->StopRecording(nullptr);
+      recorder->StartRecording("/tmp/never.wav", nullptr);  // busy: refused
       g_stopFromCallback = nullptr;
     }
   };

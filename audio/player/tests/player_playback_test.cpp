@@ -3,6 +3,7 @@
 // cannot be played, and a device that fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -196,11 +197,12 @@ TEST_F(PlayerTest, ReaderChoosesDecodersByTheFileName) {
   }
 }
 
-CAudioPlayer* g_stopFromCallback = nullptr;
+std::atomic<CAudioPlayer*> g_stopFromCallback{nullptr};
 int StopFromCallback(unsigned int ms, long value) {
   FirstProgress(ms, value);
-  if (ms >= 300 && g_stopFromCallback) {
-    g_stopFromCallback->StopPlayback();  // returns at once: the thread is this one
+  CAudioPlayer* player = g_stopFromCallback.load();
+  if (ms >= 300 && player) {
+    player->StopPlayback();  // returns at once: the thread is this one
     g_stopFromCallback = nullptr;
   }
   return 0;
