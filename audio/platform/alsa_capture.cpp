@@ -56,7 +56,7 @@ void Report(std::string* error, const char* step, const std::string& device, int
   if (error) *error = AlsaFailureText(step, device, err);
 }
 
-// Negotiates exactly `format` on an open PCM, with a period of about 1/16 s; on a
+// Negotiates exactly `format` on an open PCM, with a period of about 1/8 s; on a
 // refused step returns ALSA's error and names the step.
 int SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format_t alsaFormat,
                      snd_pcm_uframes_t* periodFrames, const char** step) {
@@ -64,8 +64,8 @@ int SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format_
   snd_pcm_hw_params_alloca(&hw);
   unsigned rate = format.nSamplesPerSec;
   // Few wake-ups: the recorder drains blocks of an eighth of a second, so a period of
-  // half that keeps every block on time while the filler sleeps most of it.
-  snd_pcm_uframes_t period = std::max(32u, rate / 16);
+  // that length hands it one block per wake-up while the filler sleeps in between.
+  snd_pcm_uframes_t period = std::max(32u, rate / 8);
   // A deep device buffer rides out scheduling delays of the filler thread.
   snd_pcm_uframes_t buffer = period * 16;
   int err;

@@ -4,6 +4,7 @@
 
 #include "platform/alsa_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -11,13 +12,15 @@
 namespace phonora::media {
 namespace {
 
-// Half a second of buffer in periods of a tenth, as command-line players use: the render
-// thread wakes about ten times a second. The reported time follows what is heard all the
-// same (the device's delay is taken off), and a stop discards what is queued.
-constexpr unsigned kBufferTimeUs = 500000;
-constexpr unsigned kPeriodTimeUs = 100000;
-// How long one wait for room may last before the stop flag is looked at again.
-constexpr int kWaitMs = 100;
+// A deep buffer in four periods of a fifth of a second: the render thread wakes five
+// times a second, so that playing costs no more than a command-line player. The reported
+// time follows what is heard all the same (the device's delay is taken off), and a stop
+// discards what is queued.
+constexpr unsigned kBufferTimeUs = 800000;
+constexpr unsigned kPeriodTimeUs = 200000;
+// How long one wait for room may last before the stop flag is looked at again. Longer
+// than a period, so that the device's own period wake-up ends the wait, not the clock.
+constexpr int kWaitMs = 400;
 
 }  // namespace
 
@@ -92,6 +95,19 @@ bool AlsaOutput::Recover(int err) {
 bool AlsaOutput::Write(const int16_t* samples, size_t frames, const std::atomic<bool>& stop) {
   while (frames > 0) {
     if (stop.load(std::memory_order_acquire)) return false;
+    // While the device plays, write a whole period (or the rest of the block) at once:
+    // filling each small gap as it opens would wake the thread twice a period.
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+      const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+      if (avail < 0) {
+        if (!Recover(static_cast<int>(avail))) return Fail("write", static_cast<int>(avail));
+        continue;
+      }
+      if (static_cast<size_t>(avail) < std::min(frames, periodFrames_)) {
+        snd_pcm_wait(pcm_, kWaitMs);
+        continue;
+      }
+    }
     const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples, frames);
     if (written == -EAGAIN) {
       snd_pcm_wait(pcm_, kWaitMs);

@@ -11,8 +11,8 @@
 namespace {
 
 // The watching loop rests this long between passes instead of keeping a core busy; the
-// host still hears from it ten times a second, and a stop ends the rest at once.
-constexpr auto kPassPause = std::chrono::milliseconds(100);
+// host still hears from it four times a second, and a stop ends the rest at once.
+constexpr auto kPassPause = std::chrono::milliseconds(250);
 // How often a stop looks whether the play thread has finished.
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 

@@ -68,9 +68,9 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
 
     const auto calls = g_first.Calls();
     ExpectWellFormed(calls);
-    // Several reports a second (ten, less on a loaded machine), climbing close to the
+    // Several reports a second (four, fewer on a loaded machine), climbing close to the
     // whole length.
-    ASSERT_GE(calls.size(), static_cast<size_t>(track.length.count() * 4 / 1000));
+    ASSERT_GE(calls.size(), static_cast<size_t>(track.length.count() * 2 / 1000));
     const Call& last = calls[calls.size() - 2];
     EXPECT_GE(last.ms + 250, static_cast<unsigned>(track.length.count()));
     EXPECT_GE(last.value, 85);
