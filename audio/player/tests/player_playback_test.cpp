@@ -69,11 +69,12 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
     const auto calls = g_first.Calls();
     ExpectWellFormed(calls);
     // Several reports a second (four, fewer on a loaded machine), climbing close to the
-    // whole length.
+    // whole length: the last one comes at most two passes of a quarter second before it.
     ASSERT_GE(calls.size(), static_cast<size_t>(track.length.count() * 2 / 1000));
     const Call& last = calls[calls.size() - 2];
-    EXPECT_GE(last.ms + 250, static_cast<unsigned>(track.length.count()));
-    EXPECT_GE(last.value, 85);
+    const auto lengthMs = static_cast<unsigned>(track.length.count());
+    EXPECT_GE(last.ms + 500, lengthMs);
+    EXPECT_NEAR(last.value, last.ms * 100 / lengthMs, 1);
     EXPECT_GT(last.value, calls.front().value);
     // Paced by the device: about the file's length, with room for a slow machine.
     EXPECT_GE(took, track.length * 8 / 10);
