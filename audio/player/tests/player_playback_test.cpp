@@ -131,8 +131,9 @@ TEST_F(PlayerTest, SecondStartWhilePlayingIsRefusedAndTheFirstGoesOn) {
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   const auto calls = g_first.Calls();
   ExpectWellFormed(calls);
-  // Still the first file: it went on to its own 2 s, past the 1 s of the second.
-  EXPECT_GE(calls[calls.size() - 2].ms, 1750u);
+  // Still the first file: it went on toward its own 2 s (the last report comes up to two
+  // quarter-second passes before the end), well past the 1 s of the second.
+  EXPECT_GE(calls[calls.size() - 2].ms, 1500u);
   EXPECT_TRUE(g_second.Calls().empty());
 }
 
