@@ -61,8 +61,6 @@ void PN_UnInit() {
   Guarded(0, [] {
     DestroyRecorder();
     DestroyPlayer();
-    // A retired player whose callback called this would be destroyed on its own
-    // thread; it is left to the next export (a host must not unload from a callback).
     return 0;
   });
 }

@@ -15,12 +15,12 @@ usage: bench/phonora_footprint.py [--build DIR] [--seconds N] [--install]
 import argparse
 import math
 import os
-import resource
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import wave
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -73,7 +73,6 @@ def run_pair(commands, env):
     results = {}
     procs = {name: subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE) for name, cmd in commands.items()}
-    import time
     start = time.monotonic()
     for name, proc in procs.items():
         _, status, usage = os.wait4(proc.pid, 0)
@@ -119,7 +118,7 @@ def main():
         worst = 0.0
         for title, commands in pairs:
             results = run_pair(commands, env)
-            (lib_cpu, lib_cs, lib_wall, lib_note), = [v for k, v in results.items() if k == "Phonora"]
+            lib_cpu, lib_cs, lib_wall, lib_note = results["Phonora"]
             peer = next(k for k in commands if k != "Phonora")
             peer_cpu, peer_cs, peer_wall, _ = results[peer]
             ratio = lib_cpu / peer_cpu if peer_cpu > 0 else float("inf")
