@@ -14,6 +14,9 @@ namespace {
 
 CAudioRecorder* g_pRecorder = nullptr;
 CAudioPlayer* g_pPlayer = nullptr;
+// A player stopped from its own callback: its play thread still runs until the
+// callback returns, so it is destroyed by the next export on another thread.
+CAudioPlayer* g_pRetiredPlayer = nullptr;
 
 template <typename Result, typename Body>
 Result Guarded(Result onFailure, Body body) {
@@ -29,7 +32,15 @@ void DestroyRecorder() {
   g_pRecorder = nullptr;
 }
 
+void CollectRetiredPlayer() {
+  if (g_pRetiredPlayer && !g_pRetiredPlayer->OnPlayThread()) {
+    delete g_pRetiredPlayer;  // joins its play thread, which is ending
+    g_pRetiredPlayer = nullptr;
+  }
+}
+
 void DestroyPlayer() {
+  CollectRetiredPlayer();
   delete g_pPlayer;
   g_pPlayer = nullptr;
 }
@@ -98,6 +109,7 @@ int PN_Record(const char* path, AudioProgressProc progress) {
 
 int PN_PlayFile(const char* path, AudioProgressProc progress) {
   return Guarded(0, [&] {
+    CollectRetiredPlayer();
     if (!g_pPlayer) g_pPlayer = new (std::nothrow) CAudioPlayer();
     if (!g_pPlayer) return 0;
     return g_pPlayer->StartPlayback(path, progress);
@@ -112,6 +124,13 @@ void PN_StopPlay(const char*) {
   Guarded(0, [] {
     if (!g_pPlayer) return 0;
     g_pPlayer->StopPlayback();
+    if (g_pPlayer->OnPlayThread()) {
+      // Called from the player's callback: the thread ends once the callback returns.
+      CollectRetiredPlayer();
+      g_pRetiredPlayer = g_pPlayer;
+      g_pPlayer = nullptr;
+      return 0;
+    }
     DestroyPlayer();
     return 0;
   });

@@ -47,6 +47,10 @@ inline constexpr std::int32_t PN_E_BAD_FORMAT = static_cast<std::int32_t>(0x8004
 inline constexpr std::int32_t PN_E_INVALID_CALL = static_cast<std::int32_t>(0x80040204);
 // The device failed while capturing.
 inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x80040205);
+// The WAV file could not be written (for instance the disk is full).
+inline constexpr std::int32_t PN_E_WRITE_FAILED = static_cast<std::int32_t>(0x80040206);
+// The WAV file reached the largest size its 32-bit RIFF sizes can state (4 GiB).
+inline constexpr std::int32_t PN_E_FILE_TOO_LARGE = static_cast<std::int32_t>(0x80040207);
 
 // Longest device description, with its terminator.
 inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;
@@ -56,9 +60,20 @@ inline constexpr int PN_MAX_CAPTURE_DEVICES = 20;
 inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 
 // Progress callback: from the capture thread after every drain as (milliseconds
-// recorded, 1); from the play thread as (position ms, percent) and last as (0, 100).
-// Its result is ignored. It must not block for long and must not wait for the thread
-// that stops the recording or playback.
+// recorded, 1); from the play thread as (position ms, percent) about four times a
+// second and last as (0, 100). Its result is ignored. It must not block for long and
+// must not wait for the thread that stops the recording or playback.
+//
+// A recording that fails after PN_Record returned 1 ends by itself: the WAV file is
+// finished with the audio that reached the disk (its header says exactly that), the
+// device is released, and one last call brings (milliseconds recorded, failure) with a
+// negative failure: PN_E_DEVICE_FAILED, PN_E_WRITE_FAILED (for instance a full disk),
+// PN_E_FILE_TOO_LARGE (the 4 GiB a WAV header can state) or E_FAIL. No call follows it.
+// A recording that does not fail never sees anything but 1.
+//
+// From inside the callback the host may call PN_StopRecord or PN_StopPlay: the call
+// asks the library's thread to end and returns without waiting for it (the thread ends
+// when the callback returns). No other export may be called from the callback.
 typedef int (*AudioProgressProc)(unsigned int milliseconds, long value);
 
 // Creates the player and the recorder, destroying earlier ones first (a running
@@ -95,16 +110,21 @@ PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 // Starts recording into a new WAV file at path (an existing file is replaced):
 // 1 started; 0 when a recording runs, the file cannot be created, or before PN_Init;
 // a negative HRESULT when no device or no usable PCM format is selected, or the
-// capture cannot be set up, started or given its thread.
+// capture cannot be set up, started or given its thread. A start that fails leaves the
+// ALSA capture PCM closed.
 PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
 // Stops the recording, writes the last whole blocks, finishes the WAV file and closes
-// the ALSA capture PCM (the device stays selected for the next PN_Record).
+// the ALSA capture PCM (the device stays selected for the next PN_Record). A recording
+// that already ended on a failure has nothing left to do. From the callback it returns
+// without waiting for the capture thread.
 PN_EXPORT void PN_StopRecord(const char* ignored);
 // Milliseconds recorded by the running or the last recording.
 PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
 // Plays a media file on the library's play thread: 1 started, 0 when an earlier
-// playback still runs or the player cannot be created.
+// playback still runs or the player cannot be created. Only regular files are played;
+// anything else (a FIFO, a device, a folder) ends at once with the final (0, 100).
 PN_EXPORT int PN_PlayFile(const char* path, AudioProgressProc progress);
-// Stops playback, waits for the play thread and destroys the player.
+// Stops playback, waits for the play thread and destroys the player. From the
+// callback it returns at once; the player is destroyed by the next export.
 PN_EXPORT void PN_StopPlay(const char* ignored);

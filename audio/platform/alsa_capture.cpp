@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/alsa_error.h"
 #include "platform/worker_thread.h"
 
 namespace phonora {
@@ -51,30 +52,44 @@ bool AlsaFormatOf(const WAVEFORMATEX& f, snd_pcm_format_t* out) {
          f.nAvgBytesPerSec == static_cast<std::uint64_t>(f.nSamplesPerSec) * frame;
 }
 
-// Negotiates exactly `format` on an open PCM, with a period of about 10 ms; false
-// when any step is refused.
-bool SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format_t alsaFormat,
-                      snd_pcm_uframes_t* periodFrames) {
+void Report(std::string* error, const char* step, const std::string& device, int err) {
+  if (error) *error = AlsaFailureText(step, device, err);
+}
+
+// Negotiates exactly `format` on an open PCM, with a period of about 1/8 s; on a
+// refused step returns ALSA's error and names the step.
+int SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format_t alsaFormat,
+                     snd_pcm_uframes_t* periodFrames, const char** step) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
   unsigned rate = format.nSamplesPerSec;
-  snd_pcm_uframes_t period = std::max(32u, rate / 100);
+  // Few wake-ups: the recorder drains blocks of an eighth of a second, so a period of
+  // that length hands it one block per wake-up while the filler sleeps in between.
+  snd_pcm_uframes_t period = std::max(32u, rate / 8);
   // A deep device buffer rides out scheduling delays of the filler thread.
-  snd_pcm_uframes_t buffer = period * 32;
-  if (snd_pcm_hw_params_any(pcm, hw) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hw, 0) < 0 ||
-      snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-      snd_pcm_hw_params_set_format(pcm, hw, alsaFormat) < 0 ||
-      snd_pcm_hw_params_set_channels(pcm, hw, format.nChannels) < 0 ||
-      snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) < 0 ||
-      snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) < 0 ||
-      snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) < 0 || snd_pcm_hw_params(pcm, hw) < 0)
-    return false;
+  snd_pcm_uframes_t buffer = period * 16;
+  int err;
+  if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return *step = "hw params any", err;
+  if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 0)) < 0)
+    return *step = "disable resampling", err;
+  if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+    return *step = "set access", err;
+  if ((err = snd_pcm_hw_params_set_format(pcm, hw, alsaFormat)) < 0)
+    return *step = "set format", err;
+  if ((err = snd_pcm_hw_params_set_channels(pcm, hw, format.nChannels)) < 0)
+    return *step = "set channels", err;
+  if ((err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0) return *step = "set rate", err;
+  if ((err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr)) < 0)
+    return *step = "set period size", err;
+  if ((err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer)) < 0)
+    return *step = "set buffer size", err;
+  if ((err = snd_pcm_hw_params(pcm, hw)) < 0) return *step = "install hw params", err;
   // The _near steps may settle anywhere; the filler needs at least two periods.
   if (snd_pcm_hw_params_get_period_size(hw, &period, nullptr) < 0 ||
       snd_pcm_hw_params_get_buffer_size(hw, &buffer) < 0 || period == 0 || buffer < 2 * period)
-    return false;
+    return *step = "read period and buffer size", -EINVAL;
   *periodFrames = period;
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -94,33 +109,46 @@ void EnumerateCaptureDevices(CaptureEnumProc proc, void* context) {
   }
 }
 
-HRESULT CaptureDevice::Create(const char* name, std::unique_ptr<CaptureDevice>* device) {
+HRESULT CaptureDevice::Create(const char* name, std::unique_ptr<CaptureDevice>* device,
+                              std::string* error) {
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name, SND_PCM_STREAM_CAPTURE, kExactOpenMode);
-  if (err < 0) return FromOpenError(err);
+  if (err < 0) {
+    Report(error, "open for capture", name, err);
+    return FromOpenError(err);
+  }
   snd_pcm_close(pcm);
   device->reset(new (std::nothrow) CaptureDevice(name));
   return *device ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint32_t bufferBytes,
-                                           std::unique_ptr<CaptureBuffer>* buffer) const {
+                                           std::unique_ptr<CaptureBuffer>* buffer,
+                                           std::string* error) const {
   buffer->reset();
   snd_pcm_format_t alsaFormat;
-  if (!AlsaFormatOf(format, &alsaFormat)) return E_BAD_FORMAT;
+  if (!AlsaFormatOf(format, &alsaFormat)) {
+    Report(error, "choose a PCM format", name_, -EINVAL);
+    return E_BAD_FORMAT;
+  }
   if (bufferBytes == 0 || bufferBytes % format.nBlockAlign != 0) return E_INVALIDARG;
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name_.c_str(), SND_PCM_STREAM_CAPTURE, kExactOpenMode);
-  if (err < 0) return FromOpenError(err);
+  if (err < 0) {
+    Report(error, "open for capture", name_, err);
+    return FromOpenError(err);
+  }
   snd_pcm_uframes_t period = 0;
-  if (!SetExactHwParams(pcm, format, alsaFormat, &period)) {
+  const char* step = "";
+  if ((err = SetExactHwParams(pcm, format, alsaFormat, &period, &step)) < 0) {
+    Report(error, step, name_, err);
     snd_pcm_close(pcm);
     return E_BAD_FORMAT;
   }
   std::unique_ptr<std::uint8_t[]> ring(new (std::nothrow) std::uint8_t[bufferBytes]());
   int wakeFd = ring ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
   if (wakeFd >= 0) {
-    buffer->reset(new (std::nothrow) CaptureBuffer(pcm, format.nBlockAlign, bufferBytes,
+    buffer->reset(new (std::nothrow) CaptureBuffer(pcm, name_, format.nBlockAlign, bufferBytes,
                                                    static_cast<std::uint32_t>(period), wakeFd,
                                                    std::move(ring)));
   }
@@ -132,10 +160,11 @@ HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint
   return S_OK;
 }
 
-CaptureBuffer::CaptureBuffer(snd_pcm_t* pcm, std::uint32_t frameBytes, std::uint32_t bufferBytes,
-                             std::uint32_t chunkFrames, int wakeFd,
+CaptureBuffer::CaptureBuffer(snd_pcm_t* pcm, std::string device, std::uint32_t frameBytes,
+                             std::uint32_t bufferBytes, std::uint32_t chunkFrames, int wakeFd,
                              std::unique_ptr<std::uint8_t[]> ring)
     : pcm_(pcm),
+      device_(std::move(device)),
       frameBytes_(frameBytes),
       size_(bufferBytes),
       chunkFrames_(chunkFrames),
@@ -225,18 +254,19 @@ void CaptureBuffer::Advance(std::uint32_t bytes) {
   }
 }
 
-void CaptureBuffer::Fail(HRESULT failure) {
+void CaptureBuffer::Fail(HRESULT failure, const char* step, int err) {
+  failureText_ = AlsaFailureText(step, device_, err);
   failure_ = failure;
   for (const PositionNotify& p : positions_) p.hEventNotify->Set();
 }
 
 void CaptureBuffer::FillLoop() {
   int count = snd_pcm_poll_descriptors_count(pcm_);
-  if (count <= 0) return Fail(E_FAIL);
+  if (count <= 0) return Fail(E_FAIL, "count poll descriptors", count < 0 ? count : -EINVAL);
   std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
   fds[0] = {wakeFd_, POLLIN, 0};
   if (snd_pcm_poll_descriptors(pcm_, fds.data() + 1, static_cast<unsigned>(count)) != count)
-    return Fail(E_FAIL);
+    return Fail(E_FAIL, "get poll descriptors", -EINVAL);
   while (!stopping_) {
     // Orders the reader's use of the bytes it unlocked before our next lap over them.
     released_.load(std::memory_order_acquire);
@@ -251,7 +281,7 @@ void CaptureBuffer::FillLoop() {
     if (got == 0 || err == -EAGAIN) {
       if (poll(fds.data(), fds.size(), -1) < 0) {
         if (errno == EINTR) continue;
-        return Fail(E_DEVICE_FAILED);
+        return Fail(E_DEVICE_FAILED, "wait for capture", -errno);
       }
       if (fds[0].revents & POLLIN) return;
       unsigned short revents = 0;
@@ -267,11 +297,12 @@ void CaptureBuffer::FillLoop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (err == 0) continue;
     } else if (err != -EPIPE) {
-      return Fail(E_DEVICE_FAILED);
+      return Fail(E_DEVICE_FAILED, "read", err);
     }
     // An overrun, or a resume that needs a fresh start: the ring skips what the device
     // dropped and capture goes on.
-    if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) return Fail(E_DEVICE_FAILED);
+    if ((err = snd_pcm_prepare(pcm_)) < 0 || (err = snd_pcm_start(pcm_)) < 0)
+      return Fail(E_DEVICE_FAILED, "restart after an overrun", err);
   }
 }
 

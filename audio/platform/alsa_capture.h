@@ -14,9 +14,16 @@
 //   behind loses audio, as a ring must). Unlock hands them back: the filler's next
 //   lap over them is ordered after the reader's use.
 //
-// Threads: every operation is for one controlling thread; the layer's own filler
-// thread exists between Start and Stop and only writes the ring, the cursor and the
-// events.
+// Threads: the layer's own filler thread exists between Start and Stop and only writes
+// the ring, the cursor, the failure and the events. Callers may use a CaptureBuffer
+// from several threads as long as no two calls on it run at the same time (the
+// recorder holds one mutex around each drain and around the end of a recording, on
+// whichever thread runs them), with one exception: Failure() may be read at any time.
+// Everything a call leaves behind is seen by the next call after the caller's own
+// hand-over (the mutex, a thread start or join). CaptureDevice is used by one thread.
+//
+// Failures of the set-up and of the device also come as text, naming the step, the
+// device and ALSA's reason (AlsaFailureText).
 #pragma once
 
 #include <atomic>
@@ -48,14 +55,17 @@ class CaptureBuffer;
 
 class CaptureDevice {
  public:
-  // Fails with E_NO_DEVICE (no such capture PCM), E_DEVICE_BUSY (busy) or E_FAIL.
-  static HRESULT Create(const char* name, std::unique_ptr<CaptureDevice>* device);
+  // Fails with E_NO_DEVICE (no such capture PCM), E_DEVICE_BUSY (busy) or E_FAIL; the
+  // reason in *error when given.
+  static HRESULT Create(const char* name, std::unique_ptr<CaptureDevice>* device,
+                        std::string* error = nullptr);
   const std::string& Name() const { return name_; }
 
   // A stopped ring of bufferBytes (a whole number of frames) in the PCM format
   // `format`; E_BAD_FORMAT when the device does not take it exactly.
   HRESULT CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint32_t bufferBytes,
-                              std::unique_ptr<CaptureBuffer>* buffer) const;
+                              std::unique_ptr<CaptureBuffer>* buffer,
+                              std::string* error = nullptr) const;
 
  private:
   explicit CaptureDevice(std::string name) : name_(std::move(name)) {}
@@ -74,6 +84,11 @@ class CaptureBuffer {
   HRESULT Start();
   // Stops the capture and the filler; the failure of a failed device, else S_OK.
   HRESULT Stop();
+  // The failure of a failed device (S_OK while it works); any thread, any time. Once it
+  // is seen, the cursor has reached everything the device captured.
+  HRESULT Failure() const { return failure_.load(); }
+  // What failed, once Failure() reports it.
+  const std::string& FailureText() const { return failureText_; }
   HRESULT GetCurrentPosition(std::uint32_t* captureCursor, std::uint32_t* readCursor) const;
   HRESULT Lock(std::uint32_t offset, std::uint32_t bytes, std::uint8_t** part1,
                std::uint32_t* bytes1, std::uint8_t** part2, std::uint32_t* bytes2);
@@ -82,13 +97,14 @@ class CaptureBuffer {
 
  private:
   friend class CaptureDevice;
-  CaptureBuffer(snd_pcm_t* pcm, std::uint32_t frameBytes, std::uint32_t bufferBytes,
+  CaptureBuffer(snd_pcm_t* pcm, std::string device, std::uint32_t frameBytes, std::uint32_t bufferBytes,
                 std::uint32_t chunkFrames, int wakeFd, std::unique_ptr<std::uint8_t[]> ring);
   void FillLoop();
   void Advance(std::uint32_t bytes);
-  void Fail(HRESULT failure);
+  void Fail(HRESULT failure, const char* step, int err);
 
   snd_pcm_t* const pcm_;
+  const std::string device_;
   const std::uint32_t frameBytes_;
   const std::uint32_t size_;
   const std::uint32_t chunkFrames_;  // most frames read at once
@@ -98,6 +114,7 @@ class CaptureBuffer {
   std::atomic<std::uint64_t> captured_{0};  // bytes captured since creation
   std::atomic<std::uint64_t> released_{0};  // bytes unlocked by the reader since creation
   std::atomic<HRESULT> failure_{S_OK};
+  std::string failureText_;  // written by the filler before failure_, then fixed
   std::atomic<bool> stopping_{false};
   std::thread filler_;
   bool running_ = false;

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -49,17 +50,55 @@ bool Event::Take() {
   }
 }
 
-void Event::Wait() {
+std::shared_ptr<Event> Event::AdoptForTesting(int fd, enum Reset mode) {
+  return std::shared_ptr<Event>(new Event(fd, mode));
+}
+
+namespace {
+
+// Blocks until a descriptor is readable. Only EINTR is retried: any other failure, and
+// a descriptor the kernel reports broken, would make the poll return at once for ever.
+bool PollReadable(pollfd* fds, nfds_t count) {
+  while (true) {
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+    int n = poll(fds, count, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (nfds_t i = 0; i < count; ++i)
+      if (fds[i].revents & (POLLERR | POLLNVAL)) return false;
+    return true;
+  }
+}
+
+}  // namespace
+
+bool Event::Wait() {
   pollfd p{fd_, POLLIN, 0};
   while (true) {
-    if (poll(&p, 1, -1) == 1 && Take()) return;
+    if (!PollReadable(&p, 1)) return false;
+    // Another waiter may have taken an automatic event first: wait again.
+    if ((p.revents & POLLIN) && Take()) return true;
+  }
+}
+
+Event::Outcome Event::WaitFor(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd p{fd_, POLLIN, 0};
+  while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    p.revents = 0;
+    int n = poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (p.revents & (POLLERR | POLLNVAL))) return Outcome::Failed;
+    if (n == 0) return Outcome::TimedOut;
+    if (Take()) return Outcome::Set;
   }
 }
 
 int Event::WaitAny(Event& a, Event& b) {
   pollfd p[2] = {{a.fd_, POLLIN, 0}, {b.fd_, POLLIN, 0}};
   while (true) {
-    if (poll(p, 2, -1) <= 0) continue;
+    if (!PollReadable(p, 2)) return -1;
     if ((p[0].revents & POLLIN) && a.Take()) return 0;
     if ((p[1].revents & POLLIN) && b.Take()) return 1;
   }

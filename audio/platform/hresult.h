@@ -23,6 +23,8 @@ inline constexpr HRESULT E_DEVICE_BUSY = PN_E_DEVICE_BUSY;
 inline constexpr HRESULT E_BAD_FORMAT = PN_E_BAD_FORMAT;
 inline constexpr HRESULT E_INVALID_CALL = PN_E_INVALID_CALL;
 inline constexpr HRESULT E_DEVICE_FAILED = PN_E_DEVICE_FAILED;
+inline constexpr HRESULT E_WRITE_FAILED = PN_E_WRITE_FAILED;
+inline constexpr HRESULT E_FILE_TOO_LARGE = PN_E_FILE_TOO_LARGE;
 
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }

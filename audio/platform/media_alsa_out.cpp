@@ -2,6 +2,9 @@
 // that survives underruns and suspends the way ALSA's own tools do.
 #include "platform/media_alsa_out.h"
 
+#include "platform/alsa_error.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -9,18 +12,22 @@
 namespace phonora::media {
 namespace {
 
-// A short buffer keeps the reported time close to what is heard and a stop quick.
-constexpr unsigned kBufferTimeUs = 200000;
-constexpr unsigned kPeriodTimeUs = 25000;
-// How long one wait for room may last before the stop flag is looked at again.
-constexpr int kWaitMs = 20;
+// A deep buffer in four periods of a fifth of a second: the render thread wakes five
+// times a second, so that playing costs no more than a command-line player. The reported
+// time follows what is heard all the same (the device's delay is taken off), and a stop
+// discards what is queued.
+constexpr unsigned kBufferTimeUs = 800000;
+constexpr unsigned kPeriodTimeUs = 200000;
+// How long one wait for room may last before the stop flag is looked at again. Longer
+// than a period, so that the device's own period wake-up ends the wait, not the clock.
+constexpr int kWaitMs = 400;
 
 }  // namespace
 
 AlsaOutput::~AlsaOutput() { Close(); }
 
 bool AlsaOutput::Fail(const char* step, int err) {
-  error_ = std::string(step) + " on \"" + device_ + "\": " + snd_strerror(err);
+  error_ = AlsaFailureText(step, device_, err);
   return false;
 }
 
@@ -88,6 +95,19 @@ bool AlsaOutput::Recover(int err) {
 bool AlsaOutput::Write(const int16_t* samples, size_t frames, const std::atomic<bool>& stop) {
   while (frames > 0) {
     if (stop.load(std::memory_order_acquire)) return false;
+    // While the device plays, write a whole period (or the rest of the block) at once:
+    // filling each small gap as it opens would wake the thread twice a period.
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+      const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+      if (avail < 0) {
+        if (!Recover(static_cast<int>(avail))) return Fail("write", static_cast<int>(avail));
+        continue;
+      }
+      if (static_cast<size_t>(avail) < std::min(frames, periodFrames_)) {
+        snd_pcm_wait(pcm_, kWaitMs);
+        continue;
+      }
+    }
     const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples, frames);
     if (written == -EAGAIN) {
       snd_pcm_wait(pcm_, kWaitMs);

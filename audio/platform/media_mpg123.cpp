@@ -2,8 +2,13 @@
 #include "platform/media_source.h"
 
 #include <mpg123.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <mutex>
+
+#include "platform/media_file.h"
 
 namespace phonora::media {
 namespace {
@@ -17,16 +22,40 @@ bool InitLibrary() {
   return ok;
 }
 
+// The decoder reads through these, so that a read can see a stop: the length scan
+// walks the whole file, which takes seconds for a large one.
+struct FileInput {
+  int fd = -1;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+mpg123_ssize_t ReadInput(void* handle, void* buffer, size_t bytes) {
+  auto* input = static_cast<FileInput*>(handle);
+  if (input->cancel != nullptr && input->cancel->load(std::memory_order_acquire)) return -1;
+  ssize_t got;
+  do {
+    got = read(input->fd, buffer, bytes);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+off_t SeekInput(void* handle, off_t offset, int whence) {
+  return lseek(static_cast<FileInput*>(handle)->fd, offset, whence);
+}
+
 class MpegSource final : public MediaSource {
  public:
-  explicit MpegSource(mpg123_handle* handle) : handle_(handle) {}
+  MpegSource(mpg123_handle* handle, int fd, const std::atomic<bool>* cancel)
+      : handle_(handle), input_{fd, cancel} {}
   ~MpegSource() override { Close(); }
   MpegSource(const MpegSource&) = delete;
   MpegSource& operator=(const MpegSource&) = delete;
 
-  bool Open(const std::string& path) {
+  bool Open() {
     // Quiet: the library must not write to the host's standard error.
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    if (mpg123_replace_reader_handle(handle_, ReadInput, SeekInput, nullptr) != MPG123_OK)
+      return false;
     // Only 16-bit output, at the file's own rate and channel count.
     mpg123_format_none(handle_);
     const long* rates = nullptr;
@@ -35,7 +64,7 @@ class MpegSource final : public MediaSource {
     for (size_t i = 0; i < count; ++i)
       mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
-    if (mpg123_open(handle_, path.c_str()) != MPG123_OK) return false;
+    if (mpg123_open_handle(handle_, &input_) != MPG123_OK) return false;
     opened_ = true;
     // The scan walks every frame: the length below is then counted, not estimated.
     if (mpg123_scan(handle_) != MPG123_OK) return false;
@@ -75,9 +104,11 @@ class MpegSource final : public MediaSource {
     if (opened_) mpg123_close(handle_);
     mpg123_delete(handle_);
     opened_ = false;
+    close(input_.fd);
   }
 
   mpg123_handle* handle_;
+  FileInput input_;
   bool opened_ = false;
   unsigned rate_ = 0;
   unsigned channels_ = 0;
@@ -86,12 +117,18 @@ class MpegSource final : public MediaSource {
 
 }  // namespace
 
-std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path) {
+std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path,
+                                            const std::atomic<bool>* cancel) {
   if (!InitLibrary()) return nullptr;
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-  if (handle == nullptr) return nullptr;
-  auto source = std::make_unique<MpegSource>(handle);
-  if (!source->Open(path)) return nullptr;
+  if (handle == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  auto source = std::make_unique<MpegSource>(handle, fd, cancel);
+  if (!source->Open()) return nullptr;
   return source;
 }
 

@@ -2,6 +2,7 @@
 // The media stream reads a file through one of these and hands the frames to the renderer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,11 +25,14 @@ class MediaSource {
 
 // MPEG audio (layers I-III) through libmpg123. The whole file is scanned once when it is
 // opened, so that Frames() is exact even for files with a variable bit rate or no info tag.
-// Null when the file cannot be opened or holds no MPEG audio frame.
-std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path);
+// Null when the file is not a regular file, cannot be opened or holds no MPEG audio frame,
+// and when *cancel becomes true before the scan is done (every read looks at it).
+std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path,
+                                            const std::atomic<bool>* cancel = nullptr);
 
 // WAV and the other sampled formats of libsndfile, MPEG excepted (that is left to the
-// decoder above, whose length is exact). Null when libsndfile does not accept the file.
+// decoder above, whose length is exact, and which alone is kept quiet). Null when the
+// file is not a regular file or libsndfile does not accept it.
 std::unique_ptr<MediaSource> OpenPcmSource(const std::string& path);
 
 }  // namespace phonora::media

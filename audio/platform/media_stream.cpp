@@ -17,7 +17,7 @@ namespace phonora::media {
 namespace {
 
 // Pause between two looks at the device while the last frames play out.
-constexpr auto kDrainPoll = std::chrono::milliseconds(5);
+constexpr auto kDrainPoll = std::chrono::milliseconds(25);
 
 StreamTime FramesToTime(int64_t frames, unsigned rate) {
   return rate == 0 ? 0 : frames * kStreamTimePerSecond / rate;
@@ -38,10 +38,10 @@ MediaStream::MediaStream(std::string device) : device_(std::move(device)) {}
 
 MediaStream::~MediaStream() { Stop(); }
 
-bool MediaStream::OpenFile(const std::string& path, bool run) {
+bool MediaStream::OpenFile(const std::string& path, bool run, const std::atomic<bool>* cancel) {
   if (source_ != nullptr || renderThread_.joinable()) return false;
   source_ = OpenPcmSource(path);
-  if (source_ == nullptr && mpegDecoder_) source_ = OpenMpegSource(path);
+  if (source_ == nullptr && mpegDecoder_) source_ = OpenMpegSource(path, cancel);
   if (source_ == nullptr) return false;
   rate_ = source_->Rate();
   frames_ = source_->Frames();

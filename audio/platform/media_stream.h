@@ -46,7 +46,8 @@ class MediaStream {
   // decoder when it was added. False, with nothing open, when no reader accepts the file;
   // a second call on a stream that already has a file is refused as well. A device that
   // cannot be opened is no failure here: the stream is over before it began (see GetTime).
-  bool OpenFile(const std::string& path, bool run);
+  // `cancel`, when given, ends a long MPEG length scan early (the open then fails).
+  bool OpenFile(const std::string& path, bool run, const std::atomic<bool>* cancel = nullptr);
 
   // The file's exact length; 0 before a file is open.
   StreamTime GetDuration() const { return duration_; }

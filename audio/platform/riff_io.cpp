@@ -221,4 +221,23 @@ RiffResult RiffAdvance(RiffFile* file, RiffBufferInfo* info, std::uint32_t flags
   return RIFF_OK;
 }
 
+RiffResult RiffDiscardBuffer(RiffFile* file, RiffBufferInfo* info) {
+  if (!file || !info) return RIFF_ERR_INVALID;
+  file->stored_ = 0;
+  return RiffGetInfo(file, info);
+}
+
+RiffResult RiffTruncate(RiffFile* file, std::uint64_t length) {
+  if (!file || file->stored_ != 0) return RIFF_ERR_INVALID;
+  int rc;
+  do {
+    rc = ftruncate(file->fd_, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return RIFF_ERR_WRITE;
+  file->pos_ = length;
+  return RIFF_OK;
+}
+
+std::uint64_t RiffTell(const RiffFile* file) { return file ? file->pos_ : 0; }
+
 }  // namespace phonora

@@ -84,5 +84,13 @@ RiffResult RiffSetInfo(RiffFile* file, const RiffBufferInfo* info);
 // With RIFF_WRITE: writes the stored bytes out and makes the whole buffer storable
 // again. On failure the buffer and *info are left as they were.
 RiffResult RiffAdvance(RiffFile* file, RiffBufferInfo* info, std::uint32_t flags);
+// Drops the bytes stored in the I/O buffer that have not reached the file (after a
+// failed write-out) and makes *info describe the empty buffer.
+RiffResult RiffDiscardBuffer(RiffFile* file, RiffBufferInfo* info);
+// Cuts the file to `length` bytes (needs no new space on the disk) and moves the
+// position there; the I/O buffer must be empty.
+RiffResult RiffTruncate(RiffFile* file, std::uint64_t length);
+// The position: where the next byte goes (the I/O buffer's first byte when it holds any).
+std::uint64_t RiffTell(const RiffFile* file);
 
 }  // namespace phonora

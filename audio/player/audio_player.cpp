@@ -11,14 +11,19 @@
 namespace {
 
 // The watching loop rests this long between passes instead of keeping a core busy; the
-// host still hears from it about a hundred times a second.
-constexpr auto kPassPause = std::chrono::milliseconds(5);
+// host still hears from it four times a second, and a stop ends the rest at once.
+constexpr auto kPassPause = std::chrono::milliseconds(250);
 // How often a stop looks whether the play thread has finished.
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
+
+// The player whose play thread this is; null on every other thread.
+thread_local const CAudioPlayer* t_playThreadOf = nullptr;
 
 }  // namespace
 
 CAudioPlayer::CAudioPlayer() = default;
+
+bool CAudioPlayer::OnPlayThread() const { return t_playThreadOf == this; }
 
 CAudioPlayer::~CAudioPlayer() {
   StopPlayback();
@@ -27,9 +32,13 @@ CAudioPlayer::~CAudioPlayer() {
 }
 
 int CAudioPlayer::StartPlayback(const char* path, AudioProgressProc progress) {
-  if (PlayThreadRuns()) return 0;
-  // The thread of an earlier playback has ended; collect it before starting anew.
+  // The callback of a playback cannot start the next one on its own thread.
+  if (OnPlayThread()) return 0;
+  if (PlayThreadRuns() && !m_bStopRequested.load()) return 0;
+  // The thread of an earlier playback has ended, or ends as soon as the callback that
+  // stopped it returns; collect it before starting anew.
   if (m_hPlayThread.joinable()) m_hPlayThread.join();
+  m_bStopRequested = false;
   m_fileName = path != nullptr ? path : "";
   m_pfnProgress = progress;
   m_hStopEvent = phonora::Event::Create(phonora::Event::Reset::Manual);
@@ -43,11 +52,15 @@ int CAudioPlayer::StartPlayback(const char* path, AudioProgressProc progress) {
 }
 
 void CAudioPlayer::StopPlayback() {
+  const bool fromCallback = OnPlayThread();
   if (!PlayThreadRuns()) {
-    if (m_hPlayThread.joinable()) m_hPlayThread.join();
+    if (!fromCallback && m_hPlayThread.joinable()) m_hPlayThread.join();
     return;
   }
+  m_bStopRequested = true;
   m_hStopEvent->Set();
+  // From the callback: the thread ends when the callback returns.
+  if (fromCallback) return;
   while (m_hStopEvent->IsSet() && PlayThreadRuns()) std::this_thread::sleep_for(kStopPoll);
   m_hPlayThread.join();
 }
@@ -61,21 +74,23 @@ void CAudioPlayer::Report(unsigned int milliseconds, long value) const {
 }
 
 void CAudioPlayer::PlayThreadLoop() {
+  t_playThreadOf = this;
   m_pReader.reset();
   try {
     m_pReader = std::make_unique<CMediaStreamReader>(m_fileName);
-    m_pReader->OpenStream(CMediaStreamReader::kOpenRun);
+    m_pReader->OpenStream(CMediaStreamReader::kOpenRun, &m_bStopRequested);
   } catch (const std::bad_alloc&) {
     // Without a reader, or with one that has no stream, the loop below ends at once.
   }
   if (m_pReader) {
     for (;;) {
-      if (m_hStopEvent->IsSet()) break;
+      if (m_bStopRequested.load()) break;
       const int64_t durationMs = phonora::DurationMs(m_pReader->Duration());
       if (durationMs <= 0 || GetPlayPositionMs() >= durationMs) break;
       const int64_t percent = phonora::PlayPercent(GetPlayPositionMs(), durationMs);
       Report(static_cast<unsigned int>(GetPlayPositionMs()), static_cast<long>(percent));
-      std::this_thread::sleep_for(kPassPause);
+      // A wait that fails cannot pace the loop: end the playback rather than spin.
+      if (m_hStopEvent->WaitFor(kPassPause) != phonora::Event::Outcome::TimedOut) break;
     }
   }
   Report(0, 100);
@@ -83,5 +98,6 @@ void CAudioPlayer::PlayThreadLoop() {
   // The thread's last touches of the player: a stop that sees either returns, joins
   // the thread, and may destroy the player.
   m_hStopEvent->Reset();
+  t_playThreadOf = nullptr;
   m_threadRunning.store(false, std::memory_order_release);
 }

@@ -3,9 +3,11 @@
 //
 // Contract: one host thread at a time calls StartPlayback, StopPlayback and the
 // destructor; the play thread owns the reader while it runs and calls the callback,
-// the final (0, 100) included. Once StopPlayback returns the play thread has ended and
-// the player may be destroyed. A callback must not wait for the thread that stops the
-// playback.
+// the final (0, 100) included. Once StopPlayback returns on the host's thread the play
+// thread has ended and the player may be destroyed. StopPlayback called from the
+// callback (on the play thread) only asks the thread to end and returns; the player
+// must then outlive the thread, which the next start or the destructor joins. A
+// callback must not wait for the thread that stops the playback.
 #pragma once
 
 #include <atomic>
@@ -31,8 +33,11 @@ class CAudioPlayer {
   // earlier start still runs, and 0 when no stop event or thread can be had. The path
   // is kept whole, whatever its length.
   int StartPlayback(const char* path, AudioProgressProc progress);
-  // Returns once the play thread is done, at once when none runs.
+  // Returns once the play thread is done, at once when none runs; from the play thread
+  // itself, at once after asking it to end.
   void StopPlayback();
+  // True on this player's play thread (inside its callback).
+  bool OnPlayThread() const;
   // The playing position in milliseconds; 0 without a reader. Play thread only.
   int GetPlayPositionMs() const;
 
@@ -47,4 +52,6 @@ class CAudioPlayer {
   AudioProgressProc m_pfnProgress = nullptr;
   std::thread m_hPlayThread;
   std::atomic<bool> m_threadRunning{false};
+  // Set with the stop event; also ends the opening of a large file early.
+  std::atomic<bool> m_bStopRequested{false};
 };

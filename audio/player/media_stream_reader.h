@@ -2,6 +2,7 @@
 // decoders the file's name allows, starts it, and reports its duration and current time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ class CMediaStreamReader {
   // 1 when the stream was built, 0 when it could not be (decode mode is not built: 0).
   // A file that is missing or unreadable does not make this fail: the stream then has
   // no file and its duration stays 0.
-  int OpenStream(uint32_t flags);
+  // `cancel`, when given, can end the opening of a large file early (a stop).
+  int OpenStream(uint32_t flags, const std::atomic<bool>* cancel = nullptr);
   // The stream's current time in 100-ns units, or -1 without a stream.
   phonora::media::StreamTime GetStreamTime() const;
   // The file's duration in 100-ns units; 0 until OpenStream has read it.

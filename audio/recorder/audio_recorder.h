@@ -4,11 +4,19 @@
 // drained by a capture thread.
 //
 // Threads: the host's thread calls every public operation; the capture thread runs
-// CaptureThreadLoop, which drains, updates m_dwElapsedMs and calls m_pfnProgress.
-// m_drainMutex serialises every drain (thread and final drain of a stop) because both
-// share m_dwNextCaptureOffset, the buffer lock and the WAV file. The start sets every
-// field the thread reads before the thread exists; the stop touches them again only
-// after the thread has reset the stop event or ended, and then joins it.
+// CaptureThreadLoop, which drains, updates m_dwElapsedMs and calls m_pfnProgress, and
+// may itself call StopRecording (a host that stops from its callback).
+// m_drainMutex guards the capture buffer and the WAV file from the start of a
+// recording to its end: every drain, the stop's final drain, and the end of a
+// recording (capture stopped, file finished, buffer released), which the stop or the
+// capture thread (after a failure) performs, whichever comes first. The start sets
+// every field the thread reads before the thread exists; the stop clears the events
+// only after the thread has ended, and joins it.
+//
+// A recording that fails on the capture thread (device failure, a write the disk
+// refuses, the WAV size limit) is ended there at once: the file is finished with what
+// it holds, the device is released, and the last callback carries the failure as its
+// negative second argument.
 #pragma once
 
 #include <atomic>
@@ -55,7 +63,11 @@ class CAudioRecorder {
   phonora::HRESULT SetupCaptureNotifications();
   void CaptureThreadLoop();
   phonora::HRESULT DrainCapturedData(std::uint32_t* bytesWritten);
+  phonora::HRESULT DrainLocked(std::uint32_t* bytesWritten);
+  phonora::HRESULT EndRecordingLocked(bool finalDrain);
   bool CaptureThreadRuns() const { return m_threadRunning.load(); }
+  bool OnCaptureThread() const;
+  void ReleaseCaptureBuffer();
 
   std::shared_ptr<phonora::Event> m_hNotifyEvent;  // automatic; signalled by every position
   std::shared_ptr<phonora::Event> m_hStopEvent;    // manual; reset by the thread as it ends
@@ -77,4 +89,8 @@ class CAudioRecorder {
   std::uint32_t m_dwRecordingBytesPerSec = 0;
   AudioProgressProc m_pfnProgress = nullptr;
   std::mutex m_drainMutex;
+  // Set by every stop; the capture thread ends after the callback that made it.
+  std::atomic<bool> m_bStopRequested{false};
+  // The failure that ended the recording on the capture thread, for the stop's result.
+  phonora::HRESULT m_hrEnded = phonora::S_OK;  // guarded by m_drainMutex
 };

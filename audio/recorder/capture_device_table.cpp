@@ -7,9 +7,14 @@ int g_captureDeviceCount = 0;
 
 namespace {
 
-// Copies src into a field, cutting it to fit with its terminator.
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Copies src into a field, cutting it to fit with its terminator. ALSA's descriptions
+// are UTF-8: a cut falls before the character it would split, never inside it.
 void CopyCut(char (&field)[PN_DEVICE_DESCRIPTION_SIZE], const char* src) {
   std::size_t length = strnlen(src, sizeof field - 1);
+  if (src[length] != '\0')
+    while (length > 0 && IsUtf8Continuation(src[length])) --length;
   std::memcpy(field, src, length);
   field[length] = '\0';
 }

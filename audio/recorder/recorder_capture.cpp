@@ -29,16 +29,33 @@ bool IsRecordablePcm(const WAVEFORMATEX& f) {
 
 CAudioRecorder::CAudioRecorder() = default;
 
+namespace {
+// The recorder whose capture thread this is; null on every other thread.
+thread_local const CAudioRecorder* t_captureThreadOf = nullptr;
+}  // namespace
+
+bool CAudioRecorder::OnCaptureThread() const { return t_captureThreadOf == this; }
+
 CAudioRecorder::~CAudioRecorder() {
   StopRecording(nullptr);
+  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
   m_pWaveFile.reset();
   m_pCaptureBuffer.reset();
   m_pCapture.reset();
-  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+}
+
+void CAudioRecorder::ReleaseCaptureBuffer() {
+  std::lock_guard<std::mutex> lock(m_drainMutex);
+  m_pCaptureBuffer.reset();
 }
 
 int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress) {
-  if (CaptureThreadRuns()) return 0;
+  // The callback of a recording cannot start the next one: its thread is still busy.
+  if (OnCaptureThread()) return 0;
+  if (CaptureThreadRuns() && !m_bStopRequested) return 0;
+  // The thread of the last recording has ended, or ends as soon as the callback that
+  // stopped it returns.
+  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
   // Checked before anything changes: without a device or a usable format the capture
   // buffer cannot be sized or made.
   if (!m_pCapture) return E_FAIL;
@@ -58,38 +75,53 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   }
   m_dwElapsedMs = 0;
   m_dwRecordingBytesPerSec = m_wfxSelected.nAvgBytesPerSec;
+  m_bStopRequested = false;
+  m_hrEnded = S_OK;
 
+  // Every failure from here on gives the device back: a device that allows one user at
+  // a time must not stay busy because a start failed.
   HRESULT hr = AllocateCaptureBuffer(m_wfxSelected);
   if (Failed(hr)) {
     m_pWaveFile.reset();
+    ReleaseCaptureBuffer();
     return hr;
   }
   if (Failed(m_pWaveFile->Open(path, &m_wfxSelected, CRiffWaveFile::kModeWrite))) {
     m_pWaveFile.reset();
+    ReleaseCaptureBuffer();
     return 0;
   }
   hr = m_pCaptureBuffer->Start();
-  if (Failed(hr)) return hr;
+  if (Failed(hr)) {
+    m_pWaveFile.reset();  // finishes the header-only file
+    ReleaseCaptureBuffer();
+    return hr;
+  }
   m_pfnProgress = progress;
 
-  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();  // ended on a failed drain
   m_threadRunning = true;
   if (!StartWorkerThread(&m_hCaptureThread, [this] { CaptureThreadLoop(); })) {
     // Nothing would drain the buffer: undo the start and keep the header-only file.
     m_threadRunning = false;
     m_pCaptureBuffer->Stop();
     m_pWaveFile.reset();
+    ReleaseCaptureBuffer();
     return E_OUTOFMEMORY;
   }
   return 1;
 }
 
 HRESULT CAudioRecorder::AllocateCaptureBuffer(const WAVEFORMATEX& format) {
-  m_pCaptureBuffer.reset();
+  ReleaseCaptureBuffer();
   m_dwNotifySize = NotifySizeOf(format);
   m_dwCaptureBufferSize = m_dwNotifySize * kNotifyBlocks;
-  HRESULT hr = m_pCapture->CreateCaptureBuffer(format, m_dwCaptureBufferSize, &m_pCaptureBuffer);
+  std::unique_ptr<CaptureBuffer> buffer;
+  HRESULT hr = m_pCapture->CreateCaptureBuffer(format, m_dwCaptureBufferSize, &buffer);
   if (Failed(hr)) return hr;
+  {
+    std::lock_guard<std::mutex> lock(m_drainMutex);
+    m_pCaptureBuffer = std::move(buffer);
+  }
   m_dwNextCaptureOffset = 0;
   return SetupCaptureNotifications();
 }
@@ -104,24 +136,48 @@ HRESULT CAudioRecorder::SetupCaptureNotifications() {
 }
 
 void CAudioRecorder::CaptureThreadLoop() {
+  t_captureThreadOf = this;
   while (true) {
-    if (Event::WaitAny(*m_hNotifyEvent, *m_hStopEvent) == 1) {
-      m_hStopEvent->Reset();
-      break;
-    }
+    int woke = Event::WaitAny(*m_hNotifyEvent, *m_hStopEvent);
+    if (woke == 1) break;
     std::uint32_t bytes = 0;
-    HRESULT hr = DrainCapturedData(&bytes);
+    // A wait that fails would fail again at once: the recording cannot go on.
+    HRESULT hr = woke == 0 ? DrainCapturedData(&bytes) : E_FAIL;
     // Product first in 32 bits: a drain is at most one ring, far below the wrap.
     m_dwElapsedMs += bytes * 1000u / m_dwRecordingBytesPerSec;
+    if (Failed(hr)) {
+      {
+        std::lock_guard<std::mutex> lock(m_drainMutex);
+        // Unless a stop has ended the recording meanwhile, end it here: the file gets
+        // what it holds, the device is free again.
+        if (m_pCaptureBuffer) {
+          EndRecordingLocked(false);
+          m_hrEnded = hr;
+        }
+      }
+      if (m_pfnProgress) m_pfnProgress(m_dwElapsedMs.load(), static_cast<long>(hr));
+      break;
+    }
     if (m_pfnProgress) m_pfnProgress(m_dwElapsedMs.load(), 1);
-    if (Failed(hr)) break;
+    if (m_bStopRequested) break;  // the callback stopped the recording
   }
-  // Last access to the recorder: the stop may go on from here.
+  // Last accesses to the recorder: the stop may go on from here.
+  m_hStopEvent->Reset();
+  t_captureThreadOf = nullptr;
   m_threadRunning = false;
 }
 
 HRESULT CAudioRecorder::DrainCapturedData(std::uint32_t* bytesWritten) {
   std::lock_guard<std::mutex> drainOneAtATime(m_drainMutex);
+  if (!m_pCaptureBuffer) return S_FALSE;
+  // Read before the drain: a failure seen here comes after the last bytes the device
+  // captured, so the drain below still moves all of them into the file.
+  const HRESULT deviceFailure = m_pCaptureBuffer->Failure();
+  HRESULT hr = DrainLocked(bytesWritten);
+  return Failed(hr) ? hr : Failed(deviceFailure) ? deviceFailure : hr;
+}
+
+HRESULT CAudioRecorder::DrainLocked(std::uint32_t* bytesWritten) {
   if (!m_pCaptureBuffer || !m_pWaveFile) return S_FALSE;
   std::uint32_t readCursor = 0;
   HRESULT hr = m_pCaptureBuffer->GetCurrentPosition(nullptr, &readCursor);
@@ -148,25 +204,43 @@ HRESULT CAudioRecorder::DrainCapturedData(std::uint32_t* bytesWritten) {
   return Failed(hr) ? hr : S_OK;
 }
 
-long CAudioRecorder::StopRecording(const char*) {
-  if (!m_pCaptureBuffer) return 0;
-  // Every step runs even when an earlier one failed, so that the thread always ends
-  // and the file is always finished; the first failure is the result.
+// Stops the capture, optionally drains the last whole blocks, finishes the WAV file
+// and gives the device back. Every step runs even when an earlier one failed; the
+// first failure is the result.
+HRESULT CAudioRecorder::EndRecordingLocked(bool finalDrain) {
   HRESULT result = m_pCaptureBuffer->Stop();
-  std::uint32_t finalBytes = 0;
-  HRESULT drained = DrainCapturedData(&finalBytes);
-  if (Succeeded(result) && Failed(drained)) result = drained;
+  if (finalDrain) {
+    std::uint32_t finalBytes = 0;
+    HRESULT drained = DrainLocked(&finalBytes);
+    if (Succeeded(result) && Failed(drained)) result = drained;
+  }
+  if (m_pWaveFile) {
+    HRESULT closed = m_pWaveFile->Close();
+    if (Succeeded(result) && Failed(closed)) result = closed;
+    m_pWaveFile.reset();
+  }
+  m_pCaptureBuffer.reset();
+  return result;
+}
 
+long CAudioRecorder::StopRecording(const char*) {
+  HRESULT result;
+  {
+    std::lock_guard<std::mutex> lock(m_drainMutex);
+    // No buffer: nothing was started, or the recording has ended (a stop, or a failure
+    // on the capture thread, whose result this stop reports).
+    result = m_pCaptureBuffer ? EndRecordingLocked(true) : m_hrEnded;
+  }
+  m_bStopRequested = true;
+  if (m_hStopEvent) m_hStopEvent->Set();
+  // Called from the callback: the thread ends when the callback returns; waiting for
+  // it here would wait for ever.
+  if (OnCaptureThread()) return result;
   if (m_hStopEvent) {
-    m_hStopEvent->Set();
     while (m_hStopEvent->IsSet() && CaptureThreadRuns()) std::this_thread::sleep_for(kStopPollInterval);
   }
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
-  m_pWaveFile.reset();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();
-  // The stopped buffer still holds the ALSA device open; give it back, so that a probe
-  // and other programs can open a device that allows one user at a time.
-  m_pCaptureBuffer.reset();
   return result;
 }

@@ -16,10 +16,11 @@ int CAudioRecorder::EnumerateCaptureDevices() {
 
 HRESULT CAudioRecorder::OpenCaptureDevice(const char* deviceName) {
   if (!deviceName) return E_INVALIDARG;
-  // The capture buffer of a recording that was not stopped is still in use.
-  if (m_pWaveFile) return E_INVALID_CALL;
-  // The buffers of the earlier device go with it.
-  m_pCaptureBuffer.reset();
+  {
+    // The capture buffer of a recording that was not stopped is still in use.
+    std::lock_guard<std::mutex> lock(m_drainMutex);
+    if (m_pCaptureBuffer) return E_INVALID_CALL;
+  }
   m_pCapture.reset();
   return CaptureDevice::Create(deviceName, &m_pCapture);
 }

@@ -2,6 +2,8 @@
 // against devices of the pacer plugin.
 #include <gtest/gtest.h>
 
+#include <alsa/asoundlib.h>
+
 #include <cstring>
 
 #include "recorder/audio_recorder.h"
@@ -82,6 +84,47 @@ TEST_F(CaptureDevicesTest, ShrunkDescriptionLeavesNothingOfTheLongerOne) {
   EXPECT_EQ(0, std::memcmp(buffer, "Short", 6));
   EXPECT_EQ(buffer[6], '#');  // nothing written past the terminator
   EXPECT_STREQ(g_captureDevices[0].description, "Short");
+}
+
+// A description too long for its field is cut before a UTF-8 character that would not
+// fit whole, so the host never receives half a character.
+TEST(CaptureDeviceTableTest, LongDescriptionIsCutAtACharacterBoundary) {
+  struct Case {
+    std::size_t ascii;
+    std::string tail;
+    std::size_t keptBytes;
+  };
+  const std::string e2 = "\xC3\xA9", e3 = "\xE2\x82\xAC", e4 = "\xF0\x9F\x8E\xA4";
+  for (const Case& c : {Case{257, e2, 259},             // ends exactly at the limit
+                        Case{258, e2, 258},             // two-byte character split
+                        Case{257, e3, 257},             // three-byte, one byte too many
+                        Case{256, e4, 256},             // four-byte
+                        Case{255, e4 + e2, 259},        // the second character is cut
+                        Case{300, "", 259}}) {          // plain ASCII: 259 bytes
+    g_captureDeviceCount = 0;
+    std::string text = std::string(c.ascii, 'a') + c.tail;
+    EnumCaptureDeviceProc("mic", text.c_str(), nullptr);
+    ASSERT_EQ(g_captureDeviceCount, 1);
+    EXPECT_EQ(std::string(g_captureDevices[0].description), text.substr(0, c.keptBytes))
+        << c.ascii << " ASCII bytes and " << c.tail.size() << " more";
+  }
+  g_captureDeviceCount = 0;
+}
+
+// A set-up that fails names the step, the device and ALSA's reason.
+TEST_F(CaptureDevicesTest, SetUpFailuresNameTheStepAndTheDevice) {
+  env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100}}});
+  std::unique_ptr<CaptureDevice> device;
+  std::string error;
+  EXPECT_EQ(CaptureDevice::Create("nothing", &device, &error), E_NO_DEVICE);
+  EXPECT_NE(error.find("open for capture on \"nothing\": "), std::string::npos) << error;
+  ASSERT_EQ(CaptureDevice::Create("mic", &device, &error), S_OK);
+  WAVEFORMATEX f{};
+  FormatIndexToWaveFormat(0, &f);  // 8000 Hz, 8-bit: neither is taken
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  std::unique_ptr<CaptureBuffer> buffer;
+  EXPECT_EQ(device->CreateCaptureBuffer(f, f.nAvgBytesPerSec, &buffer, &error), E_BAD_FORMAT);
+  EXPECT_EQ(error, std::string("set format on \"mic\": ") + snd_strerror(-EINVAL));
 }
 
 TEST_F(CaptureDevicesTest, NoDevicesAndBadListArguments) {

@@ -156,4 +156,52 @@ TEST_F(ExportsTest, PlayFileBeforeInitCreatesThePlayer) {
   EXPECT_EQ(PN_GetDeviceNum(), 0);  // still no recorder
 }
 
+// A PN_Record that cannot create its file leaves the device closed: an exclusive device
+// is still free for the probe and for the next recording.
+TEST_F(ExportsTest, FailedRecordLeavesAnExclusiveDeviceFree) {
+  env_.Install({{.name = "usb", .description = "USB microphone", .speed = 16, .exclusive = true}});
+  ASSERT_EQ(PN_Init(), 1);
+  ASSERT_EQ(PN_GetDeviceNum(), 1);
+  ASSERT_EQ(PN_SelectDevice(0), 0);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
+  PN_SelectAudioSetting(&f);
+  EXPECT_EQ(PN_Record("/nonexistent-folder/take.wav", ProgressLog::Callback), 0);
+  EXPECT_EQ(PN_GetAudioSettingNum(0), 16);
+  ASSERT_EQ(PN_Record(wav_.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitForCalls(2));
+  PN_StopRecord(nullptr);
+  ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+std::atomic<bool> g_stoppedFromCallback{false};
+int StopRecordFromCallback(unsigned ms, long value) {
+  ProgressLog::Callback(ms, value);
+  if (ProgressLog::Instance().count == 3) {
+    PN_StopRecord(nullptr);
+    g_stoppedFromCallback = true;
+  }
+  return 0;
+}
+
+// PN_StopRecord from the callback finishes the recording and returns at once; the host
+// records again afterwards.
+TEST_F(ExportsTest, StopRecordFromTheCallbackDoesNotDeadlock) {
+  ASSERT_EQ(PN_Init(), 1);
+  ASSERT_EQ(PN_GetDeviceNum(), 2);
+  ASSERT_EQ(PN_SelectDevice(0), 0);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
+  PN_SelectAudioSetting(&f);
+  ASSERT_EQ(PN_Record(wav_.c_str(), StopRecordFromCallback), 1);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!g_stoppedFromCallback && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(g_stoppedFromCallback);
+  // The next start waits for the ending thread rather than answering busy.
+  ASSERT_EQ(PN_Record(env_.Path("next.wav").c_str(), nullptr), 1);
+  EXPECT_EQ(ProgressLog::Instance().count, 3);
+  ExpectFinishedRecording(env_, wav_, 1024);
+  PN_StopRecord(nullptr);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
+#include "wave/riff_wave_file.h"
 #include "support/recording_fixture.h"
 
 using namespace phonora;
@@ -165,48 +166,49 @@ TEST_F(RecorderTest, FormatTheDeviceRefusesFailsToStart) {
   EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
 }
 
-TEST_F(RecorderTest, UncreatableFileIsNotStarted) {
+// A start that fails gives the device back: on a device that only one may open at a
+// time, the probe still finds its formats.
+TEST_F(RecorderTest, UncreatableFileIsNotStartedAndFreesTheDevice) {
+  env_.Install({{.name = "mic", .description = "Mic", .speed = 16, .exclusive = true}});
   auto recorder = Recorder(mono8k_);
   EXPECT_EQ(recorder->StartRecording("/nonexistent-folder/take.wav", nullptr), 0);
+  recorder->ProbeCaptureFormats();
+  EXPECT_EQ(recorder->FormatCount(), 16);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   // The recorder is not left busy.
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
   recorder->StopRecording(nullptr);
 }
 
-// Waits until the callback calls stop coming (the thread ended or nothing is drained).
-void WaitForQuietCallbacks() {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int seen = -1;
-  while (seen != ProgressLog::Instance().count && std::chrono::steady_clock::now() < end) {
-    seen = ProgressLog::Instance().count;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
-// A device that fails mid-recording: the blocks it captured before are kept, its stop
-// reports the failure, and the stop still finishes the file and frees the recorder.
-TEST_F(RecorderTest, DeviceFailureKeepsCapturedBlocksAndFinishesTheFile) {
-  Install(5 * 1024 + 100);  // frames of 8-bit mono: five whole blocks and a little
+// A device that fails mid-recording: the recording ends on its own thread with the
+// blocks captured before, the last callback carries the failure, the device is given
+// back at once, and the stop reports the failure too.
+TEST_F(RecorderTest, DeviceFailureEndsTheRecordingAndReachesTheHost) {
+  env_.Install({{.name = "mic", .description = "Mic", .failAfterFrames = 5 * 1024 + 100,
+                 .speed = 16, .exclusive = true}});  // five whole blocks and a little
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
-  WaitForQuietCallbacks();
-  EXPECT_LT(recorder->StopRecording(nullptr), 0);
+  ASSERT_EQ(WaitForFailure(), E_DEVICE_FAILED);
+  // Finished before the host does anything: the file is whole and the device free.
   std::uint32_t bytes = 0;
   ExpectFinishedRecording(env_, wav_, 1024, &bytes);
   EXPECT_EQ(bytes, 5u * 1024);
-  EXPECT_LE(recorder->GetElapsedMs(), 5u * 128);
+  recorder->ProbeCaptureFormats();
+  EXPECT_EQ(recorder->FormatCount(), 16);
+  EXPECT_EQ(recorder->StopRecording(nullptr), E_DEVICE_FAILED);
+  ExpectFailureReportedOnceAtTheEnd(E_DEVICE_FAILED);
+  EXPECT_EQ(recorder->GetElapsedMs(), 5u * 128);
+  ExpectFinishedRecording(env_, wav_, 1024);
 
   Install(0);
   EXPECT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
-  recorder->StopRecording(nullptr);
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
 }
 
-// The file stops growing (a size limit stands in for a full disk): the thread's drain
-// fails and ends the thread after one last callback; the stop's final drain fails as
-// well, yet the stop ends and the recorder is not left busy.
-TEST_F(RecorderTest, FailingFileEndsTheThreadAndTheStopStillCompletes) {
+// The disk fills up (a file-size limit stands in for it): the recording ends, its
+// header says exactly what reached the disk, and the host hears of it.
+TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -215,20 +217,68 @@ TEST_F(RecorderTest, FailingFileEndsTheThreadAndTheStopStillCompletes) {
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
-  WaitForQuietCallbacks();
-  std::uint32_t timeAtFailure = recorder->GetElapsedMs();
+  long failure = WaitForFailure();
   long stopped = recorder->StopRecording(nullptr);
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_LT(stopped, 0);
-  EXPECT_LT(timeAtFailure, 24u * 128);  // the thread stopped draining early
-  EXPECT_EQ(recorder->GetElapsedMs(), timeAtFailure);
-  auto bytes = ReadFileBytes(wav_);
-  ASSERT_GE(bytes.size(), 56u + 8192);
-  EXPECT_TRUE(std::equal(bytes.begin() + 56, bytes.begin() + 56 + 8192, env_.KnownData().begin()));
+  EXPECT_EQ(failure, E_WRITE_FAILED);
+  EXPECT_EQ(stopped, E_WRITE_FAILED);
+  ExpectFailureReportedOnceAtTheEnd(E_WRITE_FAILED);
+  std::uint32_t bytes = 0;
+  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  EXPECT_EQ(bytes, 8192u);  // the half-written second buffer is cut away
+  EXPECT_EQ(std::filesystem::file_size(wav_), 56u + 8192);
 
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
   recorder->StopRecording(nullptr);
   ExpectFinishedRecording(env_, wav_, 1024);
+}
+
+// A recording that reaches the largest size the WAV header can state ends there (the
+// limit is lowered for the test: 4 GiB would take hours).
+TEST_F(RecorderTest, RecordingEndsAtTheLargestSizeTheFileCanState) {
+  auto recorder = Recorder(mono8k_);
+  CRiffWaveFile::LimitDataForTesting(5 * 1024 + 512);
+  int started = recorder->StartRecording(wav_.c_str(), ProgressLog::Callback);
+  CRiffWaveFile::LimitDataForTesting(0);
+  ASSERT_EQ(started, 1);
+  ASSERT_EQ(WaitForFailure(), E_FILE_TOO_LARGE);
+  EXPECT_EQ(recorder->StopRecording(nullptr), E_FILE_TOO_LARGE);
+  ExpectFailureReportedOnceAtTheEnd(E_FILE_TOO_LARGE);
+  auto wav = ParseWav(wav_);
+  ASSERT_TRUE(wav.wellFormed);
+  EXPECT_EQ(wav.dataSize, 5u * 1024 + 512);
+  for (std::size_t i = 0; i < wav.data.size(); ++i) ASSERT_EQ(wav.data[i], env_.KnownByte(i)) << i;
+}
+
+std::atomic<CAudioRecorder*> g_stopFromCallback{nullptr};
+
+// The host stops the recording from its own callback: the stop finishes the file and
+// returns without waiting for the thread it runs on; no callback follows.
+TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
+  auto recorder = Recorder(mono8k_);
+  g_stopFromCallback = recorder.get();
+  ProgressLog::Instance().hook = [](unsigned ms, long) {
+    CAudioRecorder* recorder = g_stopFromCallback.load();
+    if (ms >= 3 * 128 && recorder) {
+      recorder->StopRecording(nullptr);
+      recorder->StartRecording("/tmp/never.wav", nullptr);  // busy: refused
+      g_stopFromCallback = nullptr;
+    }
+  };
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  // The next start waits for the ending thread instead of reporting busy.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_stopFromCallback && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(g_stopFromCallback, nullptr);
+  auto calls = ProgressLog::Instance().Calls();
+  ExpectFinishedRecording(env_, wav_, 1024);
+  EXPECT_FALSE(std::filesystem::exists("/tmp/never.wav"));
+  ASSERT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
+  EXPECT_EQ(ProgressLog::Instance().Calls().size(), calls.size());
+  EXPECT_GE(calls.back().first, 3u * 128);
+  recorder->StopRecording(nullptr);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {

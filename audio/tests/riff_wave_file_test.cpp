@@ -206,10 +206,53 @@ TEST_F(RiffWaveFileTest, WriteAndCloseWithoutFileOrWithNullPointers) {
   EXPECT_EQ(std::filesystem::file_size(path_), 56u);
 }
 
-// A file that stops growing while samples flow (a file-size limit stands in for a
-// full disk): the writer counts what it stored, stays open, and its close reports the
-// failure and still lets the file go.
-TEST_F(RiffWaveFileTest, FailedBufferWriteIsReportedAndCounted) {
+// A file that stops growing while samples flow (a file-size limit stands in for a full
+// disk): the writer counts what it stored, and its close keeps the whole frames that
+// reached the disk and writes sizes that say exactly that, without one more byte.
+TEST_F(RiffWaveFileTest, FileThatCannotGrowIsFinishedWithWhatReachedTheDisk) {
+  struct Case {
+    const char* name;
+    std::uint64_t room;  // bytes the file may hold
+    std::size_t bytes;   // sample bytes given to Write
+    HRESULT write;
+    std::uint32_t stored, kept;
+  };
+  const Case cases[] = {
+      // The second write-out fails half-way: its part on the disk is cut away again.
+      {"buffer", 56 + kRiffBufferSize + 100, 3 * kRiffBufferSize, E_WRITE_FAILED,
+       2 * kRiffBufferSize, kRiffBufferSize},
+      // Every sample byte fits, the pad byte of the odd count does not: one byte goes.
+      {"pad", 56 + kRiffBufferSize + 1, kRiffBufferSize + 1, S_OK, kRiffBufferSize + 1,
+       kRiffBufferSize},
+  };
+  signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WAVEFORMATEX f = PcmFormat(8000, 8, 1);
+    CRiffWaveFile wav;
+    ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = c.room;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto data = Pattern(c.bytes, 5);
+    std::uint32_t written = 0;
+    HRESULT hr = wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written);
+    HRESULT closed = wav.Close();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(hr, c.write);
+    EXPECT_EQ(written, c.stored);
+    EXPECT_EQ(closed, E_WRITE_FAILED);
+    EXPECT_EQ(wav.Close(), CO_E_NOTINITIALIZED);
+    auto b = ReadFileBytes(path_);
+    ExpectPcmHeader(b, f, c.kept);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + c.kept, b.begin() + 56));
+  }
+}
+
+// While the buffer cannot go out, later writes fail too and store nothing more.
+TEST_F(RiffWaveFileTest, WritesAfterAFailedWriteOutStoreNothing) {
   WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   CRiffWaveFile wav;
   ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
@@ -217,23 +260,65 @@ TEST_F(RiffWaveFileTest, FailedBufferWriteIsReportedAndCounted) {
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  small.rlim_cur = 56 + kRiffBufferSize + 100;
+  small.rlim_cur = 56 + kRiffBufferSize / 2;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto data = Pattern(3 * kRiffBufferSize, 5);
+  auto data = Pattern(2 * kRiffBufferSize, 1);
   std::uint32_t written = 0, writtenAgain = 9;
   HRESULT hr = wav.Write(static_cast<std::uint32_t>(data.size()), data.data(), &written);
   HRESULT again = wav.Write(1, data.data(), &writtenAgain);
   HRESULT closed = wav.Close();
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(hr, E_FAIL);
-  EXPECT_EQ(written, 2 * kRiffBufferSize);  // one buffer went out, one is stored
-  EXPECT_EQ(again, E_FAIL);                 // the full buffer still cannot go out
+  EXPECT_EQ(hr, E_WRITE_FAILED);
+  EXPECT_EQ(written, kRiffBufferSize);
+  EXPECT_EQ(again, E_WRITE_FAILED);
   EXPECT_EQ(writtenAgain, 0u);
-  EXPECT_EQ(closed, E_FAIL);
-  EXPECT_EQ(wav.Close(), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(closed, E_WRITE_FAILED);
+  ExpectPcmHeader(ReadFileBytes(path_), f, 0);
+}
+
+// The "data" chunk stops where the 32-bit RIFF size would wrap: whole frames, even.
+TEST_F(RiffWaveFileTest, DataLimitIsTheLargestSizeTheHeaderCanState) {
+  struct Case {
+    WAVEFORMATEX format;
+    std::uint32_t limit;
+  };
+  WAVEFORMATEX adpcm = PcmFormat(8000, 4, 1);
+  adpcm.wFormatTag = 2;
+  adpcm.cbSize = 0;
+  for (const Case& c : {Case{PcmFormat(44100, 16, 2), 0xFFFFFFFFu - 48 - 3},  // multiple of 4
+                        Case{PcmFormat(8000, 8, 1), 0xFFFFFFFFu - 48 - 1},    // even
+                        Case{PcmFormat(22050, 16, 1), 0xFFFFFFFFu - 48 - 1},
+                        Case{adpcm, 0xFFFFFFFFu - 50 - 1}}) {                // 18-byte "fmt "
+    CRiffWaveFile wav;
+    ASSERT_EQ(wav.Open(path_.c_str(), &c.format, CRiffWaveFile::kModeWrite), S_OK);
+    EXPECT_EQ(wav.DataLimit(), c.limit);
+    // RIFF size = header after offset 8 + data: still a 32-bit number.
+    EXPECT_EQ(wav.Close(), S_OK);
+    auto b = ReadFileBytes(path_);
+    EXPECT_LE(std::uint64_t{b.size()} - 8 + c.limit, 0xFFFFFFFFull);
+    EXPECT_GT(std::uint64_t{b.size()} - 8 + c.limit + 4, 0xFFFFFFFFull);
+  }
+}
+
+// At the limit the bytes that fit are stored, the rest refused, and the file is whole.
+TEST_F(RiffWaveFileTest, WritesStopAtTheDataLimit) {
+  CRiffWaveFile::LimitDataForTesting(1002);  // lowered to whole 4-byte frames: 1000
+  WAVEFORMATEX f = PcmFormat(44100, 16, 2);
+  CRiffWaveFile wav;
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  CRiffWaveFile::LimitDataForTesting(0);
+  EXPECT_EQ(wav.DataLimit(), 1000u);
+  auto data = Pattern(1200, 3);
+  std::uint32_t written = 0;
+  EXPECT_EQ(wav.Write(600, data.data(), &written), S_OK);
+  EXPECT_EQ(wav.Write(600, data.data() + 600, &written), E_FILE_TOO_LARGE);
+  EXPECT_EQ(written, 400u);
+  EXPECT_EQ(wav.Write(4, data.data(), &written), E_FILE_TOO_LARGE);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(wav.Close(), S_OK);
   auto b = ReadFileBytes(path_);
-  EXPECT_EQ(Le32(b, 52), 0u);  // never written back
-  EXPECT_TRUE(std::equal(data.begin(), data.begin() + kRiffBufferSize, b.begin() + 56));
+  ExpectPcmHeader(b, f, 1000);
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + 1000, b.begin() + 56));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "wave/riff_wave_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,6 +9,22 @@
 using namespace phonora;
 
 namespace {
+
+std::atomic<std::uint32_t> g_testDataLimit{0};
+
+// Whole frames, and an even count so that the chunk never needs a pad byte: a file
+// cut short by a full disk must be finishable without one more byte of space.
+std::uint32_t FrameUnitOf(const WAVEFORMATEX& format) {
+  std::uint32_t unit = format.wFormatTag == WAVE_FORMAT_PCM && format.nBlockAlign ? format.nBlockAlign : 1;
+  return unit % 2 ? unit * 2 : unit;
+}
+
+// The RIFF size counts everything after its own field: the header bytes from offset 8
+// up to the samples, then the samples.
+std::uint32_t DataLimitFor(std::uint32_t dataOffset, std::uint32_t unit) {
+  std::uint64_t room = 0xFFFFFFFFull - (dataOffset - 8u);
+  return static_cast<std::uint32_t>(room - room % unit);
+}
 
 // Closes a file whose writing could not go on; the writer then holds no file.
 HRESULT Abandon(RiffFile** file) {
@@ -46,8 +63,15 @@ HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::i
   if (RiffCreateChunk(m_hFile, &m_chunk, 0) != RIFF_OK ||
       RiffGetInfo(m_hFile, &m_bufferInfo) != RIFF_OK)
     return Abandon(&m_hFile);
+  m_dwFrameUnit = FrameUnitOf(*format);
+  m_dwDataLimit = DataLimitFor(m_chunk.dwDataOffset, m_dwFrameUnit);
+  if (std::uint32_t test = g_testDataLimit.load())
+    m_dwDataLimit = std::min(m_dwDataLimit, test - test % m_dwFrameUnit);
+  m_dwDataStored = 0;
   return S_OK;
 }
+
+void CRiffWaveFile::LimitDataForTesting(std::uint32_t bytes) { g_testDataLimit.store(bytes); }
 
 HRESULT CRiffWaveFile::WriteHeader(const WAVEFORMATEX* format) {
   m_riffChunk = {};
@@ -77,18 +101,20 @@ HRESULT CRiffWaveFile::Write(std::uint32_t bytes, const std::uint8_t* data,
   if (!m_hFile) return CO_E_NOTINITIALIZED;
   if (!data || !written) return E_INVALIDARG;
   *written = 0;
-  while (*written < bytes) {
+  const std::uint32_t accepted = std::min(bytes, m_dwDataLimit - m_dwDataStored);
+  while (*written < accepted) {
     if (m_bufferInfo.pchNext == m_bufferInfo.pchEndWrite) {
       m_bufferInfo.dwFlags |= RIFF_DIRTY;
-      if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_FAIL;
+      if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_WRITE_FAILED;
     }
     auto room = static_cast<std::uint32_t>(m_bufferInfo.pchEndWrite - m_bufferInfo.pchNext);
-    std::uint32_t run = std::min(room, bytes - *written);
+    std::uint32_t run = std::min(room, accepted - *written);
     std::memcpy(m_bufferInfo.pchNext, data + *written, run);
     m_bufferInfo.pchNext += run;
     *written += run;
+    m_dwDataStored += run;
   }
-  return S_OK;
+  return accepted < bytes ? E_FILE_TOO_LARGE : S_OK;
 }
 
 HRESULT CRiffWaveFile::ReadHeader() {
@@ -138,9 +164,14 @@ HRESULT CRiffWaveFile::Close() {
     return S_OK;
   }
   m_bufferInfo.dwFlags |= RIFF_DIRTY;
-  if (RiffSetInfo(m_hFile, &m_bufferInfo) != RIFF_OK || RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK ||
-      RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK)
-    return Abandon(&m_hFile);
+  if (RiffSetInfo(m_hFile, &m_bufferInfo) != RIFF_OK) return Abandon(&m_hFile);
+  HRESULT result = S_OK;
+  if (RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK) {
+    // The last bytes (or the pad byte) found no room: finish with what reached the disk.
+    if (Failed(KeepWhatReachedTheDisk())) return Abandon(&m_hFile);
+    result = E_WRITE_FAILED;
+  }
+  if (RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK) return Abandon(&m_hFile);
 
   // The "fact" value said "length unknown" while the file grew; it ends as 0.
   RiffSeek(m_hFile, 0, SEEK_SET);
@@ -155,5 +186,17 @@ HRESULT CRiffWaveFile::Close() {
   if (RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK) return Abandon(&m_hFile);
   RiffResult closed = RiffClose(m_hFile);
   m_hFile = nullptr;
-  return closed == RIFF_OK ? S_OK : E_FAIL;
+  return closed == RIFF_OK ? result : E_FAIL;
+}
+
+// Drops the bytes still in the I/O buffer and cuts the file after the last whole frame
+// that reached the disk (a write-out that failed half-way may have left a part of the
+// buffer behind it), so that the "data" size written next says exactly what is there.
+HRESULT CRiffWaveFile::KeepWhatReachedTheDisk() {
+  if (RiffDiscardBuffer(m_hFile, &m_bufferInfo) != RIFF_OK) return E_FAIL;
+  const std::uint64_t start = m_chunk.dwDataOffset;
+  std::uint64_t kept = RiffTell(m_hFile) - start;
+  kept -= kept % m_dwFrameUnit;
+  if (RiffTruncate(m_hFile, start + kept) != RIFF_OK) return E_FAIL;
+  return RiffAscend(m_hFile, &m_chunk, 0) == RIFF_OK ? S_OK : E_FAIL;
 }

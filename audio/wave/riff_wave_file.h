@@ -2,6 +2,11 @@
 // "data" chunks; the sample bytes go straight into the RIFF file's I/O buffer.
 // Destroying the writer finishes the file (chunk sizes, pad byte, "fact" value 0).
 // One thread at a time; the caller keeps Write, Close and destruction apart.
+//
+// A file that cannot grow (a full disk, a size limit) is still finished: Close keeps
+// the sample bytes that reached the disk, cut to whole frames, and writes sizes that
+// say exactly that; patching the header takes no new space. The "data" chunk never
+// grows past what the 32-bit RIFF sizes can state.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +32,20 @@ class CRiffWaveFile {
   // finds its "data" chunk. S_OK, E_FAIL, or E_INVALIDARG for a null path.
   phonora::HRESULT Open(const char* path, const WAVEFORMATEX* format, std::int32_t mode);
   // Appends bytes to the "data" chunk; *written counts the bytes stored, also on failure.
+  // E_WRITE_FAILED when the I/O buffer cannot be written out (the next Write tries
+  // again); E_FILE_TOO_LARGE when the bytes would take the chunk past DataLimit(): the
+  // bytes up to the limit are stored, the rest dropped.
   phonora::HRESULT Write(std::uint32_t bytes, const std::uint8_t* data, std::uint32_t* written);
-  // Finishes and closes the file; CO_E_NOTINITIALIZED without one.
+  // Finishes and closes the file; CO_E_NOTINITIALIZED without one. E_WRITE_FAILED
+  // when the last sample bytes could not reach the disk (the file is finished with
+  // what did), E_FAIL when the file could not be finished.
   phonora::HRESULT Close();
+
+  // Most sample bytes the open file takes: a whole number of frames, even (no pad
+  // byte), with the RIFF size still below 2^32.
+  std::uint32_t DataLimit() const { return m_dwDataLimit; }
+  // Tests: lowers the limit of files opened from now on (0: back to the format's own).
+  static void LimitDataForTesting(std::uint32_t bytes);
 
   // Read mode: the file's format record (18 + cbSize bytes), or null; the size of
   // its "data" chunk.
@@ -42,6 +58,7 @@ class CRiffWaveFile {
   phonora::HRESULT WriteHeader(const WAVEFORMATEX* format);
   phonora::HRESULT ReadHeader();
   phonora::HRESULT RewindData();
+  phonora::HRESULT KeepWhatReachedTheDisk();
 
   std::unique_ptr<std::uint8_t[]> m_pReadFormat;
   phonora::RiffFile* m_hFile = nullptr;
@@ -50,4 +67,7 @@ class CRiffWaveFile {
   std::uint32_t m_dwDataSize = 0;
   phonora::RiffBufferInfo m_bufferInfo;
   std::int32_t m_nMode = 0;
+  std::uint32_t m_dwFrameUnit = 2;   // sample bytes are kept in multiples of this
+  std::uint32_t m_dwDataLimit = 0;
+  std::uint32_t m_dwDataStored = 0;  // sample bytes accepted by Write
 };

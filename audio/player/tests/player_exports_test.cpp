@@ -49,4 +49,24 @@ TEST_F(PlayerExportsTest, SecondPlayIsRefusedThenStopPlayEndsTheFirst) {
   ExpectWellFormed(g_second.Calls());
 }
 
+int StopPlayFromCallback(unsigned int ms, long value) {
+  FirstProgress(ms, value);
+  if (ms >= 200 && value != 100) PN_StopPlay(nullptr);
+  return 0;
+}
+
+// PN_StopPlay from the player's own callback returns at once instead of waiting for the
+// thread it runs on; the next PN_PlayFile plays again.
+TEST_F(PlayerExportsTest, StopPlayFromTheCallbackDoesNotDeadlock) {
+  ASSERT_EQ(PN_Init(), 1);
+  ASSERT_EQ(PN_PlayFile(Fixture("tone-44k-stereo.mp3").c_str(), StopPlayFromCallback), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  ExpectWellFormed(g_first.Calls());
+  g_first.Clear();
+  ASSERT_EQ(PN_PlayFile(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForPosition(100, kPatience));
+  PN_StopPlay(nullptr);
+  ExpectWellFormed(g_first.Calls());
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
 // The media layer on the committed fixtures: which reader takes a file, exact lengths,
 // decoding, and the reader's answers for files that cannot be played. Nothing here plays.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -86,6 +90,9 @@ class UnplayableFiles : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("player_media_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "empty.mp3").close();
+    // Opening a FIFO without a writer blocks in open() unless the reader avoids it.
+    EXPECT_EQ(mkfifo((dir_ / "pipe.mp3").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder.wav");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -94,7 +101,8 @@ class UnplayableFiles : public ::testing::Test {
 
 TEST_F(UnplayableFiles, NoReaderTakesThem) {
   const std::string files[] = {(dir_ / "missing.mp3").string(), (dir_ / "empty.mp3").string(),
-                               Fixture("not-audio.txt"), ""};
+                               (dir_ / "pipe.mp3").string(),    (dir_ / "folder.wav").string(),
+                               Fixture("not-audio.txt"),        ""};
   for (const auto& file : files) {
     EXPECT_EQ(media::OpenMpegSource(file), nullptr) << file;
     EXPECT_EQ(media::OpenPcmSource(file), nullptr) << file;
@@ -103,6 +111,54 @@ TEST_F(UnplayableFiles, NoReaderTakesThem) {
     EXPECT_FALSE(stream.OpenFile(file, true)) << file;
     EXPECT_EQ(stream.GetDuration(), 0) << file;
   }
+}
+
+// The MPEG length scan reads the whole file; every read looks at the stop first, so a
+// stop ends the opening of a file of any size.
+TEST_F(UnplayableFiles, MpegScanEndsWhenCancelled) {
+  const fs::path big = dir_ / "long.mp3";
+  {
+    std::ofstream out(big, std::ios::binary);
+    std::ifstream in(Fixture("tone-44k-stereo.mp3"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (int i = 0; i < 20; ++i) out << bytes;
+  }
+  const std::atomic<bool> go{false}, stop{true};
+  EXPECT_NE(media::OpenMpegSource(big.string(), &go), nullptr);
+  EXPECT_EQ(media::OpenMpegSource(big.string(), &stop), nullptr);
+  MediaStream stream;
+  stream.AddMpegDecoder();
+  EXPECT_FALSE(stream.OpenFile(big.string(), false, &stop));
+}
+
+// Neither decoder library writes to the host's standard error, also for MPEG files that
+// make libmpg123 warn (here: several files joined, each with its own info tag).
+TEST_F(UnplayableFiles, OpeningFilesWritesNothingToStandardError) {
+  const fs::path joined = dir_ / "joined.mp3";
+  {
+    std::ofstream out(joined, std::ios::binary);
+    std::ifstream in(Fixture("tone-44k-stereo.mp3"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (int i = 0; i < 5; ++i) out << bytes;
+  }
+  const fs::path captured = dir_ / "stderr.txt";
+  fflush(stderr);
+  const int saved = dup(2);
+  const int sink = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(sink, 0);
+  dup2(sink, 2);
+  bool opened = false;
+  {
+    MediaStream stream;
+    stream.AddMpegDecoder();
+    opened = stream.OpenFile(joined.string(), false);
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(sink);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(fs::file_size(captured), 0u);
 }
 
 TEST_F(UnplayableFiles, ReaderIsBuiltButHasNoDuration) {

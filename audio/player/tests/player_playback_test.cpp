@@ -3,12 +3,14 @@
 // cannot be played, and a device that fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -66,11 +68,13 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
 
     const auto calls = g_first.Calls();
     ExpectWellFormed(calls);
-    // Many reports over the playback, climbing close to the whole length.
-    ASSERT_GE(calls.size(), 20u);
+    // Several reports a second (four, fewer on a loaded machine), climbing close to the
+    // whole length: the last one comes at most two passes of a quarter second before it.
+    ASSERT_GE(calls.size(), static_cast<size_t>(track.length.count() * 2 / 1000));
     const Call& last = calls[calls.size() - 2];
-    EXPECT_GE(last.ms + 250, static_cast<unsigned>(track.length.count()));
-    EXPECT_GE(last.value, 85);
+    const auto lengthMs = static_cast<unsigned>(track.length.count());
+    EXPECT_GE(last.ms + 500, lengthMs);
+    EXPECT_NEAR(last.value, last.ms * 100 / lengthMs, 1);
     EXPECT_GT(last.value, calls.front().value);
     // Paced by the device: about the file's length, with room for a slow machine.
     EXPECT_GE(took, track.length * 8 / 10);
@@ -127,15 +131,18 @@ TEST_F(PlayerTest, SecondStartWhilePlayingIsRefusedAndTheFirstGoesOn) {
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   const auto calls = g_first.Calls();
   ExpectWellFormed(calls);
-  // Still the first file: it went on to its own 2 s, past the 1 s of the second.
-  EXPECT_GE(calls[calls.size() - 2].ms, 1750u);
+  // Still the first file: it went on toward its own 2 s (the last report comes up to two
+  // quarter-second passes before the end), well past the 1 s of the second.
+  EXPECT_GE(calls[calls.size() - 2].ms, 1500u);
   EXPECT_TRUE(g_second.Calls().empty());
 }
 
 TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
   std::ofstream(env_.Path("empty.mp3")).close();
+  // A FIFO would hold the play thread in open(), and every stop after it, for ever.
+  ASSERT_EQ(mkfifo(env_.Path("pipe.mp3").c_str(), 0600), 0);
   const std::string files[] = {env_.Path("missing.mp3"), env_.Path("empty.mp3"),
-                               Fixture("not-audio.txt"), ""};
+                               env_.Path("pipe.mp3"), Fixture("not-audio.txt"), ""};
   CAudioPlayer player;
   for (const auto& file : files) {
     g_first.Clear();
@@ -190,6 +197,33 @@ TEST_F(PlayerTest, ReaderChoosesDecodersByTheFileName) {
     ASSERT_EQ(reader.OpenStream(CMediaStreamReader::kOpenRun), 1) << c.name;
     EXPECT_EQ(reader.Duration(), c.duration) << c.name;
   }
+}
+
+std::atomic<CAudioPlayer*> g_stopFromCallback{nullptr};
+int StopFromCallback(unsigned int ms, long value) {
+  FirstProgress(ms, value);
+  CAudioPlayer* player = g_stopFromCallback.load();
+  if (ms >= 300 && player) {
+    player->StopPlayback();  // returns at once: the thread is this one
+    g_stopFromCallback = nullptr;
+  }
+  return 0;
+}
+
+// The host stops from its own callback: no deadlock, the playback ends with its final
+// call, and the player plays again.
+TEST_F(PlayerTest, StopFromTheCallbackEndsThePlayback) {
+  CAudioPlayer player;
+  g_stopFromCallback = &player;
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), StopFromCallback), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  const auto calls = g_first.Calls();
+  ExpectWellFormed(calls);
+  EXPECT_LT(calls[calls.size() - 2].ms, 1500u);
+  g_first.Clear();
+  ASSERT_EQ(player.StartPlayback(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
+  ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+  ExpectWellFormed(g_first.Calls());
 }
 
 TEST_F(PlayerTest, StopWithoutPlaybackReturnsAtOnce) {

@@ -35,6 +35,8 @@ struct ProgressLog {
   std::atomic<int> count{0};
   std::atomic<int> sleepMs{0};        // how long each call blocks
   std::atomic<unsigned> sleepAtMs{0}; // block once when the time reaches this (0: never)
+  // Runs inside the callback after the call was logged (a host that acts from it).
+  std::atomic<void (*)(unsigned ms, long value)> hook{nullptr};
 
   static ProgressLog& Instance() {
     static ProgressLog log;
@@ -46,6 +48,7 @@ struct ProgressLog {
     count = 0;
     sleepMs = 0;
     sleepAtMs = 0;
+    hook = nullptr;
   }
   static int Callback(unsigned ms, long value) {
     ProgressLog& log = Instance();
@@ -58,6 +61,7 @@ struct ProgressLog {
     if (at && ms >= at && log.sleepAtMs.compare_exchange_strong(at, 0))
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     if (int pause = log.sleepMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    if (auto act = log.hook.load()) act(ms, value);
     return 0;
   }
   std::vector<std::pair<unsigned, long>> Calls() {
@@ -74,6 +78,26 @@ inline bool WaitForCalls(int calls, std::chrono::milliseconds limit = std::chron
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Waits until a call reports a failure (a negative second argument) and returns it;
+// 0 when none came within the limit.
+inline long WaitForFailure(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    for (auto [ms, value] : ProgressLog::Instance().Calls())
+      if (value < 0) return value;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+// The failure came once, as the last call; every call before it reported progress.
+inline void ExpectFailureReportedOnceAtTheEnd(long failure) {
+  auto calls = ProgressLog::Instance().Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().second, failure);
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].second, 1) << i;
 }
 
 // A finished recording: well-formed, whole notify blocks, and exactly the start of the
