@@ -27,6 +27,23 @@ int PollUntil(pollfd* entries, nfds_t count, Deadline deadline) {
 
 }  // namespace
 
+TransferPace::TransferPace(std::chrono::milliseconds grace, std::uint64_t bytesPerSecond,
+                           std::chrono::milliseconds perWait)
+    : start_(Clock::now()),
+      grace_(grace),
+      bytesPerSecond_(std::max<std::uint64_t>(bytesPerSecond, 1)),
+      perWait_(perWait) {}
+
+Deadline TransferPace::Next(std::uint64_t done) const {
+  // In milliseconds, capped far beyond any real transfer so that the sum cannot overflow.
+  const double earnedMs = std::min(static_cast<double>(done) * 1000.0 /
+                                       static_cast<double>(bytesPerSecond_),
+                                   1e12);
+  const Deadline paced =
+      start_ + grace_ + std::chrono::milliseconds(static_cast<long long>(earnedMs));
+  return std::min(paced, DeadlineAfter(perWait_));
+}
+
 int WaitReady(int fd, short events, Deadline deadline) {
   pollfd entry{fd, events, 0};
   const int ready = PollUntil(&entry, 1, deadline);
@@ -59,6 +76,35 @@ bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error)
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
+               LastError& error) {
+  while (!data.empty()) {
+    // A bounded slice per wait, so that the deadline follows the bytes as they go.
+    constexpr std::size_t kSlice = 1 << 20;
+    const std::string_view slice = data.substr(0, kSlice);
+    const int ready = WaitReady(fd, POLLOUT, pace.Next(done));
+    if (ready == 0) {
+      error = {ErrorCode::kTimeout, "Sending to the FTP server timed out"};
+      return false;
+    }
+    ssize_t sent = -1;
+    if (ready > 0) {
+      sent = RetryOnInterrupt([&] {
+        return ActiveSystemCalls().send(fd, slice.data(), slice.size(), MSG_NOSIGNAL);
+      });
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    }
+    if (sent < 0) {
+      error = {ErrorCode::kConnectionAborted,
+               "The connection to the FTP server was lost: " + ErrnoText(errno)};
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(sent));
+    done += static_cast<std::uint64_t>(sent);
   }
   return true;
 }
