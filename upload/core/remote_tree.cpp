@@ -51,8 +51,8 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
     return false;
   }
   if (here == expected) return true;
-  TakeError("The FTP server put the client in \"" + here + "\" instead of \"" + expected +
-            "\"; nothing more was deleted");
+  TakeError("The FTP server did not put the client where it asked to go, so nothing more "
+            "was deleted: \"" + here + "\" instead of \"" + expected + "\"");
   return false;
 }
 
@@ -71,8 +71,8 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   const std::size_t slash = trimmed.rfind('/');
   const std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   if (SendableName(leaf).empty() || !net::IsSafeArgument(leaf)) {
-    TakeError("The remote folder \"" + remoteDir + "\" was not removed: its name cannot be "
-              "sent to the server safely");
+    TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+              remoteDir + "\"");
     return 0;
   }
   std::string parent = start;
@@ -101,13 +101,17 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
   const std::string folder = JoinRemote(parent, name);
   const std::string sendable = SendableName(name);
   if (sendable.empty()) {
-    TakeError("The remote folder \"" + folder + "\" was not removed: its name cannot be "
-              "sent to the server safely");
+    TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+              folder + "\"");
     return 0;
   }
-  if (depth >= ActiveRemovalLimits().depth || budget.entriesLeft == 0) {
-    TakeError("The remote folder \"" + folder + "\" was not removed: the tree is deeper or "
-              "larger than a removal may go");
+  if (depth >= ActiveRemovalLimits().depth) {
+    TakeError("The remote tree is deeper than a removal may go: \"" + folder + "\"");
+    return 0;
+  }
+  if (budget.entriesLeft == 0) {
+    TakeError("The remote tree holds more entries than a removal may handle: \"" + folder +
+              "\"");
     return 0;
   }
   --budget.entriesLeft;
@@ -130,8 +134,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         if (entry.empty() || find.IsDots()) continue;
         if (budget.entriesLeft == 0) {
           release();
-          TakeError("The remote folder \"" + folder + "\" was not removed: it holds more "
-                    "entries than a removal may handle");
+          TakeError("The remote tree holds more entries than a removal may handle: \"" +
+                    folder + "\"");
           return 0;
         }
         --budget.entriesLeft;
@@ -139,8 +143,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
           const std::uint64_t cost = entry.size() + sizeof(std::string);
           if (cost > budget.pendingNameBytesLeft) {
             release();
-            TakeError("The remote folder \"" + folder + "\" was not removed: it holds more "
-                      "subfolders than a removal may remember");
+            TakeError("The remote tree holds more subfolders than a removal may remember: \"" +
+                      folder + "\"");
             return 0;
           }
           budget.pendingNameBytesLeft -= cost;
@@ -151,8 +155,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         const std::string file = SendableName(entry);
         if (file.empty()) {
           release();
-          TakeError("The remote file \"" + JoinRemote(folder, entry) + "\" was not deleted: "
-                    "its name cannot be sent to the server safely");
+          TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+                    JoinRemote(folder, entry) + "\"");
           return 0;
         }
         if (!connection.Remove(file)) {

@@ -13,6 +13,8 @@ misbehaviour:
   --tree-name-length N with --endless-tree: names of N characters (default 1)
   --cwd-lands-in P    every CWD succeeds, PWD then answers P (a server that expands names)
   --pwd-reply R       PWD is answered with R verbatim
+  --pwd-no-doubling   PWD does not double the quotes inside the directory name
+  --echo-pass         a login is refused with a reply that repeats the password
   --endless-preliminary CMD  answer CMD with a 150 line every 0.3 s, for ever
   --drip-listing      every listing sends one byte every 0.3 s, for ever
   --huge-listing N    every listing is N bytes of file entries
@@ -44,6 +46,8 @@ def main():
     parser.add_argument("--tree-name-length", type=int, default=1)
     parser.add_argument("--cwd-lands-in")
     parser.add_argument("--pwd-reply")
+    parser.add_argument("--pwd-no-doubling", action="store_true")
+    parser.add_argument("--echo-pass", action="store_true")
     parser.add_argument("--endless-preliminary")
     parser.add_argument("--drip-listing", action="store_true")
     parser.add_argument("--long-reply", type=int)
@@ -94,6 +98,12 @@ def main():
                 self.virtual_cwd = options.cwd_lands_in or posixpath.normpath(
                     posixpath.join(getattr(self, "virtual_cwd", "/"), arg))
                 self.respond('250 "%s" is the current directory.' % self.virtual_cwd)
+                return
+            if cmd == "PASS" and options.echo_pass:
+                self.respond("530 Login incorrect with password " + arg)
+                return
+            if self.authenticated and cmd == "PWD" and options.pwd_no_doubling:
+                self.respond('257 "%s" is the current directory.' % self.fs.cwd)
                 return
             if self.authenticated and cmd == "PWD" and options.pwd_reply:
                 self.respond(options.pwd_reply)
