@@ -102,6 +102,8 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
   try {
     const std::string mirrored = RemoteDirFor(localDir);
     const std::string base = SetTrailingSeparator(m_strRemoteDir, false);
+    RemoteNames remoteNames;  // listed for this folder's first file
+    if (mirrored != base) remoteNames.emplace();  // a folder made here is known to be empty
     if (mirrored != base && !m_pConnection->CreateDirectory(mirrored)) {
       // The server's reason goes to the caller whichever way this ends.
       TakeError(m_pConnection->GetLastError());
@@ -115,7 +117,6 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
         return UL_E_MAKE_DIR;
       }
     }
-    RemoteNames remoteNames;  // listed for this folder's first file
     for (const local::Entry& entry : entries) {
       const std::string path = JoinLocal(localDir, entry.name);
       int result = UL_OK;
