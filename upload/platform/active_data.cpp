@@ -20,6 +20,21 @@ socklen_t LengthOf(const sockaddr_storage& address) {
   return address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
 }
 
+// A file goes out in chunks of a few hundred KiB; the data socket's send buffer must hold
+// more than one of them, or the sender stalls while the link is idle. The kernel tunes
+// the buffer itself but starts small and stops at its own ceiling; asking for this much
+// (the kernel caps it at what the system allows) keeps a fast link busy from the start.
+// Failure changes nothing but speed.
+void KeepLargeSendBuffer(int fd) {
+  constexpr int kSendBufferBytes = 4 * 1024 * 1024;
+  int current = 0;
+  socklen_t length = sizeof current;
+  if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &current, &length) == 0 &&
+      current >= kSendBufferBytes)
+    return;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+}
+
 }  // namespace
 
 ActiveListener::~ActiveListener() { Close(); }
@@ -93,6 +108,7 @@ int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError&
       continue;
     }
     Close();
+    KeepLargeSendBuffer(data);
     return data;
   }
 }
