@@ -50,7 +50,8 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
     TakeError(m_pConnection->GetLastError());
     return false;
   }
-  if (here == expected) return true;
+  // A final separator is the same place ("/site/" and "/site").
+  if (SetTrailingSeparator(here, false) == SetTrailingSeparator(expected, false)) return true;
   TakeError("The FTP server did not put the client where it asked to go, so nothing more "
             "was deleted: \"" + here + "\" instead of \"" + expected + "\"");
   return false;

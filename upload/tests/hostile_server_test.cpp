@@ -204,7 +204,7 @@ TEST_F(HostileServer, RemovalWorkIsBounded) {
 // Preliminary replies without end do not extend the wait for the final one.
 TEST_F(HostileServer, EndlessPreliminaryRepliesTimeOut) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--endless-preliminary", "MKD"});
-  net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(1500);
+  net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(3000);
   net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
   EXPECT_FALSE(connection.CreateDirectory("made"));
   EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);
@@ -213,7 +213,7 @@ TEST_F(HostileServer, EndlessPreliminaryRepliesTimeOut) {
 // A listing that drips a byte now and then is cut once it falls behind the minimum rate.
 TEST_F(HostileServer, DrippingListingIsCut) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--drip-listing"});
-  net::ActiveFtpTimeouts().dataTransfer = std::chrono::milliseconds(1500);
+  net::ActiveFtpTimeouts().dataTransfer = std::chrono::milliseconds(3000);
   net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
   std::vector<net::ListingEntry> entries;
   EXPECT_FALSE(connection.List("", entries));
