@@ -36,9 +36,9 @@ void CFtpUploader::SumLocalSizes(const std::string& localDir) {
   if (folder.Open(localDir)) SumFolder(folder);
 }
 
-int CFtpUploader::SumFolder(const local::Folder& folder) {
+void CFtpUploader::SumFolder(const local::Folder& folder) {
   std::vector<local::Entry> entries;
-  if (!folder.List(entries)) return 0;
+  if (!folder.List(entries)) return;
   for (const local::Entry& entry : entries) {
     if (entry.kind == local::Kind::kDirectory) {
       // A folder that cannot be opened adds nothing here; the walk reports it.
@@ -50,7 +50,6 @@ int CFtpUploader::SumFolder(const local::Folder& folder) {
       if (size != local::kUnknownSize) m_totalBytes += size;
     }
   }
-  return 0;
 }
 
 bool CFtpUploader::ResolveRemoteBase() {

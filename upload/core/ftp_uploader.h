@@ -77,7 +77,7 @@ class CFtpUploader {
   bool RemoteNameExists(const std::string& name, RemoteNames& names);
   // Changes the remote current directory unless the client already stands there.
   bool EnterRemoteDir(const std::string& path);
-  int SumFolder(const local::Folder& folder);
+  void SumFolder(const local::Folder& folder);
   int UploadFolder(const local::Folder& folder, const std::string& localDir);
   // Empties and removes the folder `name` inside `parent`, where the client stands.
   int RemoveFolderIn(const std::string& parent, const std::string& name, int depth,
