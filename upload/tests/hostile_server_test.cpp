@@ -15,6 +15,7 @@
 #include "ftp_connection.h"
 #include "ftp_settings.h"
 #include "ftp_uploader.h"
+#include "local_files.h"
 #include "upload_fixture.h"
 
 namespace ul::test {
@@ -278,6 +279,49 @@ TEST_F(HostileServer, UnreadableLocalFolderIsReported) {
   EXPECT_NE(errorText_.find(local_ + "/pics/locked"), std::string::npos) << errorText_;
   EXPECT_EQ(ReadFile(RemoteFile("site/a.txt")), "a");
   EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
+}
+
+// Local folders are walked through descriptors: a tree whose paths pass PATH_MAX is
+// still listed and read to the bottom (its remote mirror is the server's business).
+TEST(LocalTree, DeeperThanPathMax) {
+  char pattern[] = "/tmp/ul-deep-XXXXXX";
+  const std::string root = mkdtemp(pattern);
+  const std::string name(200, 'n');
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  constexpr int kLevels = 30;  // 30 * 201 characters: beyond PATH_MAX (4096)
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  const int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(write(file, "deep", 4), 4);
+  close(file);
+  close(fd);
+
+  std::vector<local::Folder> folders(kLevels + 1);
+  ASSERT_TRUE(folders[0].Open(root));
+  std::vector<local::Entry> entries;
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_TRUE(folders[level].List(entries));
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].kind, local::Kind::kDirectory);
+    ASSERT_TRUE(folders[level + 1].OpenIn(folders[level], entries[0].name)) << level;
+  }
+  ASSERT_TRUE(folders[kLevels].List(entries));
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(folders[kLevels].FileSize("bottom.txt"), 4U);
+  local::ReadOnlyFile bottom;
+  ASSERT_TRUE(bottom.OpenIn(folders[kLevels], "bottom.txt"));
+  char bytes[8] = "";
+  EXPECT_EQ(bottom.ReadFully(bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes, 4), "deep");
+  bottom.Close();
+  folders.clear();
+  // Removed from the bottom up through descriptors too, since the paths are too long.
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
 }
 
 }  // namespace
