@@ -80,8 +80,9 @@ class CFtpUploader {
   void SumFolder(const local::Folder& folder);
   int UploadFolder(const local::Folder& folder, const std::string& localDir);
   // Empties and removes the folder `name` inside `parent`, where the client stands.
-  int RemoveFolderIn(const std::string& parent, const std::string& name, int depth,
-                     RemovalBudget& budget);
+  // `sendable` is the form of `name` that goes on the command line.
+  int RemoveFolderIn(const std::string& parent, const std::string& name,
+                     const std::string& sendable, int depth, RemovalBudget& budget);
   bool ConfirmPosition(const std::string& expected);
   void TakeError(const net::InternetException& error);
   void TakeError(const net::LastError& error);

@@ -18,14 +18,19 @@ namespace {
 constexpr std::size_t kReplyBoxBytes = 260;
 constexpr unsigned int kBoxOkOnly = 0;
 
-// The form in which a listed name can go on a command line without any server reading
-// more into it than the name, or empty when there is none.
-std::string SendableName(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("*?[{") != std::string::npos)
-    return {};
+// The form in which a name can go on a command line without a server taking it for its
+// login directory or an option, or empty for no folder name at all.
+std::string RelativeForm(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || !net::IsSafeArgument(name)) return {};
   if (name.front() == '~' || name.front() == '-') return "./" + name;
   return name;
+}
+
+// The same for a name the server listed, which must also hold no glob character: some
+// servers expand them in any command, and what a deletion hit could not be checked.
+std::string SendableName(const std::string& name) {
+  if (name.find_first_of("*?[{") != std::string::npos) return {};
+  return RelativeForm(name);
 }
 
 std::string JoinRemote(const std::string& folder, const std::string& name) {
@@ -71,7 +76,10 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   const std::string trimmed = SetTrailingSeparator(remoteDir, false);
   const std::size_t slash = trimmed.rfind('/');
   const std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-  if (SendableName(leaf).empty() || !net::IsSafeArgument(leaf)) {
+  // The folder's own name comes from the local tree, not from the server; where the
+  // server takes it is checked with PWD before anything in it is deleted.
+  const std::string sendable = RelativeForm(leaf);
+  if (sendable.empty()) {
     TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
               remoteDir + "\"");
     return 0;
@@ -88,7 +96,7 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   RemovalBudget budget;
   budget.entriesLeft = ActiveRemovalLimits().entries;
   budget.pendingNameBytesLeft = ActiveRemovalLimits().pendingNameBytes;
-  if (RemoveFolderIn(parent, leaf, 0, budget) == 0) return 0;
+  if (RemoveFolderIn(parent, leaf, sendable, 0, budget) == 0) return 0;
   if (!connection.SetCurrentDirectory(start)) {
     TakeError(connection.GetLastError());
     return 0;
@@ -96,16 +104,10 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   return 1;
 }
 
-int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& name, int depth,
-                                 RemovalBudget& budget) {
+int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& name,
+                                 const std::string& sendable, int depth, RemovalBudget& budget) {
   net::FtpConnection& connection = *m_pConnection;
   const std::string folder = JoinRemote(parent, name);
-  const std::string sendable = SendableName(name);
-  if (sendable.empty()) {
-    TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
-              folder + "\"");
-    return 0;
-  }
   if (depth >= ActiveRemovalLimits().depth) {
     TakeError("The remote tree is deeper than a removal may go: \"" + folder + "\"");
     return 0;
@@ -171,7 +173,14 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
   }
   for (std::string& subdirectory : subdirectories) {
     // Each subfolder starts from this folder, confirmed again by the level below.
-    if (RemoveFolderIn(folder, subdirectory, depth + 1, budget) == 0) {
+    const std::string sendableSub = SendableName(subdirectory);
+    if (sendableSub.empty()) {
+      release();
+      TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+                JoinRemote(folder, subdirectory) + "\"");
+      return 0;
+    }
+    if (RemoveFolderIn(folder, subdirectory, sendableSub, depth + 1, budget) == 0) {
       release();
       return 0;
     }

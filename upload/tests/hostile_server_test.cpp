@@ -36,16 +36,22 @@ class HostileOnServer : public UploadTest, public ::testing::WithParamInterface<
 // replaced folder is touched.
 TEST_P(HostileOnServer, NamesTheServerCouldExpandStayInPlace) {
   UL_START_SERVER(GetParam());
-  for (const char* folder : {"site/trip/~/deeper", "site/trip/-rf", "site/keep"})
+  for (const char* folder : {"site/trip/~/deeper", "site/trip/-rf", "site/keep", "site/set[1]"})
     server_.MakeDirectory(folder);
   WriteFile(RemoteFile("site/trip/~/old.txt"), "old");
   WriteFile(RemoteFile("site/trip/~/deeper/-old.txt"), "old");
   WriteFile(RemoteFile("site/trip/-rf/~x"), "old");
   WriteFile(RemoteFile("site/keep/kept.txt"), "kept");
   WriteFile(RemoteFile("kept-at-the-top.txt"), "kept");
+  // The replaced folder's own name comes from the local tree: brackets in it are no
+  // reason to refuse, since the server must confirm where it put the client.
+  WriteFile(RemoteFile("site/set[1]/old.txt"), "old");
   WriteFile(local_ + "/pics/trip/new.txt", "new");
+  WriteFile(local_ + "/pics/set[1]/new.txt", "new");
   ASSERT_EQ(Upload(local_ + "/pics", server_.RemotePath("site"), false), UL_OK) << errorText_;
   EXPECT_EQ(ReadFile(RemoteFile("site/trip/new.txt")), "new");
+  EXPECT_FALSE(ReadFile(RemoteFile("site/set[1]/old.txt")).has_value());
+  EXPECT_EQ(ReadFile(RemoteFile("site/set[1]/new.txt")), "new");
   EXPECT_FALSE(fs::exists(RemoteFile("site/trip/~")));
   EXPECT_FALSE(fs::exists(RemoteFile("site/trip/-rf")));
   EXPECT_EQ(ReadFile(RemoteFile("site/keep/kept.txt")), "kept");
