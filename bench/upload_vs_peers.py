@@ -236,8 +236,13 @@ def main():
         for case, clients in cases.items():
             times = {name: [] for name in clients}
             cpu = {name: [] for name in clients}
-            for _ in range(options.rounds):
-                for name, command in clients.items():
+            names = list(clients)
+            for round_number in range(options.rounds):
+                # Each round starts with another client, so that none always runs after
+                # the same one (the server's disk is still busy with the last upload).
+                shift = round_number % len(names)
+                for name in names[shift:] + names[:shift]:
+                    command = clients[name]
                     shutil.rmtree(os.path.join(server.root, "in"), ignore_errors=True)
                     target("in")
                     if case == "tree" and name == "library":
