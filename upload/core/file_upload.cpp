@@ -1,12 +1,12 @@
 // Sending one local file: the file way of the export, and the per-file step of the
-// directory walk. Blocks of 1024 bytes, progress after each, cancel, and the host's
-// overwrite question.
+// directory walk. The host sees a progress call after every block of 1024 bytes and can
+// cancel after any of them; the bytes travel in large chunks: each chunk is read at
+// once, the host is asked block by block, and the blocks it let through go out together.
 #include <algorithm>
-#include <array>
+#include <cerrno>
 
 #include "ftp_file_find.h"
 #include "ftp_uploader.h"
-#include "local_files.h"
 
 namespace ul {
 
@@ -32,34 +32,52 @@ float Percent(std::uint64_t done, std::uint64_t total) {
 int CFtpUploader::UploadSingleFile() {
   // A directory that cannot be entered must not let the file land in the login
   // directory; an empty remote directory means the login directory itself.
-  if (!m_strRemoteDir.empty() && !m_pConnection->SetCurrentDirectory(m_strRemoteDir))
+  if (!m_strRemoteDir.empty() && !m_pConnection->SetCurrentDirectory(m_strRemoteDir)) {
+    TakeError(m_pConnection->GetLastError());
     return UL_E_NO_REMOTE_DIR;
-  return SendFile(m_strLocalPath, Progress::kFile);
+  }
+  RemoteNames remoteNames;
+  return SendFile(nullptr, m_strLocalPath, m_strLocalPath, Progress::kFile, remoteNames);
 }
 
 int CFtpUploader::UploadFileToCurrentDir(const std::string& localFile) {
-  return SendFile(localFile, Progress::kTree);
+  RemoteNames remoteNames;
+  return SendFile(nullptr, localFile, localFile, Progress::kTree, remoteNames);
 }
 
-int CFtpUploader::SendFile(const std::string& localFile, Progress progress) {
-  const std::string remoteName = FileNameOf(localFile);
-  const char* progressPath = progress == Progress::kTree ? localFile.c_str() : nullptr;
+bool CFtpUploader::RemoteNameExists(const std::string& name, RemoteNames& names) {
+  if (!names) {
+    names.emplace();
+    net::FtpFileFind find(*m_pConnection);
+    if (find.FindFile("")) {
+      bool more = true;
+      while (more) {
+        more = find.FindNextFile();
+        names->insert(find.GetFileName());
+      }
+    }
+    find.Close();
+  }
+  return names->count(name) != 0;
+}
+
+int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
+                           const std::string& localFile, Progress progress,
+                           RemoteNames& remoteNames) {
+  const std::string remoteName = FileNameOf(name);
   const auto closingCall = [&] {
     if (progress == Progress::kFile && m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
   };
 
-  {
-    net::FtpFileFind find(*m_pConnection);
-    if (find.FindFile(remoteName) && m_hNotifyWnd != nullptr &&
-        Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0)
-      return UL_ABORTED;
-    find.Close();
-  }
+  if (RemoteNameExists(remoteName, remoteNames) && m_hNotifyWnd != nullptr &&
+      Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0)
+    return UL_ABORTED;
 
   // The local file is opened before the remote one is created, so that a local failure
   // leaves an existing remote file as it was.
   local::ReadOnlyFile source;
-  if (!source.Open(localFile)) {
+  if (folder != nullptr ? !source.OpenIn(*folder, name) : !source.Open(localFile)) {
+    TakeLocalError(localFile, errno);
     closingCall();
     return UL_E_OPEN_LOCAL;
   }
@@ -70,38 +88,9 @@ int CFtpUploader::SendFile(const std::string& localFile, Progress progress) {
     TakeError(error);
     return UL_E_CREATE_REMOTE;
   }
+  remoteNames->insert(remoteName);
 
-  const std::uint64_t length = source.Length();
-  std::uint64_t sent = 0;
-  std::array<char, kBlockBytes> block;
-  int result = UL_OK;
-  for (;;) {
-    const long got = source.Read(block.data(), block.size());
-    if (got < 0) {
-      result = UL_E_OPEN_LOCAL;
-      break;
-    }
-    const auto count = static_cast<std::size_t>(got);
-    try {
-      target->Write(block.data(), count);
-    } catch (const net::InternetException& error) {
-      TakeError(error);
-      result = UL_E_TRANSFER;
-      break;
-    }
-    sent += count;
-    if (progress == Progress::kTree) m_dwSentBytes += count;
-    if (m_pfnProgress != nullptr) {
-      const float percent = progress == Progress::kTree ? Percent(m_dwSentBytes, m_dwTotalBytes)
-                                                        : Percent(sent, length);
-      if (m_pfnProgress(percent, progressPath) != 0) {
-        result = UL_E_CANCELLED;
-        break;
-      }
-    }
-    if (count != kBlockBytes || sent >= length) break;
-  }
-
+  int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after
   // the last block must not pass as success.
   const bool confirmed = target->Close();
@@ -112,6 +101,53 @@ int CFtpUploader::SendFile(const std::string& localFile, Progress progress) {
   source.Close();
   closingCall();
   return result;
+}
+
+int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target,
+                             const std::string& localFile, Progress progress) {
+  const char* progressPath = progress == Progress::kTree ? localFile.c_str() : nullptr;
+  // Exactly the length measured at the start goes out: a file that grows meanwhile is
+  // cut there, one that shrinks fails instead of leaving a file that is neither old nor
+  // new on the server as if it had been sent.
+  const std::uint64_t length = source.Length();
+  if (m_chunk.empty()) m_chunk.resize(kTransferChunkBytes);
+  std::uint64_t sent = 0;
+  bool firstBlock = true;  // an empty file is still one (empty) block
+  while (sent < length || firstBlock) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(m_chunk.size(), length - sent));
+    const long got = source.ReadFully(m_chunk.data(), wanted);
+    if (got < 0 || static_cast<std::size_t>(got) < wanted) {
+      TakeError("The local file \"" + localFile + "\" cannot be opened or read: " +
+                (got < 0 ? net::ErrnoText(errno)
+                         : "it ended after " + std::to_string(sent + static_cast<std::uint64_t>(got)) +
+                               " of the " + std::to_string(length) + " bytes it had when the upload began"));
+      return UL_E_OPEN_LOCAL;
+    }
+    // Ask the host block by block; what it lets through goes out in one piece.
+    std::size_t letThrough = 0;
+    bool cancelled = false;
+    do {
+      const std::size_t block = std::min(kBlockBytes, wanted - letThrough);
+      letThrough += block;
+      sent += block;
+      if (progress == Progress::kTree) m_sentBytes += block;
+      firstBlock = false;
+      if (m_pfnProgress != nullptr) {
+        const float percent = progress == Progress::kTree ? Percent(m_sentBytes, m_totalBytes)
+                                                          : Percent(sent, length);
+        cancelled = m_pfnProgress(percent, progressPath) != 0;
+      }
+    } while (!cancelled && letThrough < wanted);
+    try {
+      target.Write(m_chunk.data(), letThrough);
+    } catch (const net::InternetException& error) {
+      TakeError(error);
+      return UL_E_TRANSFER;
+    }
+    if (cancelled) return UL_E_CANCELLED;
+  }
+  return UL_OK;
 }
 
 }  // namespace ul

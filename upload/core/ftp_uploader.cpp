@@ -5,6 +5,7 @@
 #include "ftp_url.h"
 #include "host_window.h"
 #include "local_files.h"
+#include "socket_io.h"
 
 namespace ul {
 
@@ -37,9 +38,11 @@ int CFtpUploader::Upload(std::string localPath, std::string url, std::string use
   if (kind == local::Kind::kDirectory || kind == local::Kind::kMissing) {
     // A path that cannot be queried takes the directory way too, where it lists
     // nothing and sends nothing.
-    ResolveRemoteBase();
-    SumLocalSizes(m_strLocalPath);
-    const int result = UploadDirectory(m_strLocalPath);
+    int result = UL_E_NO_REMOTE_DIR;
+    if (ResolveRemoteBase()) {
+      SumLocalSizes(m_strLocalPath);
+      result = UploadDirectory(m_strLocalPath);
+    }
     if (m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
     return result;
   }
@@ -82,17 +85,28 @@ int CFtpUploader::Connect() {
 }
 
 std::string CFtpUploader::WithoutPassword(std::string text) const {
-  // A server may echo what it was sent; the password must not reach the caller.
-  if (m_strPassword.empty()) return text;
-  for (std::size_t at = text.find(m_strPassword); at != std::string::npos;
-       at = text.find(m_strPassword, at + 4))
-    text.replace(at, m_strPassword.size(), "****");
+  // A server may echo what it was sent; the password must not reach the caller. The
+  // connection masks it in the raw replies; this also catches it in the form a reply
+  // takes for display, control bytes shown as '?'.
+  net::MaskSecret(text, m_strPassword);
+  net::Reply shown;
+  shown.lines.push_back(m_strPassword);
+  net::MaskSecret(text, shown.Text());
   return text;
 }
 
 void CFtpUploader::TakeError(const net::InternetException& error) {
   std::string text;
-  if (error.GetErrorMessage(text)) m_strError = WithoutPassword(std::move(text)).substr(0, kMaxErrorText);
+  if (error.GetErrorMessage(text)) TakeError(std::move(text));
+}
+
+void CFtpUploader::TakeError(std::string text) {
+  m_strError = WithoutPassword(std::move(text)).substr(0, kMaxErrorText);
+}
+
+void CFtpUploader::TakeLocalError(const std::string& path, int error) {
+  TakeError("The local file or folder \"" + path + "\" cannot be opened or read: " +
+            net::ErrnoText(error));
 }
 
 void CFtpUploader::TakeError(const net::LastError& error) {
@@ -104,7 +118,7 @@ LRESULT CFtpUploader::Notify(UINT message, LPARAM lParam) const {
   return host::SendMessageToWindow(m_hNotifyWnd, message, 0, lParam);
 }
 
-std::string SetTrailingBackslash(std::string path, bool add) {
+std::string SetTrailingSeparator(std::string path, bool add) {
   const bool endsInSeparator = !path.empty() && path.back() == '/';
   if (add && !endsInSeparator) path += '/';
   if (!add && endsInSeparator && path.size() > 1) path.pop_back();

@@ -5,17 +5,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "ftp_connection.h"
+#include "local_files.h"
 #include "upload.h"
 
 namespace ul {
 
 // Longest error text handed to the caller (the buffer holds 1024 bytes with the NUL).
 inline constexpr std::size_t kMaxErrorText = 1023;
-// The remote tree removal gives up below this depth instead of recursing without end.
+// Bounds of one remote tree removal, against a server that lists folders without end:
+// the depth, the entries handled (files deleted and folders emptied), and the bytes of
+// subfolder names waiting to be removed on all levels together. Process-wide; tests
+// lower them, and change them only while no upload runs.
 inline constexpr int kMaxRemoveDepth = 256;
+struct RemovalLimits {
+  int depth = kMaxRemoveDepth;
+  std::uint64_t entries = 200000;
+  std::uint64_t pendingNameBytes = 16 * 1024 * 1024;
+};
+RemovalLimits& ActiveRemovalLimits();
+// Bytes read from a local file and sent to the server at a time. Progress is still
+// reported for every block of 1024 bytes, before the blocks it lets through are sent.
+inline constexpr std::size_t kTransferChunkBytes = 256 * 1024;
 
 class CFtpUploader {
  public:
@@ -23,7 +39,7 @@ class CFtpUploader {
   CFtpUploader(const CFtpUploader&) = delete;
   CFtpUploader& operator=(const CFtpUploader&) = delete;
   // Closes and frees the connection, then the session.
-  virtual ~CFtpUploader();
+  ~CFtpUploader();
 
   int Upload(std::string localPath, std::string url, std::string user, std::string password,
              std::string remoteDir, HWND notifyWindow, UploadProgressProc progress);
@@ -39,22 +55,44 @@ class CFtpUploader {
   void SumLocalSizes(const std::string& localDir);
   int UploadDirectory(const std::string& localDir);
   std::string RemoteDirFor(const std::string& localDir) const;
-  int RemoveRemoteTree(const std::string& remoteDir, int depth = 0);
+  int RemoveRemoteTree(const std::string& remoteDir);
 
   const std::string& ErrorText() const { return m_strError; }
   net::FtpConnection* Connection() const { return m_pConnection.get(); }
 
  private:
   enum class Progress { kFile, kTree };
+  struct RemovalBudget;
   // The steps that the file way and the directory walk share: overwrite question,
-  // local and remote open, the block loop and the close.
-  int SendFile(const std::string& localFile, Progress progress);
+  // local and remote open, the block loop and the close. `folder` is the open local
+  // folder holding `name`, or null to open `localFile` by its path.
+  using RemoteNames = std::optional<std::unordered_set<std::string>>;
+  int SendFile(const local::Folder* folder, const std::string& name,
+               const std::string& localFile, Progress progress, RemoteNames& remoteNames);
+  // Copies the file's measured length in chunks, asking the host after every block.
+  int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target,
+                 const std::string& localFile, Progress progress);
+  // Whether the current remote folder already holds `name`: one listing per folder,
+  // kept in `names` for the folder's later files.
+  bool RemoteNameExists(const std::string& name, RemoteNames& names);
+  // Changes the remote current directory unless the client already stands there.
+  bool EnterRemoteDir(const std::string& path);
+  void SumFolder(const local::Folder& folder);
+  int UploadFolder(const local::Folder& folder, const std::string& localDir);
+  // Empties and removes the folder `name` inside `parent`, where the client stands.
+  // `sendable` is the form of `name` that goes on the command line.
+  int RemoveFolderIn(const std::string& parent, const std::string& name,
+                     const std::string& sendable, int depth, RemovalBudget& budget);
+  bool ConfirmPosition(const std::string& expected);
   void TakeError(const net::InternetException& error);
   void TakeError(const net::LastError& error);
+  void TakeError(std::string text);
+  void TakeLocalError(const std::string& path, int error);
   std::string WithoutPassword(std::string text) const;
   LRESULT Notify(UINT message, LPARAM lParam) const;
-  // Makes a relative (or empty) remote base absolute against the login directory.
-  void ResolveRemoteBase();
+  // Makes a relative (or empty) remote base absolute against the login directory;
+  // false when the server does not name that directory plainly.
+  bool ResolveRemoteBase();
 
   std::unique_ptr<net::InternetSession> m_pSession;
   std::unique_ptr<net::FtpConnection> m_pConnection;
@@ -67,13 +105,16 @@ class CFtpUploader {
   UploadProgressProc m_pfnProgress = nullptr;
   HWND m_hNotifyWnd = nullptr;
   // Byte counts are 64-bit: 32-bit counts would stop a file above 4 GiB early.
-  std::uint64_t m_dwTotalBytes = 0;
-  std::uint64_t m_dwSentBytes = 0;
+  std::uint64_t m_totalBytes = 0;
+  std::uint64_t m_sentBytes = 0;
+  // Where the client stands on the server as far as it knows (empty: unknown).
+  std::string m_knownRemoteDir;
+  std::vector<char> m_chunk;  // the transfer buffer, allocated for the first file
 };
 
 // Trims (add false) or appends (add true) one final path separator. The separator is
 // '/' on this platform; a lone "/" is the root and keeps it.
-std::string SetTrailingBackslash(std::string path, bool add);
+std::string SetTrailingSeparator(std::string path, bool add);
 
 // The size of a local file, or UINT64_MAX when it cannot be read.
 std::uint64_t GetLocalFileSize(const char* path);

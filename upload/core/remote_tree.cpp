@@ -1,5 +1,11 @@
 // Removal of a remote directory with everything below it: files first while the
 // listing is read, then each subdirectory the same way, then the directory itself.
+//
+// The server is not taken on trust. A listed name is sent only in a form no server
+// expands (a leading '~' or '-' gets "./" in front; a name with glob characters is not
+// sent at all), everything is addressed relative to the folder the client stands in,
+// and before anything in a folder is deleted the server must confirm with PWD that the
+// client stands exactly where it means to. The work of one removal is bounded.
 #include "ftp_file_find.h"
 #include "ftp_uploader.h"
 #include "host_window.h"
@@ -12,39 +18,189 @@ namespace {
 constexpr std::size_t kReplyBoxBytes = 260;
 constexpr unsigned int kBoxOkOnly = 0;
 
+// The form in which a name can go on a command line without a server taking it for its
+// login directory or an option, or empty for no folder name at all.
+std::string RelativeForm(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || !net::IsSafeArgument(name)) return {};
+  if (name.front() == '~' || name.front() == '-') return "./" + name;
+  return name;
+}
+
+// The same for a name the server listed, which must also hold no glob character: some
+// servers expand them in any command, and what a deletion hit could not be checked.
+std::string SendableName(const std::string& name) {
+  if (name.find_first_of("*?[{") != std::string::npos) return {};
+  return RelativeForm(name);
+}
+
+std::string JoinRemote(const std::string& folder, const std::string& name) {
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 }  // namespace
 
-int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir, int depth) {
-  // A server can list a directory inside every directory without end.
-  if (depth >= kMaxRemoveDepth) return 0;
+struct CFtpUploader::RemovalBudget {
+  std::uint64_t entriesLeft = 0;
+  std::uint64_t pendingNameBytesLeft = 0;
+};
+
+RemovalLimits& ActiveRemovalLimits() {
+  static RemovalLimits limits;
+  return limits;
+}
+
+bool CFtpUploader::ConfirmPosition(const std::string& expected) {
+  std::string here;
+  if (!m_pConnection->GetCurrentDirectory(here)) {
+    TakeError(m_pConnection->GetLastError());
+    return false;
+  }
+  // A final separator is the same place ("/site/" and "/site").
+  if (SetTrailingSeparator(here, false) == SetTrailingSeparator(expected, false)) return true;
+  TakeError("The FTP server did not put the client where it asked to go, so nothing more "
+            "was deleted: \"" + here + "\" instead of \"" + expected + "\"");
+  return false;
+}
+
+int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   net::FtpConnection& connection = *m_pConnection;
+  // Whatever happens, the client no longer knows where it stands.
+  m_knownRemoteDir.clear();
   std::string start;
-  if (!connection.GetCurrentDirectory(start)) return 0;
-  if (!connection.SetCurrentDirectory(remoteDir)) return 0;
+  if (!connection.GetCurrentDirectory(start)) {
+    TakeError(connection.GetLastError());
+    return 0;
+  }
+  // The folder is removed from its parent: enter the parent by the whole path, learn
+  // from the server where that is, and go on from there by the last name alone.
+  const std::string trimmed = SetTrailingSeparator(remoteDir, false);
+  const std::size_t slash = trimmed.rfind('/');
+  const std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  // The folder's own name comes from the local tree, not from the server; where the
+  // server takes it is checked with PWD before anything in it is deleted.
+  const std::string sendable = RelativeForm(leaf);
+  if (sendable.empty()) {
+    TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+              remoteDir + "\"");
+    return 0;
+  }
+  std::string parent = start;
+  if (slash != std::string::npos) {
+    const std::string parentPath = slash == 0 ? "/" : trimmed.substr(0, slash);
+    if (!connection.SetCurrentDirectory(parentPath) ||
+        !connection.GetCurrentDirectory(parent)) {
+      TakeError(connection.GetLastError());
+      return 0;
+    }
+  }
+  RemovalBudget budget;
+  budget.entriesLeft = ActiveRemovalLimits().entries;
+  budget.pendingNameBytesLeft = ActiveRemovalLimits().pendingNameBytes;
+  if (RemoveFolderIn(parent, leaf, sendable, 0, budget) == 0) return 0;
+  if (!connection.SetCurrentDirectory(start)) {
+    TakeError(connection.GetLastError());
+    return 0;
+  }
+  return 1;
+}
+
+int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& name,
+                                 const std::string& sendable, int depth, RemovalBudget& budget) {
+  net::FtpConnection& connection = *m_pConnection;
+  const std::string folder = JoinRemote(parent, name);
+  if (depth >= ActiveRemovalLimits().depth) {
+    TakeError("The remote tree is deeper than a removal may go: \"" + folder + "\"");
+    return 0;
+  }
+  if (budget.entriesLeft == 0) {
+    TakeError("The remote tree holds more entries than a removal may handle: \"" + folder +
+              "\"");
+    return 0;
+  }
+  --budget.entriesLeft;
+  if (!connection.SetCurrentDirectory(sendable)) {
+    TakeError(connection.GetLastError());
+    return 0;
+  }
+  if (!ConfirmPosition(folder)) return 0;
 
   std::vector<std::string> subdirectories;
+  std::uint64_t heldBytes = 0;
+  const auto release = [&] { budget.pendingNameBytesLeft += heldBytes; };
   {
     net::FtpFileFind find(connection);
     if (find.FindFile("")) {
       bool more = true;
       while (more) {
         more = find.FindNextFile();
-        const std::string name = find.GetFileName();
-        if (name.empty() || find.IsDots()) continue;
+        const std::string entry = find.GetFileName();
+        if (entry.empty() || find.IsDots()) continue;
+        if (budget.entriesLeft == 0) {
+          release();
+          TakeError("The remote tree holds more entries than a removal may handle: \"" +
+                    folder + "\"");
+          return 0;
+        }
+        --budget.entriesLeft;
         if (find.IsDirectory()) {
-          subdirectories.push_back(name);
-        } else if (!connection.Remove(find.GetFilePath())) {
+          const std::uint64_t cost = entry.size() + sizeof(std::string);
+          if (cost > budget.pendingNameBytesLeft) {
+            release();
+            TakeError("The remote tree holds more subfolders than a removal may remember: \"" +
+                      folder + "\"");
+            return 0;
+          }
+          budget.pendingNameBytesLeft -= cost;
+          heldBytes += cost;
+          subdirectories.push_back(entry);
+          continue;
+        }
+        const std::string file = SendableName(entry);
+        if (file.empty()) {
+          release();
+          TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+                    JoinRemote(folder, entry) + "\"");
+          return 0;
+        }
+        if (!connection.Remove(file)) {
+          release();
+          TakeError(connection.GetLastError());
           return 0;
         }
       }
     }
     find.Close();
   }
-  for (const std::string& name : subdirectories)
-    if (RemoveRemoteTree(name, depth + 1) == 0) return 0;
+  for (std::string& subdirectory : subdirectories) {
+    // Each subfolder starts from this folder, confirmed again by the level below.
+    const std::string sendableSub = SendableName(subdirectory);
+    if (sendableSub.empty()) {
+      release();
+      TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
+                JoinRemote(folder, subdirectory) + "\"");
+      return 0;
+    }
+    if (RemoveFolderIn(folder, subdirectory, sendableSub, depth + 1, budget) == 0) {
+      release();
+      return 0;
+    }
+    // Its name is no longer needed.
+    const std::uint64_t cost = subdirectory.size() + sizeof(std::string);
+    budget.pendingNameBytesLeft += cost;
+    heldBytes -= cost;
+    std::string().swap(subdirectory);
+  }
+  release();
+  std::vector<std::string>().swap(subdirectories);
 
-  if (!connection.SetCurrentDirectory(start)) return 0;
-  if (connection.RemoveDirectory(remoteDir)) return 1;
+  // Back to the parent, confirmed, and the folder removed by its name there.
+  if (!connection.SetCurrentDirectory(parent)) {
+    TakeError(connection.GetLastError());
+    return 0;
+  }
+  if (!ConfirmPosition(parent)) return 0;
+  if (connection.RemoveDirectory(sendable)) return 1;
+  TakeError(connection.GetLastError());
   std::string reply;
   if (connection.GetLastError().code == net::ErrorCode::kExtendedError &&
       connection.GetLastResponseInfo(reply) && reply.size() < kReplyBoxBytes)

@@ -2,6 +2,10 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <climits>
+#include <fstream>
+
 #include "ftp_settings.h"
 #include "socket_io.h"
 #include "system_calls.h"
@@ -18,6 +22,34 @@ std::uint16_t PortOf(const sockaddr_storage& address) {
 
 socklen_t LengthOf(const sockaddr_storage& address) {
   return address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+}
+
+// The last number of a /proc/sys file of numbers, or 0.
+long LastNumberIn(const char* path) {
+  std::ifstream file(path);
+  long number = 0;
+  long last = 0;
+  while (file >> number) last = number;
+  return last;
+}
+
+// A file goes out in chunks of a few hundred KiB, read between sends; a send buffer
+// smaller than a chunk leaves the link idle while the next chunk is read. The kernel's
+// tuning would grow the buffer to its ceiling (the last value of tcp_wmem) only as the
+// connection warms up, and a fixed SO_SNDBUF turns that tuning off: so the buffer is
+// set to that ceiling from the start, and only where the system allows a buffer that
+// large (wmem_max); elsewhere the tuning is left alone. Failure changes only speed.
+void KeepLargeSendBuffer(int fd) {
+  static const long kCeiling = [] {
+    const long tuned = LastNumberIn("/proc/sys/net/ipv4/tcp_wmem");
+    const long allowed = LastNumberIn("/proc/sys/net/core/wmem_max");
+    constexpr long kAtLeast = 4 * 1024 * 1024;
+    const long wanted = std::max(tuned, kAtLeast);
+    return allowed >= wanted && wanted <= INT_MAX ? wanted : 0;
+  }();
+  if (kCeiling == 0) return;
+  const int size = static_cast<int>(kCeiling);
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
 }
 
 }  // namespace
@@ -93,6 +125,7 @@ int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError&
       continue;
     }
     Close();
+    KeepLargeSendBuffer(data);
     return data;
   }
 }

@@ -119,7 +119,10 @@ bool ControlChannel::Send(std::string_view verb, std::string_view argument, Last
 }
 
 bool ControlChannel::ReadReply(Reply& reply, LastError& error) {
-  const Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().reply);
+  return ReadReply(reply, error, DeadlineAfter(ActiveFtpTimeouts().reply));
+}
+
+bool ControlChannel::ReadReply(Reply& reply, LastError& error, Deadline deadline) {
   for (;;) {
     if (!IsOpen()) {
       error = {ErrorCode::kInvalidState, "The connection to the FTP server is closed"};
@@ -129,7 +132,10 @@ bool ControlChannel::ReadReply(Reply& reply, LastError& error) {
     const ReplyParse parse = ParseReply(received_, reply, consumed);
     if (parse == ReplyParse::kComplete) {
       received_.erase(0, consumed);
-      for (const std::string& line : reply.lines) Trace("< " + line);
+      for (std::string& line : reply.lines) {
+        MaskSecret(line, secret_);
+        Trace("< " + line);
+      }
       if (reply.code == kServiceClosing) Close();
       return true;
     }

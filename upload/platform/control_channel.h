@@ -13,6 +13,7 @@
 
 #include "ftp_reply.h"
 #include "internet_error.h"
+#include "socket_io.h"
 
 namespace ul::net {
 
@@ -30,7 +31,11 @@ class ControlChannel {
   // Sends "VERB argument" (or "VERB"). `traceAs` replaces the argument in the trace.
   bool Send(std::string_view verb, std::string_view argument, LastError& error,
             std::string_view traceAs = {});
+  // Reads one reply; the whole wait, however the bytes trickle in, ends at `deadline`.
+  bool ReadReply(Reply& reply, LastError& error, Deadline deadline);
   bool ReadReply(Reply& reply, LastError& error);
+  // A text (the password) that is masked in every reply before it is traced or kept.
+  void SetSecret(std::string secret) { secret_ = std::move(secret); }
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
@@ -45,6 +50,7 @@ class ControlChannel {
 
   int fd_ = -1;
   std::string received_;
+  std::string secret_;
   sockaddr_storage local_{};
   sockaddr_storage peer_{};
 };

@@ -19,25 +19,6 @@ LastError ClosedError() {
   return {ErrorCode::kInvalidState, "The connection to the FTP server is closed"};
 }
 
-// The path of a 257 reply: "quoted", with "" standing for one quote.
-bool QuotedPath(const std::string& line, std::string& path) {
-  const std::size_t open = line.find('"');
-  if (open == std::string::npos) return false;
-  std::string result;
-  for (std::size_t i = open + 1; i < line.size(); ++i) {
-    if (line[i] != '"') {
-      result += line[i];
-    } else if (i + 1 < line.size() && line[i + 1] == '"') {
-      result += '"';
-      ++i;
-    } else {
-      path = std::move(result);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 const char* FtpStateName(FtpState state) {
@@ -75,8 +56,12 @@ bool FtpConnection::FailWithReply(const Reply& reply) {
 }
 
 bool FtpConnection::ReadReply(Reply& reply) {
+  return ReadReply(reply, DeadlineAfter(ActiveFtpTimeouts().reply));
+}
+
+bool FtpConnection::ReadReply(Reply& reply, Deadline deadline) {
   LastError error;
-  if (!channel_.ReadReply(reply, error)) {
+  if (!channel_.ReadReply(reply, error, deadline)) {
     Fail(std::move(error));
     return false;
   }
@@ -113,8 +98,10 @@ bool FtpConnection::Command(std::string_view verb, std::string_view argument, Re
     Fail(std::move(error));
     return false;
   }
+  // One deadline for the final reply: preliminary replies do not buy more time.
+  const Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().reply);
   do {
-    if (!ReadReply(reply)) return false;
+    if (!ReadReply(reply, deadline)) return false;
   } while (reply.IsPreliminary());
   if (channel_.IsOpen()) SetState(FtpState::kReady);
   return true;
@@ -141,10 +128,15 @@ void FtpConnection::Login(const std::string& host, std::uint16_t port, const std
   SetState(FtpState::kConnecting);
   LastError error;
   if (!channel_.Connect(host, port, error)) fail(error.code, error.text);
+  // A server may echo what it was sent, and a reply is rewritten for display (control
+  // bytes become '?') before it reaches an error text: mask the password in the raw
+  // replies, for the whole session.
+  channel_.SetSecret(password);
   SetState(FtpState::kGreeting);
   Reply reply;
+  const Deadline greetingDeadline = DeadlineAfter(ActiveFtpTimeouts().reply);
   do {
-    if (!ReadReply(reply)) fail(lastError_.code, lastError_.text);
+    if (!ReadReply(reply, greetingDeadline)) fail(lastError_.code, lastError_.text);
   } while (reply.IsPreliminary());
   if (!reply.IsPositive())
     fail(ErrorCode::kCannotConnect, "The FTP server refused the connection: " + reply.Text());
@@ -166,7 +158,6 @@ void FtpConnection::Login(const std::string& host, std::uint16_t port, const std
   if (!reply.IsPositive())
     fail(ErrorCode::kExtendedError,
          "The FTP server refused binary transfers: " + reply.Text());
-  binaryType_ = true;
   SetState(FtpState::kReady);
 }
 
@@ -187,9 +178,11 @@ bool FtpConnection::Remove(std::string_view file) { return SimpleCommand("DELE",
 bool FtpConnection::GetCurrentDirectory(std::string& directory) {
   Reply reply;
   if (!Command("PWD", {}, reply)) return false;
-  if (reply.code != 257) return FailWithReply(reply);
-  if (!QuotedPath(reply.lines.front(), directory) || !IsSafeArgument(directory)) {
-    Fail({ErrorCode::kProtocolError, "The FTP server sent an unreadable directory name"});
+  if (!reply.IsPositive()) return FailWithReply(reply);
+  if (!ParseCurrentDirectoryReply(reply, directory) || !IsSafeArgument(directory)) {
+    Fail({ErrorCode::kProtocolError,
+          "The FTP server did not name its current directory as an absolute path: " +
+              reply.Text()});
     return false;
   }
   return true;
@@ -279,8 +272,10 @@ bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entri
   std::string text;
   LastError error;
   const auto& timeouts = ActiveFtpTimeouts();
+  const TransferPace pace(timeouts.dataTransfer, timeouts.minimumTransferRate,
+                          timeouts.dataTransfer);
   for (;;) {
-    const int ready = WaitReady(data, POLLIN, DeadlineAfter(timeouts.dataTransfer));
+    const int ready = WaitReady(data, POLLIN, pace.Next(text.size()));
     if (ready == 0) {
       error = {ErrorCode::kTimeout, "The FTP server did not send the listing in time"};
       break;
@@ -338,7 +333,10 @@ bool FtpConnection::GetLastResponseInfo(std::string& text) const {
 }
 
 RemoteFile::RemoteFile(FtpConnection& connection, int dataSocket)
-    : connection_(connection), data_(dataSocket) {}
+    : connection_(connection),
+      data_(dataSocket),
+      pace_(ActiveFtpTimeouts().dataTransfer, ActiveFtpTimeouts().minimumTransferRate,
+            ActiveFtpTimeouts().dataTransfer) {}
 
 RemoteFile::~RemoteFile() {
   try {
@@ -351,8 +349,7 @@ RemoteFile::~RemoteFile() {
 void RemoteFile::Write(const void* data, std::size_t size) {
   if (closed_ || data_ < 0) throw InternetException(ClosedError());
   LastError error;
-  const Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().dataTransfer);
-  if (!SendAll(data_, {static_cast<const char*>(data), size}, deadline, error)) {
+  if (!SendPaced(data_, {static_cast<const char*>(data), size}, pace_, sent_, error)) {
     CloseSocket(data_);
     error.text = "Sending the file to the FTP server failed: " + error.text;
     connection_.lastError_ = error;

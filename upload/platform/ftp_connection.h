@@ -19,6 +19,7 @@
 #include "control_channel.h"
 #include "ftp_listing.h"
 #include "internet_error.h"
+#include "socket_io.h"
 
 namespace ul::net {
 
@@ -45,7 +46,7 @@ class RemoteFile;
 class FtpConnection {
  public:
   // Connects to host:port and logs in; throws InternetException. The password is kept
-  // only for the length of this call.
+  // only to mask it in the server's replies.
   FtpConnection(const std::string& host, std::uint16_t port, const std::string& user,
                 const std::string& password);
   FtpConnection(const FtpConnection&) = delete;
@@ -77,6 +78,7 @@ class FtpConnection {
   void Fail(LastError error);
   bool FailWithReply(const Reply& reply);
   bool ReadReply(Reply& reply);
+  bool ReadReply(Reply& reply, Deadline deadline);
   // Sends one command and reads its final reply (preliminary 1xx replies are skipped).
   bool Command(std::string_view verb, std::string_view argument, Reply& reply);
   bool SimpleCommand(std::string_view verb, std::string_view argument);
@@ -94,7 +96,6 @@ class FtpConnection {
   FtpState state_ = FtpState::kClosed;
   LastError lastError_;
   std::string lastResponse_;
-  bool binaryType_ = false;
   std::optional<Reply> earlyFinal_;  // a transfer's final reply that came before its data
 };
 
@@ -116,20 +117,19 @@ class RemoteFile {
   FtpConnection& connection_;
   int data_;
   bool closed_ = false;
+  TransferPace pace_;
+  std::uint64_t sent_ = 0;
 };
 
 class InternetSession {
  public:
-  explicit InternetSession(std::string agent) : agent_(std::move(agent)) {}
+  // The agent name identifies the client to HTTP servers; FTP has no place for it.
+  explicit InternetSession(std::string_view /*agent*/) {}
   std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& server,
                                                   const std::string& user,
                                                   const std::string& password,
                                                   std::uint16_t port);
   void Close() {}
-  const std::string& Agent() const { return agent_; }
-
- private:
-  std::string agent_;
 };
 
 }  // namespace ul::net

@@ -11,7 +11,6 @@ constexpr std::string_view kAllEntriesOption = "-a";
 bool FtpFileFind::FindFile(std::string_view name) {
   Close();
   if (!name.empty()) return connection_.List(name, entries_) && !entries_.empty();
-  if (!connection_.GetCurrentDirectory(directory_)) return false;
   // Many servers leave names that begin with a dot out of a plain listing, and a
   // directory that is to be emptied must show every entry. A server that does not know
   // the option refuses it or lists nothing for it; then the plain listing counts.
@@ -33,13 +32,6 @@ std::string FtpFileFind::GetFileName() const {
   return entry != nullptr ? entry->name : std::string();
 }
 
-std::string FtpFileFind::GetFilePath() const {
-  const std::string name = GetFileName();
-  if (directory_.empty()) return name;
-  const char last = directory_.back();
-  return directory_ + (last == '/' || last == '\\' ? "" : "/") + name;
-}
-
 bool FtpFileFind::IsDots() const {
   const std::string name = GetFileName();
   return name == "." || name == "..";
@@ -51,8 +43,9 @@ bool FtpFileFind::IsDirectory() const {
 }
 
 void FtpFileFind::Close() {
-  entries_.clear();
-  directory_.clear();
+  // Released, not just emptied: a listing may hold megabytes of names, and a removal
+  // keeps one search object per level.
+  std::vector<ListingEntry>().swap(entries_);
   next_ = 0;
 }
 

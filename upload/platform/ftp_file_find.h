@@ -1,6 +1,8 @@
 // Directory search on an FTP connection, walked like a file-find object: FindFile
 // fetches the whole listing from the server, each FindNextFile makes the next entry
-// current and answers whether a further entry follows it.
+// current and answers whether a further entry follows it. Entries are known by name
+// only: whoever acts on one addresses it relative to a folder whose position it has
+// confirmed, never by a path built from what the server reports.
 #pragma once
 
 #include <string>
@@ -20,10 +22,6 @@ class FtpFileFind {
   bool FindFile(std::string_view name);
   bool FindNextFile();
   std::string GetFileName() const;
-  // The listed directory as the server reports it, '/' unless it already ends in a
-  // separator, then the name. Only a search of the current directory knows the
-  // directory; otherwise the name alone.
-  std::string GetFilePath() const;
   bool IsDots() const;
   bool IsDirectory() const;
   void Close();
@@ -33,7 +31,6 @@ class FtpFileFind {
 
   FtpConnection& connection_;
   std::vector<ListingEntry> entries_;
-  std::string directory_;
   std::size_t next_ = 0;  // index of the entry the next FindNextFile makes current
 };
 

@@ -73,4 +73,37 @@ ReplyParse ParseReply(std::string_view buffered, Reply& reply, std::size_t& cons
   return ReplyParse::kNeedMore;
 }
 
+bool ParseCurrentDirectoryReply(const Reply& reply, std::string& directory) {
+  constexpr int kPathCreated = 257;
+  constexpr std::string_view kLead = "257 \"";
+  if (reply.code != kPathCreated || reply.lines.empty()) return false;
+  const std::string& line = reply.lines.front();
+  if (line.compare(0, kLead.size(), kLead) != 0) return false;
+  std::string name;
+  std::size_t i = kLead.size();
+  for (; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      name += line[i];
+    } else if (i + 1 < line.size() && line[i + 1] == '"') {
+      name += '"';
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i >= line.size()) return false;  // no closing quote
+  if (i + 1 < line.size() && line[i + 1] != ' ') return false;
+  if (name.empty() || name.front() != '/') return false;
+  directory = std::move(name);
+  return true;
+}
+
+void MaskSecret(std::string& text, std::string_view secret) {
+  if (secret.empty()) return;
+  constexpr std::string_view kMask = "****";
+  for (std::size_t at = text.find(secret); at != std::string::npos;
+       at = text.find(secret, at + kMask.size()))
+    text.replace(at, secret.size(), kMask);
+}
+
 }  // namespace ul::net

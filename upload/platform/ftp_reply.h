@@ -32,4 +32,15 @@ enum class ReplyParse { kNeedMore, kComplete, kMalformed };
 // cannot be a reply (no code, a line or reply beyond the bounds, a NUL byte).
 ReplyParse ParseReply(std::string_view buffered, Reply& reply, std::size_t& consumed);
 
+// The directory of a PWD reply, read strictly: code 257, the name in double quotes right
+// after the code ("" inside stands for one quote), then the end of the line or a space.
+// Only an absolute name counts: a relative or empty one would make every later path
+// land somewhere else. False when the reply does not have that form.
+bool ParseCurrentDirectoryReply(const Reply& reply, std::string& directory);
+
+// Replaces every occurrence of `secret` in `text` with "****" (nothing for an empty
+// secret). Done on the raw reply, before anything else rewrites the text, since a
+// password with a control byte no longer matches once that byte is shown as '?'.
+void MaskSecret(std::string& text, std::string_view secret);
+
 }  // namespace ul::net

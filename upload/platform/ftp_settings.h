@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -15,6 +16,10 @@ struct FtpTimeouts {
   std::chrono::milliseconds reply{60000};        // each reply on the control connection
   std::chrono::milliseconds dataAccept{20000};   // the server connecting back (active mode)
   std::chrono::milliseconds dataTransfer{60000}; // each wait for a data send or receive
+  // Once dataTransfer has passed since a transfer began, it must have moved at least
+  // this many bytes per second on average (a trickling peer must not hold it for ever;
+  // any real link is far faster).
+  std::uint64_t minimumTransferRate = 1024;
 };
 
 // Process-wide; change only while no upload runs.

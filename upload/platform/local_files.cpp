@@ -18,9 +18,9 @@ Kind KindOfMode(mode_t mode) {
   return Kind::kOther;
 }
 
-std::string Join(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
+void CloseDescriptor(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
 }  // namespace
@@ -31,63 +31,116 @@ Kind KindOf(const std::string& path) {
   return KindOfMode(info.st_mode);
 }
 
-bool ListDirectory(const std::string& directory, std::vector<Entry>& entries) {
-  entries.clear();
-  DIR* folder = opendir(directory.empty() ? "" : directory.c_str());
-  if (folder == nullptr) return false;
-  while (const dirent* item = readdir(folder)) {
-    const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = Join(directory, name);
-    struct stat info {};
-    Kind kind = Kind::kOther;
-    if (lstat(path.c_str(), &info) == 0) {
-      kind = KindOfMode(info.st_mode);
-      // A link to a file is sent as the file; a link to a folder is not followed, since
-      // it may point above itself and make the walk endless.
-      if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        kind = Kind::kFile;
-    }
-    entries.push_back({name, kind});
-  }
-  closedir(folder);
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return true;
-}
-
 std::uint64_t FileSize(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kUnknownSize;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+Folder::~Folder() { CloseDescriptor(fd_); }
+
+bool Folder::Open(const std::string& path) {
+  CloseDescriptor(fd_);
+  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+bool Folder::OpenIn(const Folder& parent, const std::string& name) {
+  CloseDescriptor(fd_);
+  fd_ = openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+bool Folder::List(std::vector<Entry>& entries) const {
+  entries.clear();
+  // The listing consumes its own descriptor; ours stays for the files and subfolders.
+  const int copy = fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (copy < 0) return false;
+  DIR* folder = fdopendir(copy);
+  if (folder == nullptr) {
+    const int saved = errno;
+    close(copy);
+    errno = saved;
+    return false;
+  }
+  rewinddir(folder);
+  errno = 0;
+  while (const dirent* item = readdir(folder)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    Kind kind = Kind::kOther;
+    if (fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      kind = KindOfMode(info.st_mode);
+      // A link to a file is sent as the file; a link to a folder is not followed, since
+      // it may point above itself and make the walk endless.
+      if (S_ISLNK(info.st_mode) && fstatat(fd_, name.c_str(), &info, 0) == 0 &&
+          S_ISREG(info.st_mode))
+        kind = Kind::kFile;
+    }
+    entries.push_back({name, kind});
+    errno = 0;
+  }
+  const int readError = errno;
+  closedir(folder);
+  if (readError != 0) {
+    errno = readError;
+    return false;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::uint64_t Folder::FileSize(const std::string& name) const {
+  struct stat info {};
+  if (fstatat(fd_, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) return kUnknownSize;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+// Non-blocking so that opening a FIFO cannot hang; a regular file ignores the flag.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 bool ReadOnlyFile::Open(const std::string& path) {
   Close();
-  // Non-blocking so that opening a FIFO cannot hang; a regular file ignores the flag.
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return Take(open(path.c_str(), kReadFlags));
+}
+
+bool ReadOnlyFile::OpenIn(const Folder& folder, const std::string& name) {
+  Close();
+  return Take(openat(folder.Descriptor(), name.c_str(), kReadFlags));
+}
+
+bool ReadOnlyFile::Take(int fd) {
+  fd_ = fd;
   if (fd_ < 0) return false;
   struct stat info {};
   if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int saved = errno;
     Close();
+    errno = saved != 0 ? saved : EINVAL;
     return false;
   }
   length_ = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 
-long ReadOnlyFile::Read(void* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t got = read(fd_, buffer, size);
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+long ReadOnlyFile::ReadFully(void* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(fd_, static_cast<char*>(buffer) + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
+  return static_cast<long>(done);
 }
 
 void ReadOnlyFile::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  CloseDescriptor(fd_);
   length_ = 0;
 }
 

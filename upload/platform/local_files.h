@@ -1,7 +1,9 @@
-// Local files as the uploader needs them: directory listings sorted by name (so that
-// the upload order does not depend on the file system), file kinds that never follow a
-// link to a folder, sizes in 64 bits, and a read-only file that refuses anything but a
-// regular file (a FIFO or device would block or never end).
+// Local files as the uploader needs them: folders opened as descriptors and walked
+// relative to them (so a tree deeper than PATH_MAX still works and a folder renamed
+// under the walk cannot redirect it), listings sorted by name (so that the upload order
+// does not depend on the file system), file kinds that never follow a link to a folder,
+// sizes in 64 bits, and a read-only file that refuses anything but a regular file (a
+// FIFO or device would block or never end).
 #pragma once
 
 #include <cstddef>
@@ -22,10 +24,31 @@ inline constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
 // Follows links: the kind of what the path names.
 Kind KindOf(const std::string& path);
-// Entries other than "." and "..", sorted by name; false when the folder cannot be read.
-bool ListDirectory(const std::string& directory, std::vector<Entry>& entries);
 // The size of a regular file, or kUnknownSize.
 std::uint64_t FileSize(const std::string& path);
+
+// An open local folder.
+class Folder {
+ public:
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  // False with errno set when the folder cannot be opened.
+  bool Open(const std::string& path);
+  // A subfolder of `parent`, never through a link.
+  bool OpenIn(const Folder& parent, const std::string& name);
+  // Entries other than "." and "..", sorted by name; false (errno set) when the folder
+  // cannot be read.
+  bool List(std::vector<Entry>& entries) const;
+  // The size of the regular file `name` in this folder, or kUnknownSize.
+  std::uint64_t FileSize(const std::string& name) const;
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
 
 class ReadOnlyFile {
  public:
@@ -34,13 +57,19 @@ class ReadOnlyFile {
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
   ~ReadOnlyFile();
 
+  // The file at `path`, or `name` in `folder` when a folder is given; false (errno set)
+  // unless it is a regular file that could be opened.
   bool Open(const std::string& path);
+  bool OpenIn(const Folder& folder, const std::string& name);
   std::uint64_t Length() const { return length_; }
-  // Bytes read (0 at the end), or -1 on a read error.
-  long Read(void* buffer, std::size_t size);
+  // Fills `size` bytes unless the file ends first: the count read (short only at the
+  // end), or -1 on a read error (errno set).
+  long ReadFully(void* buffer, std::size_t size);
   void Close();
 
  private:
+  bool Take(int fd);
+
   int fd_ = -1;
   std::uint64_t length_ = 0;
 };

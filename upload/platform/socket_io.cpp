@@ -27,6 +27,23 @@ int PollUntil(pollfd* entries, nfds_t count, Deadline deadline) {
 
 }  // namespace
 
+TransferPace::TransferPace(std::chrono::milliseconds grace, std::uint64_t bytesPerSecond,
+                           std::chrono::milliseconds perWait)
+    : start_(Clock::now()),
+      grace_(grace),
+      bytesPerSecond_(std::max<std::uint64_t>(bytesPerSecond, 1)),
+      perWait_(perWait) {}
+
+Deadline TransferPace::Next(std::uint64_t done) const {
+  // In milliseconds, capped far beyond any real transfer so that the sum cannot overflow.
+  const double earnedMs = std::min(static_cast<double>(done) * 1000.0 /
+                                       static_cast<double>(bytesPerSecond_),
+                                   1e12);
+  const Deadline paced =
+      start_ + grace_ + std::chrono::milliseconds(static_cast<long long>(earnedMs));
+  return std::min(paced, DeadlineAfter(perWait_));
+}
+
 int WaitReady(int fd, short events, Deadline deadline) {
   pollfd entry{fd, events, 0};
   const int ready = PollUntil(&entry, 1, deadline);
@@ -40,27 +57,55 @@ int WaitEither(int first, int second, Deadline deadline) {
   return entries[0].revents != 0 ? 1 : 2;
 }
 
-bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error) {
+namespace {
+
+// Sends all bytes, trying the send first and waiting only when the socket's buffer is
+// full (a wait before every send would double the system calls of a transfer);
+// `deadline` gives the end of each wait, `done` counts the bytes sent.
+template <typename NextDeadline>
+bool SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64_t& done,
+               LastError& error) {
+  // A bounded slice per send, so that a paced deadline follows the bytes as they go.
+  constexpr std::size_t kSlice = 1 << 20;
   while (!data.empty()) {
-    const int ready = WaitReady(fd, POLLOUT, deadline);
-    if (ready == 0) {
-      error = {ErrorCode::kTimeout, "Sending to the FTP server timed out"};
-      return false;
+    const std::string_view slice = data.substr(0, kSlice);
+    const ssize_t sent = RetryOnInterrupt([&] {
+      return ActiveSystemCalls().send(fd, slice.data(), slice.size(), MSG_NOSIGNAL);
+    });
+    if (sent >= 0) {
+      data.remove_prefix(static_cast<std::size_t>(sent));
+      done += static_cast<std::uint64_t>(sent);
+      continue;
     }
-    ssize_t sent = -1;
-    if (ready > 0) {
-      sent = RetryOnInterrupt(
-          [&] { return ActiveSystemCalls().send(fd, data.data(), data.size(), MSG_NOSIGNAL); });
-      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    }
-    if (sent < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
       error = {ErrorCode::kConnectionAborted,
                "The connection to the FTP server was lost: " + ErrnoText(errno)};
       return false;
     }
-    data.remove_prefix(static_cast<std::size_t>(sent));
+    const int ready = WaitReady(fd, POLLOUT, deadline());
+    if (ready == 0) {
+      error = {ErrorCode::kTimeout, "Sending to the FTP server timed out"};
+      return false;
+    }
+    if (ready < 0) {
+      error = {ErrorCode::kConnectionAborted,
+               "The connection to the FTP server was lost: " + ErrnoText(errno)};
+      return false;
+    }
   }
   return true;
+}
+
+}  // namespace
+
+bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error) {
+  std::uint64_t done = 0;
+  return SendUntil(fd, data, [deadline] { return deadline; }, done, error);
+}
+
+bool SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
+               LastError& error) {
+  return SendUntil(fd, data, [&] { return pace.Next(done); }, done, error);
 }
 
 void CloseSocket(int& fd) {

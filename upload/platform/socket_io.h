@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,24 @@ using Deadline = Clock::time_point;
 
 inline Deadline DeadlineAfter(std::chrono::milliseconds timeout) { return Clock::now() + timeout; }
 
+// An overall bound on one data transfer, so that a peer that trickles a byte now and then
+// cannot hold it open for ever, while a slow real link still gets through: every wait
+// ends after `perWait`, and once `grace` has passed since the start, the transfer must
+// have moved on average at least `bytesPerSecond` since then.
+class TransferPace {
+ public:
+  TransferPace(std::chrono::milliseconds grace, std::uint64_t bytesPerSecond,
+               std::chrono::milliseconds perWait);
+  // The deadline of the next wait, `done` bytes into the transfer.
+  Deadline Next(std::uint64_t done) const;
+
+ private:
+  Clock::time_point start_;
+  std::chrono::milliseconds grace_;
+  std::uint64_t bytesPerSecond_;
+  std::chrono::milliseconds perWait_;
+};
+
 // 1 when `fd` is ready for `events`, 0 on timeout, -1 on a poll error (errno set).
 int WaitReady(int fd, short events, Deadline deadline);
 
@@ -25,6 +44,11 @@ int WaitEither(int first, int second, Deadline deadline);
 
 // Sends all bytes; false with `error` set on timeout or a lost connection.
 bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error);
+
+// Sends all bytes within the pace; `done` counts the transfer's bytes and grows with
+// every byte sent.
+bool SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
+               LastError& error);
 
 // Closes a descriptor if it is open and marks it closed.
 void CloseSocket(int& fd);

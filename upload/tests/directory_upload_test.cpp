@@ -135,7 +135,7 @@ TEST_F(DirectoryUpload, ExistingRemoteDirectoryQuestion) {
 
   Record().dirExistsReply = 0;
   EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_E_MAKE_DIR);
-  EXPECT_EQ(errorText_, "");
+  EXPECT_EQ(errorText_.substr(0, 4), "550 ");  // the server's reason for the refusal
   ASSERT_EQ(Record().messages.size(), 3U);
   EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_DIR_EXISTS));
   EXPECT_EQ(Record().messages[2].text, "/site/trip");
@@ -233,6 +233,30 @@ TEST_F(DirectoryUpload, CreationFailureWithoutRefusalAsksNothing) {
   }
 }
 
+// One listing per folder answers the overwrite question for all its files, and the
+// remote directory is changed only when the client is not there already.
+TEST_F(DirectoryUpload, OneListingAndOneDirectoryChangePerFolder) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "z.txt"})
+    WriteFile(local_ + "/pics/" + name, name);
+  server_.MakeDirectory("site");
+  WriteFile(RemoteFile("site/b.txt"), "old");
+  ASSERT_EQ(Upload(local_ + "/pics", "/site"), UL_OK) << errorText_;
+  EXPECT_EQ(Snapshot(server_.Root() + "/site"), Snapshot(local_ + "/pics"));
+  std::vector<std::string> directoryChanges;
+  std::size_t listings = 0;
+  for (const std::string& line : trace_) {
+    if (line.rfind("> CWD", 0) == 0) directoryChanges.push_back(line.substr(6));
+    listings += line.rfind("> LIST", 0) == 0;
+  }
+  // The root again after the subfolder, for z.txt; its listing is still known, and the
+  // subfolder, made by the walk, is known to be empty without one.
+  EXPECT_EQ(directoryChanges, (std::vector<std::string>{"/site", "/site/sub", "/site"}));
+  EXPECT_EQ(listings, 1U);
+  ASSERT_EQ(Record().messages.size(), 3U);
+  EXPECT_EQ(Record().messages[2].text, "b.txt");
+}
+
 TEST_F(DirectoryUpload, DeclinedFileStopsTheWalk) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   MakeSmallTree();
@@ -267,6 +291,7 @@ TEST_F(DirectoryUpload, MissingRemoteBase) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   MakeSmallTree();
   EXPECT_EQ(Upload(local_ + "/pics", "/absent"), UL_E_ENTER_DIR);
+  EXPECT_EQ(errorText_.substr(0, 4), "550 ") << errorText_;  // the server's reason
   EXPECT_EQ(Record().progress.size(), 1U);
   EXPECT_FALSE(fs::exists(RemoteFile("absent")));
 }

@@ -82,10 +82,35 @@ TEST_P(FileUploadOnServer, MissingRemoteDirectory) {
   UL_START_SERVER(GetParam());
   WriteFile(local_ + "/a.txt", "a");
   EXPECT_EQ(Upload(local_ + "/a.txt", server_.RemotePath("nowhere")), UL_E_NO_REMOTE_DIR);
-  EXPECT_EQ(errorText_, kNoText);
+  EXPECT_EQ(errorText_.substr(0, 4), "550 ") << errorText_;  // the server's reason
   EXPECT_TRUE(Record().progress.empty());
   // Nothing landed in the login directory either.
   EXPECT_FALSE(ReadFile(RemoteFile("a.txt")).has_value());
+}
+
+// Bytes travel in large chunks, but a cancel after block k leaves exactly k blocks on the
+// server, also when k lies in the middle of a chunk, and the host has seen one progress
+// call per block with the same percentages as block by block.
+TEST_P(FileUploadOnServer, CancelInTheMiddleOfALargeChunk) {
+  UL_START_SERVER(GetParam());
+  server_.MakeDirectory("in");
+  const std::size_t size = 600 * 1024 + 77;
+  const std::string bytes = PatternBytes(size, 11);
+  WriteFile(local_ + "/chunked.bin", bytes);
+  for (const int cancelAt : {300, 0, 255, 256}) {
+    SCOPED_TRACE(cancelAt);
+    Record() = HostRecord{};
+    Record().cancelAtCall = cancelAt;
+    EXPECT_EQ(Upload(local_ + "/chunked.bin", server_.RemotePath("in")), UL_E_CANCELLED);
+    const auto blocks = static_cast<std::size_t>(cancelAt) + 1;
+    EXPECT_EQ(ReadFile(RemoteFile("in/chunked.bin")), bytes.substr(0, blocks * 1024));
+    ASSERT_EQ(Record().progress.size(), blocks + 1);
+    for (std::size_t i = 0; i < blocks; ++i)
+      ASSERT_FLOAT_EQ(Record().progress[i].percent,
+                      static_cast<float>((i + 1) * 1024 * 100.0 / static_cast<double>(size)))
+          << i;
+    EXPECT_EQ(Record().progress.back().percent, 100.0F);
+  }
 }
 
 TEST_P(FileUploadOnServer, WrongPasswordIsRefusedLogin) {

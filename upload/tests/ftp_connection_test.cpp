@@ -268,10 +268,10 @@ TEST_F(ServerOperations, DirectoriesListingsAndErrors) {
   bool more = true;
   while (more) {
     more = find.FindNextFile();
-    seen.push_back(find.GetFilePath() + (find.IsDirectory() ? "/" : ""));
+    seen.push_back(find.GetFileName() + (find.IsDirectory() ? "/" : ""));
   }
   std::sort(seen.begin(), seen.end());
-  const std::vector<std::string> expected = {"/top/file.txt", "/top/inner/", "/top/made/"};
+  const std::vector<std::string> expected = {"file.txt", "inner/", "made/"};
   EXPECT_EQ(seen, expected);
   EXPECT_FALSE(find.FindFile("absent.txt"));
   EXPECT_TRUE(find.FindFile("file.txt"));
@@ -355,10 +355,12 @@ ssize_t BrokenSend(int, const void*, size_t, int) {
 TEST_F(ServerOperations, FailedDataSendIsTransferError) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   WriteFile(local_ + "/b.bin", PatternBytes(5000));
-  // Break sending only once the data connection is up.
-  net::SetFtpTraceSink([this](std::string_view line) {
+  // Break sending only once the data connection of the file is up (the folder's
+  // listing comes first).
+  net::SetFtpTraceSink([this, stor = false](std::string_view line) mutable {
     trace_.emplace_back(line);
-    if (line.find("-> TRANSFERRING") != std::string_view::npos)
+    stor = stor || line.rfind("> STOR", 0) == 0;
+    if (stor && line.find("-> TRANSFERRING") != std::string_view::npos)
       net::ActiveSystemCalls().send = &BrokenSend;
   });
   const int result = Upload(local_ + "/b.bin", "/");

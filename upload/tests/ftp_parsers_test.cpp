@@ -72,6 +72,46 @@ TEST(ReplyParser, TextHidesControlCharacters) {
   EXPECT_EQ(reply.Text(), "550-No?[31m\n550 end");
 }
 
+TEST(ReplyParser, CurrentDirectoryIsReadStrictly) {
+  struct Case {
+    std::vector<std::string> lines;
+    int code;
+    const char* directory;  // null: refused
+  };
+  const Case cases[] = {
+      {{"257 \"/site\" is the current directory"}, 257, "/site"},
+      {{"257 \"/\""}, 257, "/"},
+      {{"257 \"/a\"\"b\" here"}, 257, "/a\"b"},     // a doubled quote is one quote
+      {{"257 \"/a\"\"\"\"\" x"}, 257, "/a\"\""},
+      {{"257 \"/x\"y\" is current"}, 257, nullptr},  // an undoubled quote inside
+      {{"257 /site is the current directory"}, 257, nullptr},
+      {{"257 \"\" is the current directory"}, 257, nullptr},
+      {{"257 \"site\" is relative"}, 257, nullptr},
+      {{"257 \"/site"}, 257, nullptr},
+      {{"257 is \"/site\""}, 257, nullptr},
+      {{"250 \"/site\""}, 250, nullptr},
+      {{"257-\"/site\"", "257 end"}, 257, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    Reply reply;
+    reply.code = c.code;
+    reply.lines = c.lines;
+    std::string directory = "unchanged";
+    const bool parsed = ParseCurrentDirectoryReply(reply, directory);
+    EXPECT_EQ(parsed, c.directory != nullptr);
+    EXPECT_EQ(directory, c.directory != nullptr ? c.directory : "unchanged");
+  }
+}
+
+TEST(ReplyParser, SecretsAreMasked) {
+  std::string text = "530 no user pw\x01x, pw\x01x again; pw?x";
+  MaskSecret(text, "pw\x01x");
+  EXPECT_EQ(text, "530 no user ****, **** again; pw?x");
+  MaskSecret(text, "");
+  EXPECT_EQ(text, "530 no user ****, **** again; pw?x");
+}
+
 struct ListingCase {
   const char* line;
   bool entry;

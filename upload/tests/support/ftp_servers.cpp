@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -64,6 +65,31 @@ bool Listens(std::uint16_t port) {
   const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return ok;
+}
+
+// True when the process `pid` holds the socket that listens on 127.0.0.1:port.
+bool ProcessListensOn(pid_t pid, std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::string line;
+  std::string inode;
+  while (inode.empty() && std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> node;
+    if (local == wanted && state == "0A") inode = node;  // 0A: listening
+  }
+  if (inode.empty()) return false;
+  const std::string target = "socket:[" + inode + "]";
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored).string() == target) return true;
+  }
+  return false;
 }
 
 // Runs a command with `input` on its standard input; true when it exits with 0.
@@ -249,7 +275,22 @@ bool FtpServer::StartVsftpd(std::string& why) {
   }
   const std::string empty = base_ + "/empty";
   mkdir(empty.c_str(), 0755);
-  port_ = FreePort();
+  // The port is chosen before vsftpd binds it, so another process (a parallel test, a
+  // build running the whole suite) may take it in between: then vsftpd exits at once and
+  // the next free port is tried.
+  constexpr int kPortAttempts = 8;
+  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    port_ = FreePort();
+    const VsftpdStart started = LaunchVsftpd(empty, why);
+    if (started == VsftpdStart::kListening) return true;
+    if (started == VsftpdStart::kFailed) break;
+  }
+  if (why.empty()) why = "vsftpd did not start";
+  Stop();
+  return false;
+}
+
+FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std::string& why) {
   const std::string config = base_ + "/vsftpd.conf";
   std::ofstream(config) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
                         << "listen_port=" << port_ << "\n"
@@ -257,7 +298,7 @@ bool FtpServer::StartVsftpd(std::string& why) {
                         << "local_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
                         << "local_root=" << root_ << "\n"
                         << "chroot_local_user=NO\npam_service_name=vsftpd\n"
-                        << "userlist_enable=NO\nsecure_chroot_dir=" << empty << "\n"
+                        << "userlist_enable=NO\nsecure_chroot_dir=" << emptyDir << "\n"
                         << "connect_from_port_20=NO\nport_enable=YES\n"
                         << "xferlog_enable=NO\nsyslog_enable=NO\nvsftpd_log_file=/dev/null\n"
                         << "data_connection_timeout=20\nidle_session_timeout=60\n";
@@ -265,21 +306,25 @@ bool FtpServer::StartVsftpd(std::string& why) {
   if (SpawnInOwnGroup(pid_, kVsftpd, nullptr, args, environ) != 0) {
     pid_ = -1;
     why = "cannot start vsftpd";
-    return false;
+    return VsftpdStart::kFailed;
   }
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (!Listens(port_)) {
+  // Another server may already listen on the port: only a listener of our own process
+  // counts as started.
+  while (!Listens(port_) || !ProcessListensOn(pid_, port_)) {
     int status = 0;
-    const bool exited = waitpid(pid_, &status, WNOHANG) == pid_;
-    if (exited || std::chrono::steady_clock::now() > deadline) {
-      if (exited) pid_ = -1;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      // Exited before listening: most likely the port was taken in the meantime.
+      pid_ = -1;
+      return VsftpdStart::kPortTaken;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
       why = "vsftpd did not start";
-      Stop();
-      return false;
+      return VsftpdStart::kFailed;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return true;
+  return VsftpdStart::kListening;
 }
 
 void FtpServer::Stop() {

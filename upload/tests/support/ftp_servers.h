@@ -42,6 +42,8 @@ class FtpServer {
  private:
   bool StartScripted(const std::vector<std::string>& options, std::string& why);
   bool StartVsftpd(std::string& why);
+  enum class VsftpdStart { kListening, kPortTaken, kFailed };
+  VsftpdStart LaunchVsftpd(const std::string& emptyDir, std::string& why);
 
   ServerKind kind_ = ServerKind::kPyftpdlib;
   pid_t pid_ = -1;

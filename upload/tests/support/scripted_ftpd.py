@@ -7,7 +7,16 @@ misbehaviour:
   --refuse CMD        answer CMD with "550 Refused by the test server." (repeatable)
   --late-stor-reply R after the data of a STOR, answer R instead of 226
   --drop-after N      drop data and control connections after N bytes of STOR data
-  --endless-tree      every CWD succeeds and every listing shows one subdirectory "d"
+  --endless-tree      every CWD succeeds, PWD tells the folder the client asked for, and
+                      every listing shows subdirectories (no file system is touched)
+  --tree-width N      with --endless-tree: N subdirectories per listing (default 1)
+  --tree-name-length N with --endless-tree: names of N characters (default 1)
+  --cwd-lands-in P    every CWD succeeds, PWD then answers P (a server that expands names)
+  --pwd-reply R       PWD is answered with R verbatim
+  --pwd-no-doubling   PWD does not double the quotes inside the directory name
+  --echo-pass         a login is refused with a reply that repeats the password
+  --endless-preliminary CMD  answer CMD with a 150 line every 0.3 s, for ever
+  --drip-listing      every listing sends one byte every 0.3 s, for ever
   --huge-listing N    every listing is N bytes of file entries
   --long-reply N      RMD refusals carry a reply text of N characters
   --host ADDRESS      listen there instead of 127.0.0.1 (::1 for IPv6)
@@ -15,7 +24,9 @@ misbehaviour:
 import argparse
 import logging
 import os
+import posixpath
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -31,10 +42,23 @@ def main():
     parser.add_argument("--late-stor-reply")
     parser.add_argument("--drop-after", type=int)
     parser.add_argument("--endless-tree", action="store_true")
+    parser.add_argument("--tree-width", type=int, default=1)
+    parser.add_argument("--tree-name-length", type=int, default=1)
+    parser.add_argument("--cwd-lands-in")
+    parser.add_argument("--pwd-reply")
+    parser.add_argument("--pwd-no-doubling", action="store_true")
+    parser.add_argument("--echo-pass", action="store_true")
+    parser.add_argument("--endless-preliminary")
+    parser.add_argument("--drip-listing", action="store_true")
     parser.add_argument("--long-reply", type=int)
     parser.add_argument("--host", default="127.0.0.1")
     options = parser.parse_args()
     refused = {command.upper() for command in options.refuse}
+
+    class DripProducer:
+        def more(self):
+            time.sleep(0.3)  # blocks the whole server; the test ends it
+            return b"d"
 
     class ScriptedDTPHandler(DTPHandler):
         def handle_read(self):
@@ -64,14 +88,41 @@ def main():
                     text = "x" * options.long_reply
                 self.respond("550 " + text)
                 return
-            if options.endless_tree and self.authenticated and cmd == "CWD":
-                self.respond('250 "%s" is the current directory.' % self.fs.cwd)
+            if (options.endless_preliminary and self.authenticated
+                    and cmd == options.endless_preliminary.upper()):
+                while True:  # blocks the whole server; the test ends it
+                    self.socket.sendall(b"150 Still working.\r\n")
+                    time.sleep(0.3)
+            if self.authenticated and cmd == "CWD" and (options.endless_tree
+                                                        or options.cwd_lands_in):
+                self.virtual_cwd = options.cwd_lands_in or posixpath.normpath(
+                    posixpath.join(getattr(self, "virtual_cwd", "/"), arg))
+                self.respond('250 "%s" is the current directory.' % self.virtual_cwd)
+                return
+            if cmd == "PASS" and options.echo_pass:
+                self.respond("530 Login incorrect with password " + arg)
+                return
+            if self.authenticated and cmd == "PWD" and options.pwd_no_doubling:
+                self.respond('257 "%s" is the current directory.' % self.fs.cwd)
+                return
+            if self.authenticated and cmd == "PWD" and options.pwd_reply:
+                self.respond(options.pwd_reply)
+                return
+            if (self.authenticated and cmd == "PWD"
+                    and hasattr(self, "virtual_cwd")):
+                self.respond('257 "%s" is the current directory.' % self.virtual_cwd)
                 return
             super().pre_process_command(line, cmd, arg)
 
         def ftp_LIST(self, path):
+            if options.drip_listing:
+                self.push_dtp_data(DripProducer(), isproducer=True, cmd="LIST")
+                return path
             if options.endless_tree:
-                listing = b"drwxr-xr-x 2 owner group 4096 Jan 01 12:00 d\r\n"
+                listing = b"".join(
+                    b"drwxr-xr-x 2 owner group 4096 Jan 01 12:00 %s\r\n"
+                    % (b"%d" % i).rjust(options.tree_name_length, b"d")
+                    for i in range(options.tree_width))
             elif options.huge_listing:
                 line = b"-rw-r--r-- 1 owner group 1 Jan 01 12:00 f\r\n"
                 listing = line * (options.huge_listing // len(line) + 1)

@@ -1,0 +1,334 @@
+// Hostile servers and awkward local trees: what a removal may delete, directory replies
+// that cannot be trusted, replies and data that never end, listings without bound, local
+// folders that cannot be read, files that change while they are sent, and a password
+// with a control byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ftp_connection.h"
+#include "ftp_settings.h"
+#include "ftp_uploader.h"
+#include "local_files.h"
+#include "upload_fixture.h"
+
+namespace ul::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t CountCommands(const std::vector<std::string>& trace, const std::string& verb) {
+  std::size_t count = 0;
+  for (const std::string& line : trace) count += line.rfind("> " + verb, 0) == 0;
+  return count;
+}
+
+class HostileOnServer : public UploadTest, public ::testing::WithParamInterface<ServerKind> {};
+
+// Subfolders whose names a server may expand ("~" is the login directory on vsftpd) or
+// read as options are entered and emptied where they are, and nothing outside the
+// replaced folder is touched.
+TEST_P(HostileOnServer, NamesTheServerCouldExpandStayInPlace) {
+  UL_START_SERVER(GetParam());
+  for (const char* folder : {"site/trip/~/deeper", "site/trip/-rf", "site/keep", "site/set[1]"})
+    server_.MakeDirectory(folder);
+  WriteFile(RemoteFile("site/trip/~/old.txt"), "old");
+  WriteFile(RemoteFile("site/trip/~/deeper/-old.txt"), "old");
+  WriteFile(RemoteFile("site/trip/-rf/~x"), "old");
+  WriteFile(RemoteFile("site/keep/kept.txt"), "kept");
+  WriteFile(RemoteFile("kept-at-the-top.txt"), "kept");
+  // The replaced folder's own name comes from the local tree: brackets in it are no
+  // reason to refuse, since the server must confirm where it put the client.
+  WriteFile(RemoteFile("site/set[1]/old.txt"), "old");
+  WriteFile(local_ + "/pics/trip/new.txt", "new");
+  WriteFile(local_ + "/pics/set[1]/new.txt", "new");
+  ASSERT_EQ(Upload(local_ + "/pics", server_.RemotePath("site"), false), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/trip/new.txt")), "new");
+  EXPECT_FALSE(ReadFile(RemoteFile("site/set[1]/old.txt")).has_value());
+  EXPECT_EQ(ReadFile(RemoteFile("site/set[1]/new.txt")), "new");
+  EXPECT_FALSE(fs::exists(RemoteFile("site/trip/~")));
+  EXPECT_FALSE(fs::exists(RemoteFile("site/trip/-rf")));
+  EXPECT_EQ(ReadFile(RemoteFile("site/keep/kept.txt")), "kept");
+  EXPECT_EQ(ReadFile(RemoteFile("kept-at-the-top.txt")), "kept");
+}
+
+// A name with glob characters cannot be sent so that every server takes it literally:
+// the removal stops before it and says why.
+TEST_P(HostileOnServer, GlobNamesStopTheRemoval) {
+  UL_START_SERVER(GetParam());
+  server_.MakeDirectory("site/trip");
+  WriteFile(RemoteFile("site/trip/a*"), "old");
+  WriteFile(RemoteFile("site/trip/abc"), "old");
+  WriteFile(local_ + "/pics/trip/new.txt", "new");
+  EXPECT_EQ(Upload(local_ + "/pics", server_.RemotePath("site"), false), UL_E_MAKE_DIR);
+  EXPECT_NE(errorText_.find("cannot be sent to the server safely"), std::string::npos)
+      << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/trip/a*")), "old");
+  EXPECT_FALSE(ReadFile(RemoteFile("site/trip/new.txt")).has_value());
+}
+
+// A file that shrinks while it is sent is a local read failure, not a success; one that
+// grows is sent with the length it had when the upload began.
+TEST_P(HostileOnServer, FileChangingWhileSent) {
+  UL_START_SERVER(GetParam());
+  server_.MakeDirectory("in");
+  const std::string path = local_ + "/moving.bin";
+  const std::string bytes = PatternBytes(600 * 1024);
+  static std::string g_path;
+  g_path = path;
+
+  WriteFile(path, bytes);
+  Record().cancelAtCall = -1;
+  int (*grow)(float, const char*) = [](float, const char*) {
+    if (Record().progress.empty()) std::ofstream(g_path, std::ios::app) << "more bytes";
+    Record().progress.push_back({0.0F, std::nullopt});
+    return 0;
+  };
+  char buffer[1024] = "";
+  EXPECT_EQ(UL_UploadFiles(path.c_str(), url_.c_str(), server_.User().c_str(),
+                           server_.Password().c_str(), server_.RemotePath("in").c_str(), buffer,
+                           nullptr, grow),
+            UL_OK)
+      << buffer;
+  EXPECT_EQ(ReadFile(RemoteFile("in/moving.bin")), bytes);
+
+  Record() = HostRecord{};
+  WriteFile(path, bytes);
+  int (*shrink)(float, const char*) = [](float, const char*) {
+    if (Record().progress.empty()) fs::resize_file(g_path, 1000);
+    Record().progress.push_back({0.0F, std::nullopt});
+    return 0;
+  };
+  EXPECT_EQ(UL_UploadFiles(path.c_str(), url_.c_str(), server_.User().c_str(),
+                           server_.Password().c_str(), server_.RemotePath("in").c_str(), buffer,
+                           nullptr, shrink),
+            UL_E_OPEN_LOCAL);
+  errorText_ = buffer;
+  EXPECT_NE(errorText_.find("cannot be opened or read"), std::string::npos) << errorText_;
+  EXPECT_NE(errorText_.find(path), std::string::npos) << errorText_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HostileOnServer,
+                         ::testing::Values(ServerKind::kPyftpdlib, ServerKind::kVsftpd),
+                         [](const auto& info) { return std::string(ServerName(info.param)); });
+
+class HostileServer : public UploadTest {
+ protected:
+  void TearDown() override {
+    ActiveRemovalLimits() = RemovalLimits{};
+    UploadTest::TearDown();
+  }
+};
+
+// A directory reply that cannot be read plainly leaves no remote base to build on: the
+// tree must not land at the server root with success.
+TEST_F(HostileServer, UnreadableCurrentDirectory) {
+  for (const char* reply : {"257 /unquoted is the directory", "257 \"\" is the directory",
+                            "257 \"relative\" is the directory", "257 \"/open"}) {
+    SCOPED_TRACE(reply);
+    Record() = HostRecord{};
+    UL_START_SERVER(ServerKind::kPyftpdlib, {"--pwd-reply", reply});
+    WriteFile(local_ + "/pics/a.txt", "a");
+    WriteFile(local_ + "/pics/sub/b.txt", "b");
+    EXPECT_EQ(Upload(local_ + "/pics", ""), UL_E_NO_REMOTE_DIR);
+    EXPECT_NE(errorText_.find("did not name its current directory"), std::string::npos)
+        << errorText_;
+    EXPECT_TRUE(fs::is_empty(server_.Root()));
+    server_.Stop();
+  }
+}
+
+// A folder named x"y on a server that does not double quotes in its directory reply:
+// the reply is refused, and nothing in the sibling x (which the reply seems to name) is
+// deleted.
+TEST_F(HostileServer, UndoubledQuoteInDirectoryReply) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--pwd-no-doubling"});
+  server_.MakeDirectory("site/x\"y");
+  server_.MakeDirectory("site/x");
+  WriteFile(RemoteFile("site/x\"y/old.txt"), "old");
+  WriteFile(RemoteFile("site/x/old.txt"), "sibling");
+  WriteFile(local_ + "/pics/x\"y/new.txt", "new");
+  EXPECT_EQ(Upload(local_ + "/pics", "/site", false), UL_E_MAKE_DIR);
+  EXPECT_EQ(ReadFile(RemoteFile("site/x/old.txt")), "sibling");
+  EXPECT_EQ(ReadFile(RemoteFile("site/x\"y/old.txt")), "old");
+  EXPECT_EQ(CountCommands(trace_, "DELE"), 0U);
+}
+
+// A server that takes the client somewhere else than the folder it asked for (as a
+// name expansion would) gets nothing deleted at all.
+TEST_F(HostileServer, UnexpectedPositionDeletesNothing) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--cwd-lands-in", "/elsewhere", "--refuse", "MKD"});
+  server_.MakeDirectory("elsewhere");
+  WriteFile(RemoteFile("elsewhere/precious.txt"), "precious");
+  WriteFile(local_ + "/pics/trip/new.txt", "new");
+  EXPECT_EQ(Upload(local_ + "/pics", "/site", false), UL_E_MAKE_DIR);
+  EXPECT_NE(errorText_.find("nothing more was deleted"), std::string::npos) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("elsewhere/precious.txt")), "precious");
+  EXPECT_EQ(CountCommands(trace_, "DELE"), 0U);
+  EXPECT_EQ(CountCommands(trace_, "RMD"), 0U);
+}
+
+// Listings without end: wide levels, a tree that doubles at every level, and names
+// that would fill the memory. Each removal stops at its bound and says so.
+TEST_F(HostileServer, RemovalWorkIsBounded) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    RemovalLimits limits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"doubling", {"--tree-width", "2"}, {kMaxRemoveDepth, 300, 1 << 20}, "more entries"},
+      {"deep", {}, {kMaxRemoveDepth, 200000, 1 << 20}, "deeper than a removal may go"},
+      {"long names",
+       {"--tree-width", "50", "--tree-name-length", "200"},
+       {kMaxRemoveDepth, 200000, 64 * 1024},
+       "more subfolders than a removal may remember"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record() = HostRecord{};
+    trace_.clear();
+    ActiveRemovalLimits() = c.limits;
+    std::vector<std::string> options = {"--endless-tree", "--refuse", "MKD"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    UL_START_SERVER(ServerKind::kPyftpdlib, options);
+    WriteFile(local_ + "/pics/sub/x.txt", "x");
+    EXPECT_EQ(Upload(local_ + "/pics", "/", false), UL_E_MAKE_DIR);
+    EXPECT_NE(errorText_.find(c.text), std::string::npos) << errorText_;
+    EXPECT_LE(CountCommands(trace_, "CWD"), static_cast<std::size_t>(kMaxRemoveDepth) + 2);
+    EXPECT_LE(CountCommands(trace_, "LIST"), c.limits.entries);
+    server_.Stop();
+  }
+}
+
+// Preliminary replies without end do not extend the wait for the final one.
+TEST_F(HostileServer, EndlessPreliminaryRepliesTimeOut) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--endless-preliminary", "MKD"});
+  net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(3000);
+  net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  EXPECT_FALSE(connection.CreateDirectory("made"));
+  EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);
+}
+
+// A listing that drips a byte now and then is cut once it falls behind the minimum rate.
+TEST_F(HostileServer, DrippingListingIsCut) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--drip-listing"});
+  net::ActiveFtpTimeouts().dataTransfer = std::chrono::milliseconds(3000);
+  net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  std::vector<net::ListingEntry> entries;
+  EXPECT_FALSE(connection.List("", entries));
+  EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);
+}
+
+// A password with a control byte, echoed by the server, is masked before the reply is
+// rewritten for display.
+TEST_F(HostileServer, PasswordWithControlByteIsMasked) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--echo-pass"});
+  WriteFile(local_ + "/a.txt", "a");
+  const std::string password = "Sec\x01ret" + RandomSecret();
+  char buffer[1024] = "";
+  EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(), server_.User().c_str(),
+                           password.c_str(), "/", buffer, nullptr, nullptr),
+            UL_E_CONNECT);
+  errorText_ = buffer;
+  EXPECT_NE(errorText_.find("530 Login incorrect with password ****"), std::string::npos)
+      << errorText_;
+  EXPECT_EQ(errorText_.find(password.substr(4)), std::string::npos) << errorText_;
+  for (const std::string& line : trace_)
+    EXPECT_EQ(line.find(password.substr(4)), std::string::npos) << line;
+}
+
+// A local folder that cannot be read is reported with its path, not skipped. The upload
+// runs in a child without root's rights, since root reads any folder.
+TEST_F(HostileServer, UnreadableLocalFolderIsReported) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  chmod(local_.c_str(), 0755);
+  WriteFile(local_ + "/pics/a.txt", "a");
+  WriteFile(local_ + "/pics/locked/b.txt", "b");
+  WriteFile(local_ + "/pics/z.txt", "z");
+  chmod((local_ + "/pics").c_str(), 0755);
+  chmod((local_ + "/pics/locked").c_str(), 0);
+  server_.MakeDirectory("site");
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    char buffer[1024] = "";
+    int result = -1;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0)
+      result = UL_UploadFiles((local_ + "/pics").c_str(), url_.c_str(), server_.User().c_str(),
+                              server_.Password().c_str(), "/site", buffer, nullptr, nullptr);
+    [[maybe_unused]] ssize_t ignored = write(pipeFds[1], &result, sizeof result);
+    ignored = write(pipeFds[1], buffer, std::strlen(buffer));
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  int result = 0;
+  ASSERT_EQ(read(pipeFds[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
+  char text[1024] = "";
+  const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  errorText_ = std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  chmod((local_ + "/pics/locked").c_str(), 0755);
+  EXPECT_EQ(result, UL_E_OPEN_LOCAL);
+  EXPECT_NE(errorText_.find(local_ + "/pics/locked"), std::string::npos) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/a.txt")), "a");
+  EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
+}
+
+// Local folders are walked through descriptors: a tree whose paths pass PATH_MAX is
+// still listed and read to the bottom (its remote mirror is the server's business).
+TEST(LocalTree, DeeperThanPathMax) {
+  char pattern[] = "/tmp/ul-deep-XXXXXX";
+  const std::string root = mkdtemp(pattern);
+  const std::string name(200, 'n');
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  constexpr int kLevels = 30;  // 30 * 201 characters: beyond PATH_MAX (4096)
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  const int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(write(file, "deep", 4), 4);
+  close(file);
+  close(fd);
+
+  std::vector<local::Folder> folders(kLevels + 1);
+  ASSERT_TRUE(folders[0].Open(root));
+  std::vector<local::Entry> entries;
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_TRUE(folders[level].List(entries));
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].kind, local::Kind::kDirectory);
+    ASSERT_TRUE(folders[level + 1].OpenIn(folders[level], entries[0].name)) << level;
+  }
+  ASSERT_TRUE(folders[kLevels].List(entries));
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(folders[kLevels].FileSize("bottom.txt"), 4U);
+  local::ReadOnlyFile bottom;
+  ASSERT_TRUE(bottom.OpenIn(folders[kLevels], "bottom.txt"));
+  char bytes[8] = "";
+  EXPECT_EQ(bottom.ReadFully(bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes, 4), "deep");
+  bottom.Close();
+  folders.clear();
+  // Removed from the bottom up through descriptors too, since the paths are too long.
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+}  // namespace
+}  // namespace ul::test
