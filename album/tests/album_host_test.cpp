@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -473,23 +472,6 @@ TEST_F(AlbumHost, FullLengthFieldsWithoutTerminator) {
   // The name is longer than a file name may be, so only the shorter files appear.
   EXPECT_TRUE(fs::exists(out + "/s0.htm"));
   EXPECT_TRUE(fs::exists(out + "/slidelist.js"));
-}
-
-// A host sees one symbol: the export. Everything else, the bitmap layer included, is
-// hidden.
-TEST_F(AlbumHost, ExportsOnlyTheEntryPoint) {
-  const std::string command = std::string("nm -D --defined-only ") + ALBUMIZE_LIBRARY;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    std::size_t name = text.find_last_of(' ');
-    symbols.push_back(text.substr(name + 1, text.find_last_not_of('\n') - name));
-  }
-  ASSERT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(symbols, std::vector<std::string>{"ConvertPhoto2HtmlPage"});
 }
 
 // The scripts the album writes are plain JavaScript that defines what the pages use.

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "viru.h"
@@ -53,7 +50,8 @@ TEST(FindDriver, GrayPairsOnlyWithItselfAndUnknownCodesHaveNone) {
   EXPECT_NE(FindDriver(ZM_FMT_RGB24, ZM_FMT_RGB24), nullptr);
 }
 
-// The library as a host sees it: loaded with dlopen, one symbol under its C++ name.
+// The library as a host sees it: loaded with dlopen, the entry point under its C++ name
+// (that it is the only export is checked against resample/exports.txt).
 class ViruLibrary : public testing::Test {
  protected:
   using ResizeFn = int (*)(unsigned char*, unsigned long, unsigned long, long, int,
@@ -71,21 +69,6 @@ class ViruLibrary : public testing::Test {
   void* handle_ = nullptr;
   ResizeFn resize_ = nullptr;
 };
-
-TEST_F(ViruLibrary, ExportsOnlyTheEntryPoint) {
-  const std::string command = std::string("nm -D --defined-only ") + VIRU_LIBRARY_PATH;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (fgets(line, sizeof line, pipe.get())) {
-    std::string s(line);
-    s = s.substr(s.rfind(' ') + 1);
-    s.pop_back();
-    symbols.push_back(s);
-  }
-  EXPECT_EQ(symbols, std::vector<std::string>{"_Z15ZM_ResizeBufferPhmmliS_mmmiddddiS_"});
-}
 
 TEST_F(ViruLibrary, ResizesAndReturnsOne) {
   unsigned char src[2 * 3] = {10, 20, 30, 40, 50, 60};

@@ -158,6 +158,7 @@ void Check(const Geometry& g, std::mt19937& rng) {
                   g.srcX, g.stepX, g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
   const std::vector<unsigned char> actual(dst.data(), dst.data() + dst.size());
   ASSERT_EQ(actual, expected) << g;
+  ASSERT_TRUE(dst.CanariesIntact()) << g;
 }
 
 TEST(Resize24To24, MatchesThePerPixelModelOnRandomGeometries) {
@@ -184,19 +185,37 @@ TEST(Resize24To24, BackgroundModeWithNullBackgroundFadesToBlack) {
 }
 
 // Windows so degenerate that positions are NaN, infinite or beyond 32 bits: nothing is
-// read outside the source and nothing written outside the destination.
+// read outside the source and nothing written outside the destination's pixels. Both
+// buffers start at a guard page in one pass and end at one in the other; the destination
+// rows, written downward and upward, leave their padding and the canaries around them
+// untouched.
 TEST(Resize24To24, DegenerateWindowsStayInsideBothBuffers) {
+  using Flush = test::GuardedBuffer::Flush;
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double values[] = {nan, inf, -inf, 1e300, -1e300, 5e9, -5e9, 0.0, -1.0};
-  test::GuardedBuffer src(3 * 5 * 4);
-  src.fill(9);
-  test::GuardedBuffer dst(3 * 6 * 5);
-  for (int mode = 0; mode <= 6; ++mode)
-    for (double origin : values)
-      for (double step : values)
-        ResizeDispatch({dst.data(), 6, 5, 18, ZM_FMT_RGB24, src.data(), 5, 4, 15, ZM_FMT_RGB24,
-                        origin, step, origin, step, mode, nullptr});
+  constexpr std::uint32_t kWidth = 6, kHeight = 5;
+  constexpr std::size_t kStride = 3 * kWidth + 2;
+  for (const Flush flush : {Flush::kStart, Flush::kEnd}) {
+    test::GuardedBuffer src(3 * 5 * 4, flush);
+    src.fill(9);
+    test::GuardedBuffer dst((kHeight - 1) * kStride + 3 * kWidth, flush);
+    dst.fill(kCanary);
+    for (const bool upward : {false, true}) {
+      unsigned char* first = dst.data() + (upward ? (kHeight - 1) * kStride : 0);
+      const std::ptrdiff_t stride = upward ? -std::ptrdiff_t{kStride} : std::ptrdiff_t{kStride};
+      for (int mode = 0; mode <= 6; ++mode)
+        for (double origin : values)
+          for (double step : values)
+            ResizeDispatch({first, kWidth, kHeight, stride, ZM_FMT_RGB24, src.data(), 5, 4, 15,
+                            ZM_FMT_RGB24, origin, step, origin, step, mode, nullptr});
+      EXPECT_TRUE(dst.CanariesIntact()) << "upward " << upward;
+      for (std::uint32_t row = 0; row + 1 < kHeight; ++row) {
+        EXPECT_EQ(dst[row * kStride + 3 * kWidth], kCanary) << "padding of row " << row;
+        EXPECT_EQ(dst[row * kStride + 3 * kWidth + 1], kCanary) << "padding of row " << row;
+      }
+    }
+  }
 }
 
 TEST(Resize24To24, FieldsWithOddHeightDrawTheLastRowFromItsOwnPair) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "support/guarded_buffer.h"
 
@@ -94,32 +95,44 @@ TEST(RowKernels24, InteriorKernelsIgnoreTheBackground) {
   }
 }
 
-// A run reads exactly the bytes of its pixels and writes exactly 3 bytes per pixel:
-// source and destination both end at an inaccessible page.
-TEST(RowKernels24, RunsTouchNothingPastTheirLastPixel) {
+// A run reads exactly the bytes of its pixels and writes exactly 3 bytes per pixel, and
+// an empty run writes nothing: source and destination start at an inaccessible page in
+// one pass and end at one in the other, and the bytes around the destination keep their
+// canaries.
+TEST(RowKernels24, RunsTouchNothingOutsideTheirPixels) {
+  using Flush = test::GuardedBuffer::Flush;
   constexpr std::uint32_t kCount = 5;
-  test::GuardedBuffer src(2 * 3 * (kCount + 1));  // two rows of kCount + 1 pixels
-  test::GuardedBuffer dst(3 * kCount);
-  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7);
-  const unsigned char background[4] = {1, 2, 3, 4};
-  SrcOffset offsets[kCount];
-  std::uint32_t entries[kCount];
-  for (std::uint32_t i = 0; i < kCount; ++i) {
-    offsets[i] = 3 * i;
-    entries[i] = 0x01010101u * (40 * i);
+  constexpr unsigned char kUntouched = 0x5A;
+  for (const Flush flush : {Flush::kStart, Flush::kEnd}) {
+    SCOPED_TRACE(flush == Flush::kStart ? "flush with the start" : "flush with the end");
+    test::GuardedBuffer src(2 * 3 * (kCount + 1), flush);  // two rows of kCount + 1 pixels
+    test::GuardedBuffer dst(3 * kCount, flush);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7);
+    const unsigned char background[4] = {1, 2, 3, 4};
+    SrcOffset offsets[kCount];
+    std::uint32_t entries[kCount];
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+      offsets[i] = 3 * i;
+      entries[i] = 0x01010101u * (40 * i);
+    }
+    const std::size_t stride = 3 * (kCount + 1);
+    const std::vector<unsigned char> untouched(dst.size(), kUntouched);
+    for (RowKernel24 kernel :
+         {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24, RowEdgeMiddleLeft24To24,
+          RowEdgeMiddleRight24To24, RowBilinear24To24, RowHorz24To24, RowVert24To24,
+          RowNearest24}) {
+      kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, kCount);
+      EXPECT_TRUE(dst.CanariesIntact());
+      dst.fill(kUntouched);
+      kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, 0);
+      EXPECT_EQ(std::vector<unsigned char>(dst.data(), dst.data() + dst.size()), untouched);
+    }
+    // The last source pixel of the second row, read alone, ends the source.
+    const SrcOffset last = stride + 3 * kCount;
+    RowGather24To24(dst.data() + 3 * (kCount - 1), src.data(), background, &last, 1);
+    EXPECT_EQ(dst[3 * kCount - 1], src[src.size() - 1]);
+    EXPECT_TRUE(dst.CanariesIntact());
   }
-  const std::size_t stride = 3 * (kCount + 1);
-  for (RowKernel24 kernel :
-       {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24, RowEdgeMiddleLeft24To24,
-        RowEdgeMiddleRight24To24, RowBilinear24To24, RowHorz24To24, RowVert24To24,
-        RowNearest24}) {
-    kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, kCount);
-    kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, 0);
-  }
-  // The last source pixel of the second row, read alone, ends at the guard page.
-  const SrcOffset last = stride + 3 * kCount;
-  RowGather24To24(dst.data() + 3 * (kCount - 1), src.data(), background, &last, 1);
-  EXPECT_EQ(dst[3 * kCount - 1], src[src.size() - 1]);
 }
 
 }  // namespace

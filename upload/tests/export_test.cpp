@@ -1,11 +1,7 @@
-// The shared library as a host loads it: only the two entry points are exported, and
-// they work through dlopen.
+// The shared library as a host loads it: the entry points work through dlopen (that
+// they are the only exports is checked against upload/exports.txt).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <set>
-#include <string>
 
 #include "upload.h"
 
@@ -25,22 +21,6 @@ static_assert(static_cast<unsigned>(UL_E_CANCELLED) == 0x80008001U);
 constexpr unsigned kWmUser = 0x400;
 static_assert(UM_UPLOAD_CONNECTING == kWmUser + 3300 && UM_UPLOAD_CONNECTED == kWmUser + 3301);
 static_assert(UM_UPLOAD_FILE_EXISTS == kWmUser + 3302 && UM_UPLOAD_DIR_EXISTS == kWmUser + 3303);
-
-TEST(UploadExport, OnlyTheEntryPointsAreExported) {
-  const std::string command = std::string("nm -D --defined-only ") + UPLOAD_LIBRARY_PATH;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> functions;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    char address[64], kind[8], name[400];
-    if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3 && std::string(kind) == "T")
-      functions.insert(name);
-  }
-  pclose(pipe);
-  const std::set<std::string> expected = {"UL_SetMessageBoxHook", "UL_UploadFiles"};
-  EXPECT_EQ(functions, expected);
-}
 
 TEST(UploadExport, CallsThroughDlopen) {
   void* library = dlopen(UPLOAD_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -1,5 +1,8 @@
-// Test buffers whose last byte sits right before an inaccessible page, so that any read
-// or write past the end faults at once.
+// Test buffers framed by inaccessible pages. By default the last byte sits right before
+// the page after the buffer, so that any read or write past the end faults at once; built
+// with Flush::kStart, the first byte sits right after the page before it, so that any
+// access before the start faults. The bytes between the buffer and the other page are
+// canaries: CanariesIntact() tells whether a stray write landed there.
 #pragma once
 
 #include <sys/mman.h>
@@ -14,15 +17,24 @@ namespace viru::test {
 
 class GuardedBuffer {
  public:
-  explicit GuardedBuffer(std::size_t size) : size_(size) {
+  enum class Flush { kEnd, kStart };
+  static constexpr unsigned char kCanaryByte = 0xC5;
+
+  explicit GuardedBuffer(std::size_t size, Flush flush = Flush::kEnd) : size_(size) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    mappedSize_ = (size + page - 1) / page * page + page;
+    const std::size_t inner = (size + page - 1) / page * page;
+    mappedSize_ = page + inner + page;
     void* base = mmap(nullptr, mappedSize_, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
     base_ = static_cast<unsigned char*>(base);
-    mprotect(base_ + mappedSize_ - page, page, PROT_NONE);
-    data_ = base_ + mappedSize_ - page - size;
+    mprotect(base_, page, PROT_NONE);
+    mprotect(base_ + page + inner, page, PROT_NONE);
+    innerBegin_ = base_ + page;
+    innerEnd_ = innerBegin_ + inner;
+    data_ = flush == Flush::kStart ? innerBegin_ : innerEnd_ - size;
+    std::memset(innerBegin_, kCanaryByte, inner);
+    std::memset(data_, 0, size);  // the buffer itself starts zeroed, as fresh pages are
   }
   GuardedBuffer(const GuardedBuffer&) = delete;
   GuardedBuffer& operator=(const GuardedBuffer&) = delete;
@@ -35,10 +47,21 @@ class GuardedBuffer {
 
   void fill(unsigned char value) { std::memset(data_, value, size_); }
 
+  // True while every byte between the guard pages and outside the buffer keeps its
+  // canary value.
+  bool CanariesIntact() const {
+    for (const unsigned char* p = innerBegin_; p != innerEnd_; ++p) {
+      if ((p < data_ || p >= data_ + size_) && *p != kCanaryByte) return false;
+    }
+    return true;
+  }
+
  private:
   std::size_t size_;
   std::size_t mappedSize_;
   unsigned char* base_;
+  unsigned char* innerBegin_;
+  unsigned char* innerEnd_;
   unsigned char* data_;
 };
 
