@@ -1,4 +1,4 @@
-// The split of the destination into regions (columns) and bands (rows), as a table worked
+// The split of the destination into regions (columns) and bands (rows) of the 24-bit pair, as a table worked
 // out by hand from where each destination falls on the source: the left region and top
 // band run up to the last destination before the source, the trailing ones start at the
 // first destination at or past its last pixel. The per-pixel models take the split as
@@ -66,10 +66,11 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
     r.stepX = r.stepY = c.step;
     r.mode = ZM_MODE_NEAREST;
     r.background = kBlack;
-    const auto frame = DriverFrame::Build(r, 3, 3);
+    const auto frame = DriverFrame::Build(r, 3, &RightStartRaisedThenLast);
     ASSERT_NE(frame, nullptr) << c.what;
-    const Split actual{frame->leftWidth,        frame->rightStart, frame->rightWidth,
-                       frame->middleWidth,      frame->topHeight,  frame->bottomStart,
+    const BoxResizeJob& job = frame->job;
+    const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,
+                       job.middleWidth, job.topHeight, job.bottomStart,
                        frame->bottomBandStart()};
     EXPECT_EQ(actual, c.expected) << c.what;
   }
