@@ -1,8 +1,9 @@
-// The box downscaler for 24-bit source and 24-bit destination pixels.
+// The box downscaler for 24-bit source and 24-bit destination pixels: the box family
+// instantiated for this pair's unit.
 #include "box_head.h"
-#include "box_job.h"
+#include "box_resize.h"
 #include "box_row.h"
-#include "box_row_24_to_24.h"
+#include "box_unit.h"
 
 namespace viru {
 

@@ -137,6 +137,10 @@ template <BoxUnit kUnit, int kHeight>
 void BoxRowKernel(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
                   const std::uint32_t* widths, std::uint32_t count, std::size_t srcStride) {
   static_assert(kHeight >= 1 && kHeight <= kMaxBoxSide);
+  static_assert((kUnit.dstBytes == 3) == (kUnit.fourthByte == FourthByte::kNotStored),
+                "a 4-byte destination pixel needs a rule for its byte 3");
+  static_assert(kUnit.fourthByte != FourthByte::kSourceAverage || kUnit.srcBytes == 4,
+                "only a 4-byte source pixel has a byte 3 to average");
   // One spare entry: the fourth lane of a 3-byte span's last pixel reads past the span.
   std::array<std::uint16_t, box_detail::kColumnSumBytes + 1> columnSums{};
   std::uint32_t i = 0;

@@ -16,11 +16,14 @@
 namespace viru {
 
 // What the kernels store in byte 3 of a 4-byte destination pixel. A zero-width box stores
-// zero in every byte whatever this says; the plain averagers never touch byte 3.
+// zero in every byte whatever this says. The plain averagers never touch byte 3, so where
+// they write (steps of 16 or more, blended edges) it keeps the caller's value.
 enum class FourthByte : std::uint8_t {
   kNotStored,      // 3-byte destination pixels
   kSourceAverage,  // the box average of the source pixels' byte 3 (4-byte sources only)
-  kOpaque,         // 0xFF: a 3-byte source has no fourth byte to average
+  kOpaque,         // 0xFF, as the other paths into a 32-bit destination from a source
+                   // without a fourth byte write it; nothing is read past the last source
+                   // byte to fill it
 };
 
 struct BoxUnit {
@@ -32,5 +35,11 @@ struct BoxUnit {
 
 inline constexpr BoxUnit kBox24To24{3, 3, FourthByte::kNotStored,
                                     DivisionSeriesSet::kWithTwelveBySixteenTerm};
+inline constexpr BoxUnit kBox24To32{3, 4, FourthByte::kOpaque,
+                                    DivisionSeriesSet::kWithTwelveBySixteenTerm};
+inline constexpr BoxUnit kBox32To24{4, 3, FourthByte::kNotStored,
+                                    DivisionSeriesSet::kWithTwelveBySixteenTerm};
+inline constexpr BoxUnit kBox32To32{4, 4, FourthByte::kSourceAverage,
+                                    DivisionSeriesSet::kWithoutTwelveBySixteenTerm};
 
 }  // namespace viru

@@ -38,6 +38,4 @@ struct BoxResizeJob {
 
 using BoxHead = void (*)(BoxResizeJob job);
 
-void BoxResize24To24(BoxResizeJob job);
-
 }  // namespace viru

@@ -15,7 +15,7 @@ struct DriverEntry {
 // Every pair of the five formats that can be resampled; a pair whose driver is null is
 // not built yet and writes nothing.
 constexpr DriverEntry kDrivers[] = {
-    {ZM_FMT_GRAY8, ZM_FMT_GRAY8, nullptr},
+    {ZM_FMT_GRAY8, ZM_FMT_GRAY8, &Resize8To8},
     {ZM_FMT_RGB555, ZM_FMT_RGB555, nullptr},
     {ZM_FMT_RGB555, ZM_FMT_RGB24, nullptr},
     {ZM_FMT_RGB555, ZM_FMT_RGB32, nullptr},

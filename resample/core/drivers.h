@@ -10,5 +10,6 @@ void Resize24To24(const ResizeRequest& request);
 void Resize24To32(const ResizeRequest& request);
 void Resize32To24(const ResizeRequest& request);
 void Resize32To32(const ResizeRequest& request);
+void Resize8To8(const ResizeRequest& request);
 
 }  // namespace viru

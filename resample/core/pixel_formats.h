@@ -38,8 +38,64 @@ struct Rgb32 {
   }
 };
 
+// The two 16-bit formats are one little-endian word per pixel. Rows may have odd strides,
+// so a word can sit at an odd address: it is always loaded and stored as two bytes, low
+// byte first, never by a wider access that could pass the last byte of a row.
+inline std::uint32_t LoadWord(const unsigned char* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+inline void StoreWord(unsigned char* p, std::uint32_t word) {
+  p[0] = static_cast<unsigned char>(word);
+  p[1] = static_cast<unsigned char>(word >> 8);
+}
+
+// A 5- or 6-bit channel widens by a left shift alone (the new low bits are 0) and an
+// 8-bit channel narrows by dropping its low bits, with no rounding: packing undoes
+// widening exactly.
+
+// RGB555: blue bits 0-4, green 5-9, red 10-14. Bit 15 carries no colour: widening
+// ignores it, and packing takes it from the lowest bit of the fourth channel, which is
+// the X byte of a 32-bit source and kOpaqueFourth when the source has none (see
+// kPairChannels below), so RGB555 words made from any other format have bit 15 set.
+inline void Unpack555(std::uint32_t v, PixelChannels& ch) {
+  ch[0] = static_cast<int>((v & 0x1F) << 3);
+  ch[1] = static_cast<int>(((v >> 5) & 0x1F) << 3);
+  ch[2] = static_cast<int>(((v >> 10) & 0x1F) << 3);
+}
+inline std::uint32_t Pack555(const PixelChannels& ch) {
+  return (static_cast<std::uint32_t>(ch[0]) >> 3) |
+         ((static_cast<std::uint32_t>(ch[1]) >> 3) << 5) |
+         ((static_cast<std::uint32_t>(ch[2]) >> 3) << 10) |
+         ((static_cast<std::uint32_t>(ch[3]) & 1) << 15);
+}
+struct Rgb555 {
+  static constexpr std::uint32_t kBytes = 2;
+  static constexpr int kChannels = 3;
+  static void Load(const unsigned char* p, PixelChannels& ch) { Unpack555(LoadWord(p), ch); }
+  static void Store(unsigned char* d, const PixelChannels& ch) { StoreWord(d, Pack555(ch)); }
+};
+
+// RGB565: blue bits 0-4, green 5-10, red 11-15.
+inline void Unpack565(std::uint32_t v, PixelChannels& ch) {
+  ch[0] = static_cast<int>((v & 0x1F) << 3);
+  ch[1] = static_cast<int>(((v >> 5) & 0x3F) << 2);
+  ch[2] = static_cast<int>(((v >> 11) & 0x1F) << 3);
+}
+inline std::uint32_t Pack565(const PixelChannels& ch) {
+  return (static_cast<std::uint32_t>(ch[0]) >> 3) |
+         ((static_cast<std::uint32_t>(ch[1]) >> 2) << 5) |
+         ((static_cast<std::uint32_t>(ch[2]) >> 3) << 11);
+}
+struct Rgb565 {
+  static constexpr std::uint32_t kBytes = 2;
+  static constexpr int kChannels = 3;
+  static void Load(const unsigned char* p, PixelChannels& ch) { Unpack565(LoadWord(p), ch); }
+  static void Store(unsigned char* d, const PixelChannels& ch) { StoreWord(d, Pack565(ch)); }
+};
+
 // The fourth byte of a 32-bit destination pixel that no source channel feeds: every
 // interpolating and converting path writes it opaque, whatever the background holds.
+// Its lowest bit is bit 15 of such an RGB555 word.
 inline constexpr int kOpaqueFourth = 0xFF;
 
 // The channels a pair computes: those that both formats carry. The others of the
@@ -47,5 +103,9 @@ inline constexpr int kOpaqueFourth = 0xFF;
 template <class Src, class Dst>
 inline constexpr int kPairChannels = Src::kChannels < Dst::kChannels ? Src::kChannels
                                                                      : Dst::kChannels;
+// A 32-bit source feeds bit 15 of an RGB555 word through its fourth channel: the X byte
+// is blended like the others and its lowest bit packed.
+template <>
+inline constexpr int kPairChannels<Rgb32, Rgb555> = 4;
 
 }  // namespace viru

@@ -1,4 +1,5 @@
 // The driver from 24-bit to 24-bit pixels.
+#include "box_resize.h"
 #include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_24.h"

@@ -1,5 +1,6 @@
 // The driver from 24-bit to 32-bit pixels. Every path but the box modes writes the
 // fourth destination byte as kOpaqueFourth.
+#include "box_resize.h"
 #include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_24_32.h"
@@ -27,7 +28,7 @@ constexpr PairDriver kPair24To32{
      {RowEdgeBottomLeft24To32, RowEdgeBottomCenter24To32, RowNearest24To32}},
     nullptr,
     nullptr,
-    nullptr,  // BoxResize24To32 once the box unit of this pair is in
+    &BoxResize24To32,
 };
 
 }  // namespace

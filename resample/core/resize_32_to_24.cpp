@@ -1,5 +1,6 @@
 // The driver from 32-bit to 24-bit pixels. The fourth source byte never reaches the
 // destination.
+#include "box_resize.h"
 #include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_24_32.h"
@@ -25,7 +26,7 @@ constexpr PairDriver kPair32To24{
      {RowEdgeBottomLeft32To24, RowEdgeBottomCenter32To24, RowNearest24}},
     nullptr,
     nullptr,
-    nullptr,  // BoxResize32To24 once the box unit of this pair is in
+    &BoxResize32To24,
 };
 
 }  // namespace

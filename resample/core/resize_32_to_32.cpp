@@ -1,5 +1,6 @@
 // The driver from 32-bit to 32-bit pixels. It has no clamp path: every interpolating
 // mode blends its edges toward the background, all four bytes of it.
+#include "box_resize.h"
 #include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_32.h"
@@ -26,7 +27,7 @@ constexpr PairDriver kPair32To32{
     kBackgroundPath32To32,
     nullptr,
     &kShortcuts32To32,
-    nullptr,  // BoxResize32To32 once the box unit of this pair is in
+    &BoxResize32To32,
 };
 
 }  // namespace

@@ -156,6 +156,106 @@ TEST(BoxDivisionSeries, TellingAreas) {
             table[16][12]);
 }
 
+struct AreaSeries {
+  int area;
+  int preShift;
+  std::vector<int> terms;
+  int finalShift;
+};
+
+// The series of every area from 1 x 1 to 16 x 16 that is not a power of two, row by row
+// as the units' documentation lists them. Every box of an area uses its area's row except
+// the boxes that carry an extra term: 14 x 8 in both sets, 12 x 16 only in the set with
+// the 12 x 16 term.
+TEST(BoxDivisionSeries, EveryBoxUsesTheListedSeriesOfItsArea) {
+  const AreaSeries listed[] = {
+      {3, 0, {0, 2, 4, 6, 8, 10, 12}, 2}, {5, 0, {0, 1, 4, 5, 8, 9, 12}, 3},
+      {6, 0, {0, 2, 4, 6, 8, 10, 12}, 3}, {7, 0, {0, 3, 6, 9, 12}, 3},
+      {9, 0, {0, 1, 2, 6, 7, 8}, 4}, {10, 0, {0, 1, 4, 5, 8, 9}, 4},
+      {11, 0, {0, 2, 3, 4, 6, 10}, 4}, {12, 0, {0, 2, 4, 6, 8, 10}, 4},
+      {13, 0, {0, 3, 4, 5, 7, 8}, 4}, {14, 0, {0, 3, 6, 9}, 4},
+      {15, 0, {0, 4, 8}, 4}, {18, 0, {0, 1, 2, 6, 7, 8}, 5},
+      {20, 0, {0, 1, 4, 5, 8, 9}, 5}, {21, 0, {0, 1, 6, 7}, 5},
+      {22, 0, {0, 2, 3, 4, 6, 10}, 5}, {24, 0, {0, 2, 4, 6, 8, 10}, 5},
+      {25, 0, {0, 2, 6, 7, 8, 9}, 5}, {26, 0, {0, 3, 4, 5, 7, 8}, 5},
+      {27, 0, {0, 3, 5, 6, 7, 8, 10}, 5}, {28, 0, {0, 3, 6, 9}, 5},
+      {30, 0, {0, 4, 8}, 5}, {33, 0, {0, 1, 2, 3, 4}, 6},
+      {35, 0, {0, 1, 2, 4, 6}, 6}, {36, 0, {0, 1, 2, 6, 7, 8}, 6},
+      {39, 0, {0, 1, 3, 6}, 6}, {40, 0, {0, 1, 4, 5, 8, 9}, 6},
+      {42, 0, {0, 1, 6, 7}, 6}, {44, 0, {0, 2, 3, 4, 6}, 6},
+      {45, 0, {0, 2, 3, 5, 6}, 6}, {48, 0, {0, 2, 4, 6, 8}, 6},
+      {49, 0, {0, 2, 5, 6, 7}, 6}, {50, 0, {0, 2, 6, 7, 8, 9}, 6},
+      {52, 0, {0, 3, 4, 5, 7, 8}, 6}, {54, 0, {0, 3, 5, 6, 7, 8}, 6},
+      {55, 0, {0, 3, 5, 8, 9}, 6}, {56, 0, {0, 3, 6, 9}, 6},
+      {60, 0, {0, 4, 8}, 6}, {63, 0, {0, 6}, 6},
+      {65, 0, {0, 1, 2, 3, 4, 5}, 7}, {66, 0, {0, 1, 2, 3, 4}, 7},
+      {70, 0, {0, 1, 2, 4, 6}, 7}, {72, 0, {0, 1, 2, 6, 7, 8}, 7},
+      {75, 0, {0, 1, 3, 4, 6}, 7}, {77, 0, {0, 1, 3, 5, 8}, 7},
+      {78, 0, {0, 1, 3, 6}, 7}, {80, 0, {0, 1, 4, 5, 8}, 7},
+      {81, 0, {0, 1, 4, 6}, 7}, {84, 0, {0, 1, 6, 7}, 7},
+      {88, 0, {0, 2, 3, 4, 6}, 7}, {90, 0, {0, 2, 3, 5, 6}, 7},
+      {91, 0, {0, 2, 3, 5}, 7}, {96, 0, {0, 2, 4, 6, 8}, 7},
+      {98, 0, {0, 2, 5, 6, 7}, 7}, {99, 0, {0, 2, 5, 7}, 7},
+      {100, 0, {0, 2, 6, 7, 8}, 7}, {104, 0, {0, 3, 4, 5, 7, 8}, 7},
+      {105, 0, {0, 3, 4, 5}, 7}, {108, 0, {0, 3, 5, 6, 7, 8}, 7},
+      {110, 0, {0, 3, 5, 8}, 7}, {112, 0, {0, 3, 6}, 7},
+      {117, 0, {0, 4, 5}, 7}, {120, 0, {0, 4, 8}, 7},
+      {121, 0, {0, 5, 6, 7}, 7}, {126, 0, {0, 6}, 7},
+      {130, 1, {0, 1, 2, 3, 4, 5}, 7}, {132, 1, {0, 1, 2, 3, 4}, 7},
+      {135, 1, {0, 1, 2, 3, 6}, 7}, {140, 1, {0, 1, 2, 4, 6}, 7},
+      {143, 1, {0, 1, 2, 5, 7}, 7}, {144, 1, {0, 1, 2, 6, 7}, 7},
+      {150, 1, {0, 1, 3, 4, 6}, 7}, {154, 1, {0, 1, 3, 5}, 7},
+      {156, 1, {0, 1, 3, 6}, 7}, {160, 1, {0, 1, 4, 5}, 7},
+      {165, 1, {0, 1, 5, 6}, 7}, {168, 1, {0, 1, 6, 7}, 7},
+      {169, 1, {0, 1, 7}, 7}, {176, 1, {0, 2, 3, 4, 6}, 7},
+      {180, 1, {0, 2, 3, 5, 6}, 7}, {182, 1, {0, 2, 3, 5}, 7},
+      {192, 1, {0, 2, 4, 6}, 7}, {195, 1, {0, 2, 4}, 7},
+      {196, 1, {0, 2, 5, 6, 7}, 7}, {208, 1, {0, 3, 4, 5, 7}, 7},
+      {210, 1, {0, 3, 4, 5}, 7}, {224, 1, {0, 3, 6}, 7},
+      {225, 1, {0, 3, 7}, 7}, {240, 1, {0, 4}, 7},
+  };
+  for (const SetCase& set : kSets) {
+    int rowsUsed = 0;
+    for (const AreaSeries& row : listed) {
+      bool used = false;
+      for (int h = 1; h <= 16; ++h) {
+        for (int w = 1; w <= 16; ++w) {
+          if (h * w != row.area) continue;
+          const bool extra = (h == 14 && w == 8) || (h == 12 && w == 16 && set.withTwelveBySixteen);
+          if (extra) continue;
+          SCOPED_TRACE(std::string(set.name) + " box " + std::to_string(h) + "x" +
+                       std::to_string(w));
+          const BoxDivisionSeries& series = TableOf(set.set)[h][w];
+          EXPECT_EQ(series.preShift, row.preShift);
+          EXPECT_EQ(TermsOf(series), row.terms);
+          EXPECT_EQ(series.finalShift, row.finalShift);
+          used = true;
+        }
+      }
+      rowsUsed += used;
+    }
+    EXPECT_EQ(rowsUsed, 88) << set.name;
+    // The extra terms.
+    EXPECT_EQ(TermsOf(TableOf(set.set)[14][8]), (std::vector<int>{0, 3, 6, 9}));
+    EXPECT_EQ(TableOf(set.set)[14][8].finalShift, 7);
+    EXPECT_EQ(TermsOf(TableOf(set.set)[12][16]),
+              set.withTwelveBySixteen ? (std::vector<int>{0, 2, 4, 6, 8})
+                                      : (std::vector<int>{0, 2, 4, 6}));
+    EXPECT_EQ(TableOf(set.set)[12][16].preShift, 1);
+    EXPECT_EQ(TableOf(set.set)[12][16].finalShift, 7);
+    // Power-of-two areas: one exact shift.
+    for (int h = 1; h <= 16; ++h) {
+      for (int w = 1; w <= 16; ++w) {
+        if (!IsPowerOfTwo(h * w)) continue;
+        const BoxDivisionSeries& series = TableOf(set.set)[h][w];
+        EXPECT_EQ(series.preShift, 0);
+        EXPECT_EQ(TermsOf(series), std::vector<int>{0});
+        EXPECT_EQ(1 << series.finalShift, h * w);
+      }
+    }
+  }
+}
+
 struct WorkedSum {
   int h, w, sum;
   int withTerm, withoutTerm;  // results under the two series sets

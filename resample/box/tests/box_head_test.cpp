@@ -1,5 +1,5 @@
-// The 24-bit box head: which routine writes which stretch of which row, against a
-// per-pixel reference of the whole walk, over random jobs and bands.
+// The box heads of every unit: which routine writes which stretch of which row, against
+// a per-pixel reference of the whole walk, over random jobs and bands.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,14 +9,15 @@
 
 #include "box_job.h"
 #include "box_reference.h"
+#include "box_units.h"
 #include "guarded_buffer.h"
 
 namespace viru {
 namespace {
 
 using test::GuardedBuffer;
+using test::UnitUnderTest;
 
-constexpr int kPixel = 3;
 constexpr std::size_t kCanary = 4;
 constexpr unsigned char kFill = 0x3C;
 
@@ -29,13 +30,15 @@ struct Tables {
 // negative stride) are followed by a canary and a guard page.
 class HeadFixture {
  public:
-  HeadFixture(int srcRows, int srcColumns, std::uint32_t dstWidth, std::uint32_t dstHeight,
-              bool upward, std::mt19937& random)
-      : srcStride_(srcColumns * kPixel + random() % 4),
-        src_((srcRows - 1) * srcStride_ + static_cast<std::size_t>(srcColumns) * kPixel),
-        dstStride_(dstWidth * kPixel + random() % 4),
-        dst_(dstHeight == 0 ? kCanary
-                            : (dstHeight - 1) * dstStride_ + dstWidth * kPixel + kCanary) {
+  HeadFixture(const UnitUnderTest& unit, int srcRows, int srcColumns, std::uint32_t dstWidth,
+              std::uint32_t dstHeight, bool upward, std::mt19937& random)
+      : unit_(unit),
+        srcStride_(srcColumns * unit.srcBytes + random() % 4),
+        src_((srcRows - 1) * srcStride_ + static_cast<std::size_t>(srcColumns) * unit.srcBytes),
+        dstStride_(dstWidth * unit.dstBytes + random() % 4),
+        dst_(dstHeight == 0
+                 ? kCanary
+                 : (dstHeight - 1) * dstStride_ + dstWidth * unit.dstBytes + kCanary) {
     for (std::size_t i = 0; i < src_.size(); ++i) src_[i] = static_cast<unsigned char>(random());
     dst_.fill(kFill);
     job_ = {};
@@ -67,11 +70,11 @@ class HeadFixture {
     const std::ptrdiff_t base = job_.dst - dst_.data();
     for (std::uint32_t y = 0; y < job_.dstHeight; ++y) {
       for (std::uint32_t x = 0; x < job_.dstWidth; ++x) {
-        unsigned char* pixel = expected.data() + base + y * job_.dstStride + x * kPixel;
+        unsigned char* pixel = expected.data() + base + y * job_.dstStride + x * unit_.dstBytes;
         ExpectedPixel(y, x, pixel);
       }
     }
-    BoxResize24To24(job_);
+    unit_.head(job_);
     for (std::size_t i = 0; i < dst_.size(); ++i) {
       ASSERT_EQ(dst_[i], expected[i]) << "byte " << i << " (row start offset " << base << ")";
     }
@@ -81,25 +84,25 @@ class HeadFixture {
   // The reference walk for one pixel: every routine that writes it, in the head's order.
   void ExpectedPixel(std::uint32_t y, std::uint32_t x, unsigned char* pixel) const {
     const BoxResizeJob& j = job_;
-    const test::SourceView view{src_.data() + j.rowOffsets[y], srcStride_, kPixel};
+    const test::SourceView view{src_.data() + j.rowOffsets[y], srcStride_, unit_.srcBytes};
     const std::uint32_t row = j.rowEntries[y];
     const std::uint32_t column = j.colEntries[x];
     const std::size_t origin = j.colOffsets[x];
     const auto runAverager = [&] {
       if (j.maxStep <= 15) {
         if (row == 0 || row > 16) return;
-        for (int c = 0; c < kPixel; ++c) {
-          pixel[c] = test::KernelChannel(view, origin, row, column, c);
-        }
+        const auto stored = test::KernelPixel(unit_, view, origin, row, column);
+        for (int b = 0; b < unit_.dstBytes; ++b) pixel[b] = stored[b];
       } else {
+        // Bytes 0-2 only: byte 3 of a 4-byte pixel keeps its value.
         if (column == 0 || static_cast<std::int32_t>(row) <= 0) return;
-        for (int c = 0; c < kPixel; ++c) {
+        for (int c = 0; c < 3; ++c) {
           pixel[c] = test::MeanChannel(view, origin, row, column, c);
         }
       }
     };
     const auto blend = [&] {
-      for (int c = 0; c < kPixel; ++c) {
+      for (int c = 0; c < 3; ++c) {
         pixel[c] = test::EdgeChannel(view, origin, row, column, j.background, c);
       }
     };
@@ -111,6 +114,7 @@ class HeadFixture {
     if (x >= j.rightStart && x - j.rightStart < j.rightWidth) blend();
   }
 
+  const UnitUnderTest& unit_;
   std::size_t srcStride_;
   GuardedBuffer src_;
   std::size_t dstStride_;
@@ -121,15 +125,15 @@ class HeadFixture {
 
 // Random tables: plain sizes up to maxBox for cells that reach the run averager, edge
 // weights on the edge cells of a blended job; every box inside the source.
-Tables RandomTables(const BoxResizeJob& job, int srcRows, int srcColumns, std::uint32_t maxBox,
-                    std::size_t srcStride, std::mt19937& random) {
+Tables RandomTables(const BoxResizeJob& job, int srcRows, int srcColumns, int srcBytes,
+                    std::uint32_t maxBox, std::size_t srcStride, std::mt19937& random) {
   Tables t;
   const auto size = [&](std::uint32_t limit) { return random() % (std::min(maxBox, limit) + 1); };
   for (std::uint32_t x = 0; x < job.dstWidth; ++x) {
     const std::uint32_t width = size(srcColumns);
     const bool edge = job.edgeBlend != 0 && (x < job.leftWidth || x >= job.rightStart);
     t.colEntries.push_back(width | (edge ? (random() % 256) << 16 : 0));
-    t.colOffsets.push_back((random() % (srcColumns - width + 1)) * kPixel);
+    t.colOffsets.push_back((random() % (srcColumns - width + 1)) * srcBytes);
   }
   for (std::uint32_t y = 0; y < job.dstHeight; ++y) {
     const std::uint32_t height = size(srcRows);
@@ -140,14 +144,20 @@ Tables RandomTables(const BoxResizeJob& job, int srcRows, int srcColumns, std::u
   return t;
 }
 
-TEST(BoxResize24To24, RandomJobsMatchTheReferenceWalk) {
+class BoxHeadTest : public testing::TestWithParam<UnitUnderTest> {
+ protected:
+  const UnitUnderTest& unit() const { return GetParam(); }
+};
+
+TEST_P(BoxHeadTest, RandomJobsMatchTheReferenceWalk) {
   std::mt19937 random(31);
   for (int trial = 0; trial < 160; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const bool kernels = trial % 2 == 0;
     const int srcRows = 20 + random() % 20, srcColumns = 20 + random() % 20;
     const std::uint32_t dstWidth = random() % 14, dstHeight = random() % 9;
-    HeadFixture fixture(srcRows, srcColumns, dstWidth, dstHeight, trial % 3 == 0, random);
+    HeadFixture fixture(unit(), srcRows, srcColumns, dstWidth, dstHeight, trial % 3 == 0,
+                        random);
     BoxResizeJob& job = fixture.job();
     job.maxStep = kernels ? 15 - random() % 14 : 16 + random() % 100;
     job.edgeBlend = (trial / 2) % 2 == 0 ? 0 : 1 + (trial % 5 == 0);
@@ -159,16 +169,16 @@ TEST(BoxResize24To24, RandomJobsMatchTheReferenceWalk) {
     job.rightWidth = dstWidth - job.rightStart;
     job.topHeight = random() % (dstHeight + 1);
     job.bottomStart = random() % (dstHeight + 1);
-    fixture.SetTables(RandomTables(job, srcRows, srcColumns, kernels ? 16 : 40,
+    fixture.SetTables(RandomTables(job, srcRows, srcColumns, unit().srcBytes, kernels ? 16 : 40,
                                    fixture.srcStride(), random));
     fixture.RunAndCheck();
   }
 }
 
 // Region overlaps are written once per region, the right region last.
-TEST(BoxResize24To24, OverlappingRegionsAreWrittenInOrder) {
+TEST_P(BoxHeadTest, OverlappingRegionsAreWrittenInOrder) {
   std::mt19937 random(8);
-  HeadFixture fixture(20, 20, 6, 3, false, random);
+  HeadFixture fixture(unit(), 20, 20, 6, 3, false, random);
   BoxResizeJob& job = fixture.job();
   job.maxStep = 4;
   job.edgeBlend = 1;
@@ -178,22 +188,26 @@ TEST(BoxResize24To24, OverlappingRegionsAreWrittenInOrder) {
   job.rightWidth = 1;
   job.topHeight = 0;
   job.bottomStart = 3;
-  fixture.SetTables(RandomTables(job, 20, 20, 4, fixture.srcStride(), random));
+  fixture.SetTables(RandomTables(job, 20, 20, unit().srcBytes, 4, fixture.srcStride(), random));
   fixture.RunAndCheck();
 }
 
 // maxStep 15 goes to the kernels, 16 to the plain averager: a flat 3 x 3 area of 100
-// gives 99 on the kernels and 100 on the averager, and a zero-width column turns black
-// on the kernels and keeps its bytes on the averager.
-TEST(BoxResize24To24, RoutingAtTheKernelBoundary) {
+// gives 99 on the kernels and 100 on the averager, and a zero-width column is a zero
+// pixel on the kernels and keeps its bytes on the averager. Byte 3 of a 4-byte pixel is
+// the kernels' (0xFF from a 24-bit source, the series' 99 from a 32-bit one) and is left
+// alone by the averager.
+TEST_P(BoxHeadTest, RoutingAtTheKernelBoundary) {
+  const int srcBytes = unit().srcBytes, dstBytes = unit().dstBytes;
   for (const bool blended : {false, true}) {
     for (const std::int32_t maxStep : {15, 16}) {
-      std::vector<unsigned char> src(9 * 3 * 3, 100);
+      std::vector<unsigned char> src(9 * 3 * srcBytes, 100);
       const std::vector<std::uint32_t> colEntries{3, 0, 3};
-      const std::vector<SrcOffset> colOffsets{0, 9, 18};
+      const std::vector<SrcOffset> colOffsets{0, SrcOffset(3) * srcBytes,
+                                              SrcOffset(6) * srcBytes};
       const std::uint32_t rowEntry = 3;
       const SrcOffset rowOffset = 0;
-      std::vector<unsigned char> dst(9, kFill);
+      std::vector<unsigned char> dst(3 * dstBytes, kFill);
       BoxResizeJob job{};
       job.dst = dst.data();
       job.src = src.data();
@@ -203,9 +217,9 @@ TEST(BoxResize24To24, RoutingAtTheKernelBoundary) {
       job.rowOffsets = &rowOffset;
       job.dstWidth = 3;
       job.dstHeight = 1;
-      job.dstStride = 9;
+      job.dstStride = 3 * dstBytes;
       job.maxStep = maxStep;
-      job.srcStride = 27;
+      job.srcStride = 9 * srcBytes;
       job.edgeBlend = blended ? 1 : 0;
       job.topHeight = 0;
       job.bottomStart = 1;
@@ -213,24 +227,31 @@ TEST(BoxResize24To24, RoutingAtTheKernelBoundary) {
       job.middleWidth = 3;
       job.rightStart = 3;
       job.rightWidth = 0;
-      BoxResize24To24(job);
-      const unsigned char flat = maxStep == 15 ? 99 : 100;
-      const unsigned char empty = maxStep == 15 ? 0 : kFill;
-      const std::vector<unsigned char> expected{flat, flat, flat, empty, empty, empty,
-                                                flat, flat, flat};
+      unit().head(job);
+      const bool kernels = maxStep == 15;
+      std::vector<unsigned char> flat(dstBytes, kernels ? 99 : 100);
+      std::vector<unsigned char> empty(dstBytes, kernels ? 0 : kFill);
+      if (dstBytes == 4 && !kernels) flat[3] = kFill;
+      if (dstBytes == 4 && kernels && unit().byte3 == test::KernelByte3::kOpaque) flat[3] = 0xFF;
+      std::vector<unsigned char> expected = flat;
+      expected.insert(expected.end(), empty.begin(), empty.end());
+      expected.insert(expected.end(), flat.begin(), flat.end());
       EXPECT_EQ(dst, expected) << "maxStep " << maxStep << (blended ? " blended" : "");
     }
   }
 }
 
-TEST(BoxResize24To24, NoRowsMeansNoCall) {
+TEST_P(BoxHeadTest, NoRowsMeansNoCall) {
   BoxResizeJob job{};
   job.dstWidth = 5;
   job.maxStep = 4;
-  BoxResize24To24(job);  // every pointer is null: any call would fault
+  unit().head(job);  // every pointer is null: any call would fault
   job.edgeBlend = 1;
-  BoxResize24To24(job);
+  unit().head(job);
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, BoxHeadTest, testing::ValuesIn(test::kUnitsUnderTest),
+                         test::UnitName());
 
 }  // namespace
 }  // namespace viru

@@ -1,0 +1,102 @@
+// The single-channel 8-bit driver. It stands apart from the colour drivers: tables of
+// its own (gray8_tables.h), no background, and three behaviours only: nearest
+// neighbour in mode 0, field pairs on the rows in mode 5, and bilinear with the edge
+// pixels continued for every other mode value, the box modes and unknown modes included.
+// Outside the source the rows and columns repeat the nearest pixel of the upper source
+// row, without vertical blending.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "drivers.h"
+#include "gray8_tables.h"
+#include "row_kernels_8.h"
+#include "viru.h"
+
+namespace viru {
+namespace {
+
+struct Tables8 {
+  std::unique_ptr<std::byte[]> block;
+  SrcOffset* rowOffsets;
+  std::uint32_t* rowEntries;
+  std::uint32_t* colIndices;
+  std::uint8_t* colWeights;
+};
+
+// One heap block for all four arrays, sized in 64 bits so that no picture size wraps it.
+bool Allocate(const ResizeRequest& r, Tables8& t) {
+  const std::uint64_t w = r.dstWidth, h = r.dstHeight;
+  const std::uint64_t bytes = h * sizeof(SrcOffset) + (h + w) * sizeof(std::uint32_t) + w;
+  t.block.reset(new (std::nothrow) std::byte[bytes]);
+  if (!t.block) return false;
+  t.rowOffsets = reinterpret_cast<SrcOffset*>(t.block.get());
+  t.rowEntries = reinterpret_cast<std::uint32_t*>(t.rowOffsets + h);
+  t.colIndices = t.rowEntries + h;
+  t.colWeights = reinterpret_cast<std::uint8_t*>(t.colIndices + w);
+  return true;
+}
+
+}  // namespace
+
+void Resize8To8(const ResizeRequest& r) {
+  Tables8 t;
+  if (!Allocate(r, t)) return;
+  AxisBounds cols{}, rows{};
+  BuildColumnTable8(r.dstWidth, r.srcWidth, t.colWeights, t.colIndices, r.srcX, r.stepX, &cols,
+                    r.mode);
+  BuildRowTable8(r.dstHeight, r.srcHeight, t.rowEntries, t.rowOffsets, r.srcStride, r.srcY,
+                 r.stepY, &rows, r.mode);
+  // The right region starts where the builder says: the last column is not forced into it.
+  const std::uint32_t leftWidth = cols.leadCount;
+  const std::uint32_t rightStart = cols.trailStart;
+  const std::uint32_t rightWidth = r.dstWidth - rightStart;
+  const std::uint32_t middleWidth = leftWidth < rightStart ? rightStart - leftWidth : 0;
+
+  const bool nearest = r.mode == ZM_MODE_NEAREST;
+  // The vertical-only case: the columns are taken as the identity, whatever stepX is.
+  const bool verticalOnly = !nearest && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
+  const std::size_t width = r.dstWidth;
+  const std::size_t stride = r.srcStride;
+
+  std::uint32_t y = 0;
+  const auto each = [&](std::uint32_t end, auto&& drawRow) {
+    for (; y < end && y < r.dstHeight; ++y)
+      drawRow(r.dst + static_cast<std::ptrdiff_t>(y) * r.dstStride, r.src + t.rowOffsets[y]);
+  };
+  const auto gatherRow = [&](unsigned char* dst, const unsigned char* srcRow) {
+    RowGather8To8(dst, srcRow, t.colIndices, r.dstWidth);
+  };
+  const auto copyRow = [&](unsigned char* dst, const unsigned char* srcRow) {
+    std::memcpy(dst, srcRow, width);
+  };
+
+  if (nearest) {
+    if (r.dstWidth == r.srcWidth) each(r.dstHeight, copyRow);
+    else each(r.dstHeight, gatherRow);
+    return;
+  }
+  if (verticalOnly) {
+    each(rows.leadCount, copyRow);
+    each(rows.trailStart, [&](unsigned char* dst, const unsigned char* srcRow) {
+      const std::uint32_t entry = t.rowEntries[y];
+      if (entry == 0) return copyRow(dst, srcRow);
+      if (entry == 0xFFFFFFFFu) return copyRow(dst, srcRow + stride);
+      RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
+      // Destination column leftWidth + j takes source column j.
+      RowVert8To8(dst + leftWidth, srcRow, stride, entry, middleWidth);
+      RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
+    });
+  } else {
+    each(rows.leadCount, gatherRow);
+    each(rows.trailStart, [&](unsigned char* dst, const unsigned char* srcRow) {
+      RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
+      RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth,
+                      t.colWeights + leftWidth, stride, t.rowEntries[y], middleWidth);
+      RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
+    });
+  }
+  each(r.dstHeight, gatherRow);
+}
+
+}  // namespace viru
