@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -266,6 +267,29 @@ TEST(PairGoldens, ThirtyTwoBitIdentityVariant) {
       expected[c] = static_cast<unsigned char>(Blend(src[4 * j + c], src[16 + 4 * j + c], 64));
     EXPECT_EQ(PixelAt(dst, 4, 4, 1 + j, 0), expected) << "centre pixel " << j;
   }
+}
+
+// Windows so degenerate that positions are NaN, infinite, negative or beyond 32 bits:
+// no pair reads outside the source or writes outside the destination, whichever end of
+// either buffer touches the guard page.
+TEST(PairGoldens, DegenerateWindowsStayInsideBothBuffers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {nan, inf, -inf, 1e300, -5e9, 0.0, -1.0, -0.3, 2.5};
+  const int formats[] = {ZM_FMT_RGB24, ZM_FMT_RGB32};
+  for (int srcFormat : formats)
+    for (int dstFormat : formats)
+      for (GuardSide side : {GuardSide::kFront, GuardSide::kBack}) {
+        const std::size_t sb = test::ModelPixelBytes(srcFormat), db = test::ModelPixelBytes(dstFormat);
+        PageGuardedBuffer src(sb * 5 * 4, side);
+        PageGuardedBuffer dst(db * 6 * 5, side);
+        for (int mode = 0; mode <= 6; ++mode)
+          for (double origin : values)
+            for (double step : values)
+              ResizeDispatch({dst.data(), 6, 5, static_cast<std::ptrdiff_t>(db * 6), dstFormat,
+                              src.data(), 5, 4, sb * 5, srcFormat, origin, step, -origin, step,
+                              mode, nullptr});
+      }
 }
 
 }  // namespace
