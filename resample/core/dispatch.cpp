@@ -12,26 +12,25 @@ struct DriverEntry {
   Driver driver;
 };
 
-// Every pair of the five formats that can be resampled; a pair whose driver is null is
-// not built yet and writes nothing.
+// Every pair of the five formats that can be resampled.
 constexpr DriverEntry kDrivers[] = {
     {ZM_FMT_GRAY8, ZM_FMT_GRAY8, &Resize8To8},
-    {ZM_FMT_RGB555, ZM_FMT_RGB555, nullptr},
-    {ZM_FMT_RGB555, ZM_FMT_RGB24, nullptr},
-    {ZM_FMT_RGB555, ZM_FMT_RGB32, nullptr},
-    {ZM_FMT_RGB555, ZM_FMT_RGB565, nullptr},
-    {ZM_FMT_RGB24, ZM_FMT_RGB555, nullptr},
+    {ZM_FMT_RGB555, ZM_FMT_RGB555, &Resize555To555},
+    {ZM_FMT_RGB555, ZM_FMT_RGB24, &Resize555To24},
+    {ZM_FMT_RGB555, ZM_FMT_RGB32, &Resize555To32},
+    {ZM_FMT_RGB555, ZM_FMT_RGB565, &Resize555To565},
+    {ZM_FMT_RGB24, ZM_FMT_RGB555, &Resize24To555},
     {ZM_FMT_RGB24, ZM_FMT_RGB24, &Resize24To24},
     {ZM_FMT_RGB24, ZM_FMT_RGB32, &Resize24To32},
-    {ZM_FMT_RGB24, ZM_FMT_RGB565, nullptr},
-    {ZM_FMT_RGB32, ZM_FMT_RGB555, nullptr},
+    {ZM_FMT_RGB24, ZM_FMT_RGB565, &Resize24To565},
+    {ZM_FMT_RGB32, ZM_FMT_RGB555, &Resize32To555},
     {ZM_FMT_RGB32, ZM_FMT_RGB24, &Resize32To24},
     {ZM_FMT_RGB32, ZM_FMT_RGB32, &Resize32To32},
-    {ZM_FMT_RGB32, ZM_FMT_RGB565, nullptr},
-    {ZM_FMT_RGB565, ZM_FMT_RGB555, nullptr},
-    {ZM_FMT_RGB565, ZM_FMT_RGB24, nullptr},
-    {ZM_FMT_RGB565, ZM_FMT_RGB32, nullptr},
-    {ZM_FMT_RGB565, ZM_FMT_RGB565, nullptr},
+    {ZM_FMT_RGB32, ZM_FMT_RGB565, &Resize32To565},
+    {ZM_FMT_RGB565, ZM_FMT_RGB555, &Resize565To555},
+    {ZM_FMT_RGB565, ZM_FMT_RGB24, &Resize565To24},
+    {ZM_FMT_RGB565, ZM_FMT_RGB32, &Resize565To32},
+    {ZM_FMT_RGB565, ZM_FMT_RGB565, &Resize565To565},
 };
 
 // True unless the step is at least 2.0; NaN counts as below.

@@ -53,15 +53,17 @@ inline void StoreWord(unsigned char* p, std::uint32_t word) {
 // 8-bit channel narrows by dropping its low bits, with no rounding: packing undoes
 // widening exactly.
 
+// Channel c (0 blue, 1 green, 2 red) of a word whose channel c has `bits` bits from bit
+// `shift` on, widened to 8 bits.
+inline int WidenChannel(std::uint32_t word, int shift, int bits) {
+  return static_cast<int>(((word >> shift) & ((1u << bits) - 1)) << (8 - bits));
+}
+
 // RGB555: blue bits 0-4, green 5-9, red 10-14. Bit 15 carries no colour: widening
 // ignores it, and packing takes it from the lowest bit of the fourth channel, which is
 // the X byte of a 32-bit source and kOpaqueFourth when the source has none (see
 // kPairChannels below), so RGB555 words made from any other format have bit 15 set.
-inline void Unpack555(std::uint32_t v, PixelChannels& ch) {
-  ch[0] = static_cast<int>((v & 0x1F) << 3);
-  ch[1] = static_cast<int>(((v >> 5) & 0x1F) << 3);
-  ch[2] = static_cast<int>(((v >> 10) & 0x1F) << 3);
-}
+inline int Unpack555(std::uint32_t v, int c) { return WidenChannel(v, 5 * c, 5); }
 inline std::uint32_t Pack555(const PixelChannels& ch) {
   return (static_cast<std::uint32_t>(ch[0]) >> 3) |
          ((static_cast<std::uint32_t>(ch[1]) >> 3) << 5) |
@@ -71,15 +73,13 @@ inline std::uint32_t Pack555(const PixelChannels& ch) {
 struct Rgb555 {
   static constexpr std::uint32_t kBytes = 2;
   static constexpr int kChannels = 3;
-  static void Load(const unsigned char* p, PixelChannels& ch) { Unpack555(LoadWord(p), ch); }
+  static int Load(const unsigned char* p, int c) { return Unpack555(LoadWord(p), c); }
   static void Store(unsigned char* d, const PixelChannels& ch) { StoreWord(d, Pack555(ch)); }
 };
 
 // RGB565: blue bits 0-4, green 5-10, red 11-15.
-inline void Unpack565(std::uint32_t v, PixelChannels& ch) {
-  ch[0] = static_cast<int>((v & 0x1F) << 3);
-  ch[1] = static_cast<int>(((v >> 5) & 0x3F) << 2);
-  ch[2] = static_cast<int>(((v >> 11) & 0x1F) << 3);
+inline int Unpack565(std::uint32_t v, int c) {
+  return c == 1 ? WidenChannel(v, 5, 6) : WidenChannel(v, c == 0 ? 0 : 11, 5);
 }
 inline std::uint32_t Pack565(const PixelChannels& ch) {
   return (static_cast<std::uint32_t>(ch[0]) >> 3) |
@@ -89,7 +89,7 @@ inline std::uint32_t Pack565(const PixelChannels& ch) {
 struct Rgb565 {
   static constexpr std::uint32_t kBytes = 2;
   static constexpr int kChannels = 3;
-  static void Load(const unsigned char* p, PixelChannels& ch) { Unpack565(LoadWord(p), ch); }
+  static int Load(const unsigned char* p, int c) { return Unpack565(LoadWord(p), c); }
   static void Store(unsigned char* d, const PixelChannels& ch) { StoreWord(d, Pack565(ch)); }
 };
 

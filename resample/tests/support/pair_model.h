@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +38,12 @@ inline std::ostream& operator<<(std::ostream& os, const PairGeometry& g) {
 }
 
 // Bytes per pixel of the model's formats.
-inline std::size_t ModelPixelBytes(int format) { return format == ZM_FMT_RGB32 ? 4 : 3; }
+inline std::size_t ModelPixelBytes(int format) {
+  return format == ZM_FMT_RGB32 ? 4 : format == ZM_FMT_RGB24 ? 3 : 2;
+}
+inline bool ModelSixteenBit(int format) {
+  return format == ZM_FMT_RGB555 || format == ZM_FMT_RGB565;
+}
 
 inline std::size_t SourceSize(const PairGeometry& g) {
   return g.srcStride * (g.srcHeight - 1) + ModelPixelBytes(g.srcFormat) * g.srcWidth;
@@ -92,9 +98,14 @@ struct ModelResult {
   std::vector<bool> checked;
 };
 
+inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src,
+                                 const unsigned char* bg, std::vector<unsigned char> dst);
+
 // What the destination must hold after the call, starting from its contents `dst`.
 inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
                                const unsigned char* bg, std::vector<unsigned char> dst) {
+  if (ModelSixteenBit(g.srcFormat) || ModelSixteenBit(g.dstFormat))
+    return ModelResize16(g, src, bg, std::move(dst));
   ModelResult result{std::move(dst), {}};
   result.checked.assign(result.bytes.size(), true);
   const int mode = g.mode;
@@ -196,6 +207,121 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
         pixel[c] = static_cast<unsigned char>(v);
       }
       if (dst32 && !src32) pixel[3] = 0xFF;
+    }
+  }
+  return result;
+}
+
+// The pairs with a 16-bit side. A 16-bit word widens to 8-bit channels by a shift alone
+// and narrows by dropping low bits; the channels are written here from bit masks.
+inline std::array<int, 4> ModelLoad(int format, const unsigned char* p) {
+  const int v = p[0] | (p[1] << 8);
+  switch (format) {
+    case ZM_FMT_RGB555:
+      return {(v & 0x001F) << 3, (v & 0x03E0) >> 2, (v & 0x7C00) >> 7, 0};
+    case ZM_FMT_RGB565:
+      return {(v & 0x001F) << 3, (v & 0x07E0) >> 3, (v & 0xF800) >> 8, 0};
+    case ZM_FMT_RGB24:
+      return {p[0], p[1], p[2], 0};
+    default:
+      return {p[0], p[1], p[2], p[3]};
+  }
+}
+
+// The fourth channel of an RGB555 word is bit 15: set unless a 32-bit source feeds it.
+inline void ModelStore(int format, unsigned char* d, const std::array<int, 4>& ch) {
+  int word = 0;
+  switch (format) {
+    case ZM_FMT_RGB555:
+      word = ((ch[3] & 1) << 15) | ((ch[2] & 0xF8) << 7) | ((ch[1] & 0xF8) << 2) | (ch[0] >> 3);
+      break;
+    case ZM_FMT_RGB565:
+      word = ((ch[2] & 0xF8) << 8) | ((ch[1] & 0xFC) << 3) | (ch[0] >> 3);
+      break;
+    default:
+      for (std::size_t c = 0; c < ModelPixelBytes(format); ++c)
+        d[c] = static_cast<unsigned char>(ch[c]);
+      return;
+  }
+  d[0] = static_cast<unsigned char>(word);
+  d[1] = static_cast<unsigned char>(word >> 8);
+}
+
+inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src,
+                                 const unsigned char* bg, std::vector<unsigned char> dst) {
+  ModelResult result{std::move(dst), {}};
+  result.checked.assign(result.bytes.size(), true);
+  int mode = g.mode;
+  // A side of one pixel draws every mode as nearest neighbour; no table exists for a
+  // mode outside 0-6, so nothing is written.
+  if (g.srcWidth == 1 || g.srcHeight == 1 || g.dstWidth == 1 || g.dstHeight == 1) mode = 0;
+  if (mode < 0 || mode > 6) return result;
+  // No box filter: the box modes are drawn as their bilinear counterparts.
+  if (mode == ZM_MODE_BOX) mode = ZM_MODE_BILINEAR;
+  if (mode == ZM_MODE_BOX_BG) mode = ZM_MODE_BILINEAR_BG;
+  const int sf = g.srcFormat, df = g.dstFormat;
+  const std::size_t sb = ModelPixelBytes(sf), db = ModelPixelBytes(df);
+  const bool into16 = ModelSixteenBit(df);
+  const bool rgb565Pair = sf == ZM_FMT_RGB565 && df == ZM_FMT_RGB565;
+  const PairDstLayout layout = DestinationLayout(g);
+
+  const ModelAxis cols = BuildModelAxis(g.dstWidth, g.srcWidth, sb, g.srcX, g.stepX,
+                                        mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : mode);
+  const ModelAxis rows = BuildModelAxis(g.dstHeight, g.srcHeight, g.srcStride, g.srcY, g.stepY,
+                                        mode);
+  const std::uint32_t lead = cols.bounds.leadCount, trail = cols.bounds.trailStart;
+  const std::uint32_t last = g.dstWidth - 1;
+  std::uint32_t rightStart = trail;  // 32-bit or 16-bit source into 16-bit, and 16 into 32
+  if (df == ZM_FMT_RGB24) rightStart = std::max(lead, std::min(trail, last));
+  if (sf == ZM_FMT_RGB24 && into16) rightStart = std::min(trail, last);
+  const std::uint32_t topHeight = rows.bounds.leadCount;
+  const std::uint32_t bottomBand = std::max(topHeight, rows.bounds.trailStart);
+  // Into 24/32-bit pixels, and 565 to 565, modes other than 0 and 2 clamp; into the other
+  // 16-bit pairs every mode but 0 blends toward the background.
+  const bool clamp = mode != ZM_MODE_NEAREST && mode != ZM_MODE_BILINEAR_BG &&
+                     (!into16 || rgb565Pair);
+  const int channels = sf == ZM_FMT_RGB32 && df == ZM_FMT_RGB555 ? 4 : 3;
+
+  for (std::uint32_t y = 0; y < g.dstHeight; ++y) {
+    unsigned char* out = result.bytes.data() + layout.firstRow + y * g.dstStride;
+    const unsigned char* row = src + rows.offsets[y];
+    const std::uint32_t e = rows.entries[y];
+    const int band = y < topHeight ? 0 : y < bottomBand ? 1 : 2;
+    for (std::uint32_t x = 0; x < g.dstWidth; ++x) {
+      unsigned char* pixel = out + db * x;
+      const int region = x >= rightStart ? 2 : x < lead ? 0 : 1;
+      const unsigned char* p =
+          row + (mode == ZM_MODE_NEAREST && g.dstWidth == g.srcWidth ? sb * x : cols.offsets[x]);
+      if (mode == ZM_MODE_NEAREST && sf == ZM_FMT_RGB555 && df == ZM_FMT_RGB555) {
+        pixel[0] = p[0];  // the word as it is, bit 15 included
+        pixel[1] = p[1];
+        continue;
+      }
+      const auto P = ModelLoad(sf, p);
+      const auto R = [&] { return ModelLoad(sf, p + sb); };
+      const auto D = [&] { return ModelLoad(sf, p + g.srcStride); };
+      const auto DR = [&] { return ModelLoad(sf, p + g.srcStride + sb); };
+      std::array<int, 4> v{0xFF, 0xFF, 0xFF, 0xFF};
+      for (int c = 0; c < channels; ++c) {
+        const int wc = (cols.entries[x] >> (8 * c)) & 0xFF;
+        const int wr = (e >> (8 * c)) & 0xFF;
+        const int G = bg[c];
+        const bool nearest = mode == ZM_MODE_NEAREST ||
+                             (clamp && !(band == 1 && region == 1)) ||
+                             (rgb565Pair && band != 1 && region == 2);
+        if (nearest) {
+          v[c] = P[c];
+        } else if (band == 1 && region == 1) {
+          v[c] = ModelBlend(ModelBlend(P[c], R()[c], wc), ModelBlend(D()[c], DR()[c], wc), wr);
+        } else if (band == 1) {
+          v[c] = ModelBlend(ModelBlend(G, P[c], wc), ModelBlend(G, D()[c], wc), wr);
+        } else if (region == 1) {
+          v[c] = ModelBlend(G, ModelBlend(P[c], R()[c], wc), wr);
+        } else {
+          v[c] = ModelBlend(G, ModelBlend(G, P[c], wc), wr);  // corners, in two steps
+        }
+      }
+      ModelStore(df, pixel, v);
     }
   }
   return result;

@@ -1,0 +1,239 @@
+// Row kernels of the twelve pairs that have a 16-bit side. Each is an instance of the
+// row-kernel template (row_kernel.h) on the pair's formats: 16-bit words are widened to
+// 8-bit channels by a shift alone before blending and packed by dropping low bits after.
+//
+// The pairs from 16-bit to 24/32-bit pixels and 565 to 565 have a clamp path (nearest
+// pixels around a bilinear interior); the pairs into 16-bit pixels draw every mode but 0
+// with the background-blending kernels. In every pair a corner blends in two steps and
+// the middle band's right region blends like its left one.
+//
+// Bit 15 of an RGB555 destination is the lowest bit of the fourth channel: from a 32-bit
+// source the blended X byte, otherwise set (pixel_formats.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "row_kernel.h"
+
+namespace viru {
+
+// A whole-pixel copy: the nearest rows of the pairs that keep their source words
+// unchanged, bit 15 of RGB555 included.
+template <std::uint32_t kBytes>
+void RowCopyPixels(unsigned char* dst, const unsigned char* srcRow,
+                   const unsigned char* /*background*/, const SrcOffset* colOffsets,
+                   const std::uint32_t* /*colEntries*/, std::size_t /*srcStride*/,
+                   std::uint32_t /*rowEntry*/, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t b = 0; b < kBytes; ++b) dst[kBytes * i + b] = srcRow[colOffsets[i] + b];
+}
+
+// From 16-bit to 24-bit and 32-bit pixels.
+
+using Kernels555To24 = row::Kernels<Rgb555, Rgb24>;
+inline constexpr RowKernel24 RowEdgeTopLeft555To24 = Kernels555To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter555To24 = Kernels555To24::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight555To24 = Kernels555To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft555To24 = Kernels555To24::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear555To24 = Kernels555To24::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight555To24 = Kernels555To24::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft555To24 = Kernels555To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter555To24 = Kernels555To24::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight555To24 = Kernels555To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowNearest555To24 = Kernels555To24::kNearest;
+inline void RowGather555To24(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  RowNearest555To24(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels555To32 = row::Kernels<Rgb555, Rgb32>;
+inline constexpr RowKernel24 RowEdgeTopLeft555To32 = Kernels555To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter555To32 = Kernels555To32::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight555To32 = Kernels555To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft555To32 = Kernels555To32::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear555To32 = Kernels555To32::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight555To32 = Kernels555To32::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft555To32 = Kernels555To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter555To32 = Kernels555To32::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight555To32 = Kernels555To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowNearest555To32 = Kernels555To32::kNearest;
+inline void RowGather555To32(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  RowNearest555To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels565To24 = row::Kernels<Rgb565, Rgb24>;
+inline constexpr RowKernel24 RowEdgeTopLeft565To24 = Kernels565To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter565To24 = Kernels565To24::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight565To24 = Kernels565To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft565To24 = Kernels565To24::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear565To24 = Kernels565To24::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight565To24 = Kernels565To24::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft565To24 = Kernels565To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter565To24 = Kernels565To24::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight565To24 = Kernels565To24::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowNearest565To24 = Kernels565To24::kNearest;
+inline void RowGather565To24(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  RowNearest565To24(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels565To32 = row::Kernels<Rgb565, Rgb32>;
+inline constexpr RowKernel24 RowEdgeTopLeft565To32 = Kernels565To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter565To32 = Kernels565To32::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight565To32 = Kernels565To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft565To32 = Kernels565To32::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear565To32 = Kernels565To32::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight565To32 = Kernels565To32::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft565To32 = Kernels565To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter565To32 = Kernels565To32::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight565To32 = Kernels565To32::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowNearest565To32 = Kernels565To32::kNearest;
+inline void RowGather565To32(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  RowNearest565To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+// RGB565 to RGB565: the kernels of 565 to 32 narrowed back to words; no corner kernel on
+// the right of the top and bottom bands, which show the nearest source word.
+
+using Kernels565To565 = row::Kernels<Rgb565, Rgb565>;
+inline constexpr RowKernel24 RowEdgeTopLeft565To565 = Kernels565To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter565To565 = Kernels565To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeMiddleLeft565To565 = Kernels565To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear565To565 = Kernels565To565::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight565To565 = Kernels565To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft565To565 = Kernels565To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter565To565 = Kernels565To565::kAlongThenBackground;
+// The source word itself, all 16 bits.
+inline constexpr RowKernel24 RowNearest565To565 = &RowCopyPixels<2>;
+inline void RowGather565To565(unsigned char* dst, const unsigned char* srcRow,
+                              const unsigned char* background, const SrcOffset* colOffsets,
+                              std::uint32_t count) {
+  RowNearest565To565(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+// Into 16-bit pixels, from 24-bit, 32-bit and the other 16-bit formats. Each source format
+// has kernels of its own for every region, since the source pixel size is part of each
+// instance (the corner and middle-side kernels of a 24-bit and a 32-bit source compute
+// the same but read a different number of bytes).
+
+using Kernels24To555 = row::Kernels<Rgb24, Rgb555>;
+inline constexpr RowKernel24 RowEdgeTopLeft24To555 = Kernels24To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter24To555 = Kernels24To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight24To555 = Kernels24To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft24To555 = Kernels24To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear24To555 = Kernels24To555::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight24To555 = Kernels24To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft24To555 = Kernels24To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter24To555 = Kernels24To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight24To555 = Kernels24To555::kCornerInTwoSteps;
+inline void RowGather24To555(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  Kernels24To555::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels24To565 = row::Kernels<Rgb24, Rgb565>;
+inline constexpr RowKernel24 RowEdgeTopLeft24To565 = Kernels24To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter24To565 = Kernels24To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight24To565 = Kernels24To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft24To565 = Kernels24To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear24To565 = Kernels24To565::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight24To565 = Kernels24To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft24To565 = Kernels24To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter24To565 = Kernels24To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight24To565 = Kernels24To565::kCornerInTwoSteps;
+inline void RowGather24To565(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  Kernels24To565::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels32To555 = row::Kernels<Rgb32, Rgb555>;
+inline constexpr RowKernel24 RowEdgeTopLeft32To555 = Kernels32To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter32To555 = Kernels32To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight32To555 = Kernels32To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft32To555 = Kernels32To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear32To555 = Kernels32To555::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight32To555 = Kernels32To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft32To555 = Kernels32To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter32To555 = Kernels32To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight32To555 = Kernels32To555::kCornerInTwoSteps;
+inline void RowGather32To555(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  Kernels32To555::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels32To565 = row::Kernels<Rgb32, Rgb565>;
+inline constexpr RowKernel24 RowEdgeTopLeft32To565 = Kernels32To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter32To565 = Kernels32To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight32To565 = Kernels32To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft32To565 = Kernels32To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear32To565 = Kernels32To565::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight32To565 = Kernels32To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft32To565 = Kernels32To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter32To565 = Kernels32To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight32To565 = Kernels32To565::kCornerInTwoSteps;
+inline void RowGather32To565(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             std::uint32_t count) {
+  Kernels32To565::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels555To555 = row::Kernels<Rgb555, Rgb555>;
+inline constexpr RowKernel24 RowEdgeTopLeft555To555 = Kernels555To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter555To555 = Kernels555To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight555To555 = Kernels555To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft555To555 = Kernels555To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear555To555 = Kernels555To555::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight555To555 = Kernels555To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft555To555 = Kernels555To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter555To555 = Kernels555To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight555To555 = Kernels555To555::kCornerInTwoSteps;
+// Mode 0 keeps every source word unchanged, bit 15 included.
+inline void RowGather555To555(unsigned char* dst, const unsigned char* srcRow,
+                              const unsigned char* background, const SrcOffset* colOffsets,
+                              std::uint32_t count) {
+  RowCopyPixels<2>(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels555To565 = row::Kernels<Rgb555, Rgb565>;
+inline constexpr RowKernel24 RowEdgeTopLeft555To565 = Kernels555To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter555To565 = Kernels555To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight555To565 = Kernels555To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft555To565 = Kernels555To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear555To565 = Kernels555To565::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight555To565 = Kernels555To565::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft555To565 = Kernels555To565::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter555To565 = Kernels555To565::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight555To565 = Kernels555To565::kCornerInTwoSteps;
+inline void RowGather555To565(unsigned char* dst, const unsigned char* srcRow,
+                              const unsigned char* background, const SrcOffset* colOffsets,
+                              std::uint32_t count) {
+  Kernels555To565::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+using Kernels565To555 = row::Kernels<Rgb565, Rgb555>;
+inline constexpr RowKernel24 RowEdgeTopLeft565To555 = Kernels565To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeTopCenter565To555 = Kernels565To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeTopRight565To555 = Kernels565To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeMiddleLeft565To555 = Kernels565To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowBilinear565To555 = Kernels565To555::kBilinear;
+inline constexpr RowKernel24 RowEdgeMiddleRight565To555 = Kernels565To555::kBackgroundThenAcross;
+inline constexpr RowKernel24 RowEdgeBottomLeft565To555 = Kernels565To555::kCornerInTwoSteps;
+inline constexpr RowKernel24 RowEdgeBottomCenter565To555 = Kernels565To555::kAlongThenBackground;
+inline constexpr RowKernel24 RowEdgeBottomRight565To555 = Kernels565To555::kCornerInTwoSteps;
+inline void RowGather565To555(unsigned char* dst, const unsigned char* srcRow,
+                              const unsigned char* background, const SrcOffset* colOffsets,
+                              std::uint32_t count) {
+  Kernels565To555::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
+}  // namespace viru
