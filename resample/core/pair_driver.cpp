@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bilinear_rows.h"
 #include "viru.h"
 
 namespace viru {
@@ -30,6 +31,9 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
   const std::uint32_t bottomBand = frame.bottomBandStart();
+  // The middle band's bilinear centre in two passes on the chosen vector target, when
+  // it has one; otherwise the pair's one-pass kernel.
+  simd::BilinearRows bilinearRows(kernels.middle.centre, pair.dstBytes, f.middleWidth);
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const BandKernels& band = y < f.topHeight ? kernels.top
@@ -74,7 +78,13 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       right = endRowsRight;
 
     region(band.left, srcRow, 0, f.leftWidth);
-    region(centre, centreRow, f.leftWidth, f.middleWidth);
+    if (middle && centre == kernels.middle.centre && bilinearRows.ready()) {
+      bilinearRows.Run(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, centreRow,
+                       r.background, f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth,
+                       r.srcStride, rowEntry);
+    } else {
+      region(centre, centreRow, f.leftWidth, f.middleWidth);
+    }
     region(right, srcRow, f.rightStart, f.rightWidth);
   }
 }

@@ -1,0 +1,53 @@
+// Bilinear interpolation in two passes with reuse: a source row blended along the row
+// once (the pair's horizontal kernel) serves every destination row that reads it, and
+// each destination row is then one vertical blend of two such rows, which runs on whole
+// registers. An upscale by 4 thus blends each source row horizontally once instead of
+// eight times. The bytes are those of the pair's one-pass bilinear kernel: that kernel
+// computes blend(blend(P, R, wc), blend(D, DR, wc), wr) per channel, and the two inner
+// blends are exactly the horizontally blended rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "axis_table.h"
+#include "row_kernel.h"
+#include "vector_kernels.h"
+
+namespace viru::simd {
+
+class BilinearRows {
+ public:
+  // Ready when `bilinear` is one of the pairs' bilinear kernels, the chosen target has a
+  // vector vertical blend and the two row buffers could be allocated; otherwise Run must
+  // not be called and the caller keeps its one-pass kernel.
+  BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count);
+  bool ready() const { return blendRows_ != nullptr; }
+
+  // Writes what bilinear(dst, srcRow, background, colOffsets, colEntries, srcStride,
+  // rowEntry, count) writes, for the count given to the constructor. The column lists
+  // must be the same on every call of one object.
+  void Run(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
+           const SrcOffset* colOffsets, const std::uint32_t* colEntries,
+           std::size_t srcStride, std::uint32_t rowEntry);
+
+ private:
+  struct BlendedRow {
+    const unsigned char* source = nullptr;  // the source row it was blended from
+    unsigned char* bytes = nullptr;
+  };
+  const unsigned char* Blended(const unsigned char* source, const unsigned char* keep,
+                               const unsigned char* background, const SrcOffset* colOffsets,
+                               const std::uint32_t* colEntries);
+
+  RowKernel24 bilinear_ = nullptr;
+  RowKernel24 horizontal_ = nullptr;
+  BlendRowsFn blendRows_ = nullptr;
+  std::uint32_t count_ = 0;
+  std::size_t rowBytes_ = 0;
+  std::unique_ptr<unsigned char[]> block_;
+  BlendedRow rows_[2];
+};
+
+}  // namespace viru::simd
