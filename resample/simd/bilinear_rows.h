@@ -1,4 +1,5 @@
-// Bilinear interpolation in two passes with reuse: a source row blended along the row
+// Bilinear interpolation of the middle band's centre on a vector target, in two passes
+// with reuse where rows are shared: a source row blended along the row
 // once (the pair's horizontal kernel) serves every destination row that reads it, and
 // each destination row is then one vertical blend of two such rows, which runs on whole
 // registers. An upscale by 4 thus blends each source row horizontally once instead of
@@ -21,7 +22,8 @@ class BilinearRows {
  public:
   // Ready when `bilinear` is one of the pairs' bilinear kernels, the chosen target has a
   // vector vertical blend and the two row buffers could be allocated; otherwise Run must
-  // not be called and the caller keeps its one-pass kernel.
+  // not be called and the caller keeps its one-pass kernel. Rows that share no source
+  // row with the previous call run the target's one-pass kernel.
   BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count);
   bool ready() const { return blendRows_ != nullptr; }
 
@@ -41,8 +43,9 @@ class BilinearRows {
                                const unsigned char* background, const SrcOffset* colOffsets,
                                const std::uint32_t* colEntries);
 
-  RowKernel24 bilinear_ = nullptr;
-  RowKernel24 horizontal_ = nullptr;
+  RowKernelFn bilinear_ = nullptr;    // one pass: the chosen target's or the pair's
+  RowKernelFn horizontal_ = nullptr;  // the chosen target's or the pair's
+  const unsigned char* previous_ = nullptr;  // the source row of the last call
   BlendRowsFn blendRows_ = nullptr;
   std::uint32_t count_ = 0;
   std::size_t rowBytes_ = 0;

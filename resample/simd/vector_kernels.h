@@ -42,9 +42,19 @@ using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
                              const unsigned char* bottom, std::uint32_t weight,
                              std::size_t bytes);
 
+// A row kernel with the parameter list of RowKernel24 (row_kernel.h), restated so that
+// this header pulls no kernel code into the target sources.
+using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                             const unsigned char* background, const SrcOffset* colOffsets,
+                             const std::uint32_t* colEntries, std::size_t srcStride,
+                             std::uint32_t rowEntry, std::uint32_t count);
+
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   BlendRowsFn blendRows;
+  // The four pairs between 24-bit and 32-bit pixels, indexed like the box units.
+  RowKernelFn bilinear[kBoxUnitCount];    // the pairs' RowBilinear
+  RowKernelFn horizontal[kBoxUnitCount];  // the pairs' RowHorz
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every
