@@ -42,6 +42,16 @@ struct Ops {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2), _mm256_extracti128_si256(packed, 1));
   }
 
+  static constexpr std::size_t kLanes = 16;
+  static V LoadLanes(const std::uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static void PackLanes(V low, V high, unsigned char* out) {
+    // packus interleaves the halves: put the 64-bit quarters back in order.
+    const V packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+  }
+
   static constexpr std::size_t kColumnBlock = 32;
   static void SumColumnBlock(const unsigned char* top, std::size_t srcStride,
                              std::uint32_t height, std::uint16_t* sums) {

@@ -34,6 +34,14 @@ struct Ops {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
   }
 
+  static constexpr std::size_t kLanes = 8;
+  static V LoadLanes(const std::uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static void PackLanes(V low, V high, unsigned char* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+  }
+
   static constexpr std::size_t kColumnBlock = 16;
   static void SumColumnBlock(const unsigned char* top, std::size_t srcStride,
                              std::uint32_t height, std::uint16_t* sums) {

@@ -49,7 +49,8 @@ struct BoxRun {
 BoxRun MakeRun(std::uint32_t count, Layout layout, Widths kind, int srcBytes, bool fromZero,
             std::mt19937& rng) {
   BoxRun run;
-  const std::uint32_t uniform = 1 + rng() % 16;
+  // Narrow boxes half the time: integer steps of 2 to 4 take their own vector path.
+  const std::uint32_t uniform = rng() % 2 == 0 ? 1 + rng() % 4 : 1 + rng() % 16;
   SrcOffset at = fromZero ? 0 : (rng() % 7) * srcBytes;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t width = uniform;
