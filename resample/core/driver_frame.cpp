@@ -77,8 +77,8 @@ std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r,
   job.leftWidth = cols.leadCount;
   job.rightStart = rightStart(cols.leadCount, cols.trailStart, r.dstWidth);
   job.rightWidth = r.dstWidth - job.rightStart;
-  job.middleWidth =
-      std::uint64_t{job.leftWidth} + job.rightWidth < r.dstWidth ? job.rightStart - job.leftWidth : 0;
+  const bool regionsMeet = std::uint64_t{job.leftWidth} + job.rightWidth >= r.dstWidth;
+  job.middleWidth = regionsMeet ? 0 : job.rightStart - job.leftWidth;
   job.topHeight = rows.leadCount;
   job.bottomStart = rows.trailStart;
   job.srcStride = r.srcStride;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "axis_table.h"
-
 #include "dispatch.h"
 #include "support/page_guarded_buffer.h"
 #include "support/pair_model.h"
@@ -42,10 +41,9 @@ void CheckAgainstModel(const PairGeometry& g, std::mt19937& rng) {
   const test::ModelResult expected =
       test::ModelResize(g, src.data(), g.background ? background : kBlack, before);
 
-  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride,
-                  g.dstFormat, src.data(), g.srcWidth, g.srcHeight, g.srcStride, g.srcFormat,
-                  g.srcX, g.stepX, g.srcY, g.stepY, g.mode,
-                  g.background ? background : nullptr});
+  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride, g.dstFormat,
+                  src.data(), g.srcWidth, g.srcHeight, g.srcStride, g.srcFormat, g.srcX, g.stepX,
+                  g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
   for (std::size_t i = 0; i < dst.size(); ++i) {
     if (!expected.checked[i]) continue;
     ASSERT_EQ(dst[i], expected.bytes[i]) << "byte " << i << " of " << dst.size() << ", " << g;
@@ -80,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.dstFormat);
     });
 
-
 // A source of w x h pixels of `bytes` each, packed rows, each byte its own value.
 std::vector<unsigned char> Pattern(std::uint32_t w, std::uint32_t h, std::size_t bytes,
                                    unsigned seed) {
@@ -99,8 +96,9 @@ struct Call {
 
 // Runs one call on packed rows and returns the destination.
 std::vector<unsigned char> RunCall(const Call& c, const std::vector<unsigned char>& src,
-                               const unsigned char* background) {
-  const std::size_t sb = test::ModelPixelBytes(c.srcFormat), db = test::ModelPixelBytes(c.dstFormat);
+                                   const unsigned char* background) {
+  const std::size_t sb = test::ModelPixelBytes(c.srcFormat),
+                    db = test::ModelPixelBytes(c.dstFormat);
   std::vector<unsigned char> dst(c.dstWidth * c.dstHeight * db, kCanary);
   ResizeDispatch({dst.data(), c.dstWidth, c.dstHeight, static_cast<std::ptrdiff_t>(db * c.dstWidth),
                   c.dstFormat, src.data(), c.srcWidth, c.srcHeight, sb * c.srcWidth, c.srcFormat,
@@ -136,8 +134,8 @@ TEST(PairGoldens, FieldsOnTwoOrThreeSourceRowsStayInsideTheSource) {
         for (std::uint32_t dstHeight : {2u, 3u, 5u})
           for (double srcY : {-1.5, -0.7, -0.3, 0.0, 0.4, 1.2})
             for (double stepY : {0.5, 1.0, 1.5}) {
-              PairGeometry g{srcFormat, dstFormat, 4, srcHeight, 5, dstHeight, 0, 0,
-                             -0.6, 0.8, srcY, stepY, ZM_MODE_FIELDS, true};
+              PairGeometry g{srcFormat, dstFormat, 4,   srcHeight, 5,     dstHeight,      0,
+                             0,         -0.6,      0.8, srcY,      stepY, ZM_MODE_FIELDS, true};
               g.srcStride = test::ModelPixelBytes(srcFormat) * 4;
               g.dstStride = static_cast<std::ptrdiff_t>(test::ModelPixelBytes(dstFormat) * 5);
               CheckAgainstModel(g, rng);
@@ -152,13 +150,14 @@ TEST(PairGoldens, CornersBlendInTwoStepsBetween24And32) {
     int srcFormat, dstFormat;
     unsigned char expected;
   };
-  for (const Case& k : {Case{ZM_FMT_RGB24, ZM_FMT_RGB24, 127}, Case{ZM_FMT_RGB24, ZM_FMT_RGB32, 126},
-                        Case{ZM_FMT_RGB32, ZM_FMT_RGB24, 126}}) {
+  for (const Case& k :
+       {Case{ZM_FMT_RGB24, ZM_FMT_RGB24, 127}, Case{ZM_FMT_RGB24, ZM_FMT_RGB32, 126},
+        Case{ZM_FMT_RGB32, ZM_FMT_RGB24, 126}}) {
     const std::size_t sb = test::ModelPixelBytes(k.srcFormat);
     const std::vector<unsigned char> src(2 * 2 * sb, 128);
     // Column and row 0 sit just before the source: leading, with weight 255.
-    const Call call{k.srcFormat, k.dstFormat, 2, 2, 3, 3, -0.001, 1.0, -0.001, 1.0,
-                    ZM_MODE_BILINEAR_BG};
+    const Call call{k.srcFormat, k.dstFormat,        2, 2, 3, 3, -0.001, 1.0, -0.001,
+                    1.0,         ZM_MODE_BILINEAR_BG};
     const auto dst = RunCall(call, src, black);
     EXPECT_EQ(dst[0], k.expected) << k.srcFormat << " to " << k.dstFormat;
   }
@@ -171,8 +170,8 @@ TEST(PairGoldens, AllColumnsBeforeTheSource) {
   const unsigned char background[4] = {10, 20, 30, 40};
   const auto src24 = Pattern(2, 2, 3, 1);
   const auto src32 = Pattern(2, 2, 4, 1);
-  const Call to32{ZM_FMT_RGB24, ZM_FMT_RGB32, 2, 2, 3, 6, -10.0, 1.0, -3.0, 1.0,
-                  ZM_MODE_BILINEAR_BG};
+  const Call to32{ZM_FMT_RGB24, ZM_FMT_RGB32,       2, 2, 3, 6, -10.0, 1.0, -3.0,
+                  1.0,          ZM_MODE_BILINEAR_BG};
   const auto dst32 = RunCall(to32, src24, background);
   EXPECT_EQ(PixelAt(dst32, 3, 4, 2, 0), (Pixel{src24[0], src24[1], src24[2], 0xFF}));
   EXPECT_EQ(PixelAt(dst32, 3, 4, 1, 0), (Pixel{10, 20, 30, 0xFF}));
@@ -200,8 +199,8 @@ TEST(PairGoldens, ThirtyTwoBitBilinearBlendsEveryEdgeTowardTheBackground) {
     const auto dst = RunCall(call, src, background);
     EXPECT_EQ(PixelAt(dst, 6, 4, 0, 0), (Pixel{10, 20, 30, 0x80})) << "mode " << mode;
   }
-  const Call bilinear{ZM_FMT_RGB32, ZM_FMT_RGB32, 2, 2, 6, 6, -2.0, 1.0, -2.0, 1.0,
-                      ZM_MODE_BILINEAR};
+  const Call bilinear{ZM_FMT_RGB32, ZM_FMT_RGB32,    2, 2, 6, 6, -2.0, 1.0, -2.0,
+                      1.0,          ZM_MODE_BILINEAR};
   const auto dst = RunCall(bilinear, src, background);
   EXPECT_EQ(PixelAt(dst, 6, 4, 5, 5), (Pixel{198, 99, 49, 249}));  // blend(G, P, 254)
   EXPECT_EQ(PixelAt(dst, 6, 4, 4, 1), (Pixel{199, 99, 49, 249}));  // blend(G, P, 255)
@@ -221,8 +220,10 @@ TEST(PairGoldens, NearestWithEqualWidthsCopiesOrConvertsWholeRows) {
   c.dstFormat = ZM_FMT_RGB32;
   const auto to32 = RunCall(c, src24, background);
   for (std::uint32_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(PixelAt(to24, 4, 3, i % 4, i / 4), (Pixel{src32[4 * i], src32[4 * i + 1], src32[4 * i + 2], 0}));
-    EXPECT_EQ(PixelAt(to32, 4, 4, i % 4, i / 4), (Pixel{src24[3 * i], src24[3 * i + 1], src24[3 * i + 2], 0xFF}));
+    EXPECT_EQ(PixelAt(to24, 4, 3, i % 4, i / 4),
+              (Pixel{src32[4 * i], src32[4 * i + 1], src32[4 * i + 2], 0}));
+    EXPECT_EQ(PixelAt(to32, 4, 4, i % 4, i / 4),
+              (Pixel{src24[3 * i], src24[3 * i + 1], src24[3 * i + 2], 0xFF}));
   }
 }
 
@@ -234,13 +235,13 @@ TEST(PairGoldens, ThirtyTwoBitRowOfWeight255IsTheNextRowBlendedAlongItself) {
   const unsigned char background[4] = {0, 0, 0, 0};
   const auto src = Pattern(4, 4, 4, 3);
   // e = 0.999 gives the row weight 255; columns e = 0.25, 1.25 give the weight 64.
-  const Call call{ZM_FMT_RGB32, ZM_FMT_RGB32, 4, 4, 2, 2, 0.25, 1.0, 0.999, 1.0,
-                  ZM_MODE_BILINEAR};
+  const Call call{ZM_FMT_RGB32, ZM_FMT_RGB32, 4, 4, 2, 2, 0.25, 1.0, 0.999, 1.0, ZM_MODE_BILINEAR};
   const auto dst = RunCall(call, src, background);
   for (std::uint32_t x = 0; x < 2; ++x) {
     Pixel expected{};
     for (int c = 0; c < 4; ++c)
-      expected[c] = static_cast<unsigned char>(Blend(src[16 + 4 * x + c], src[16 + 4 * (x + 1) + c], 64));
+      expected[c] =
+          static_cast<unsigned char>(Blend(src[16 + 4 * x + c], src[16 + 4 * (x + 1) + c], 64));
     EXPECT_EQ(PixelAt(dst, 2, 4, x, 0), expected) << "column " << x;
   }
 }
@@ -252,8 +253,8 @@ TEST(PairGoldens, ThirtyTwoBitIdentityVariant) {
   const unsigned char background[4] = {9, 9, 9, 9};
   const auto src = Pattern(4, 3, 4, 4);
   // Mode 2 with stepX 0.5 puts column 0 before the source (leftWidth 1).
-  const Call copyRows{ZM_FMT_RGB32, ZM_FMT_RGB32, 4, 3, 4, 2, -0.0, 0.5, 0.0, 1.0,
-                      ZM_MODE_BILINEAR_BG};
+  const Call copyRows{ZM_FMT_RGB32, ZM_FMT_RGB32,       4, 3, 4, 2, -0.0, 0.5, 0.0,
+                      1.0,          ZM_MODE_BILINEAR_BG};
   const auto copied = RunCall(copyRows, src, background);
   EXPECT_EQ(std::vector<unsigned char>(copied.begin(), copied.begin() + 16),
             std::vector<unsigned char>(src.begin(), src.begin() + 16));
@@ -280,7 +281,8 @@ TEST(PairGoldens, DegenerateWindowsStayInsideBothBuffers) {
   for (int srcFormat : formats)
     for (int dstFormat : formats)
       for (GuardSide side : {GuardSide::kFront, GuardSide::kBack}) {
-        const std::size_t sb = test::ModelPixelBytes(srcFormat), db = test::ModelPixelBytes(dstFormat);
+        const std::size_t sb = test::ModelPixelBytes(srcFormat),
+                          db = test::ModelPixelBytes(dstFormat);
         PageGuardedBuffer src(sb * 5 * 4, side);
         PageGuardedBuffer dst(db * 6 * 5, side);
         for (int mode = 0; mode <= 6; ++mode)

@@ -28,8 +28,7 @@ Block Flat(std::size_t bytes, int p, int d, int fourth) {
 }
 
 std::vector<unsigned char> RunOne(RowKernel24 kernel, const Block& b, std::size_t dstBytes,
-                                  const std::array<unsigned char, 4>& background, int wc,
-                                  int wr) {
+                                  const std::array<unsigned char, 4>& background, int wc, int wr) {
   std::vector<unsigned char> out(dstBytes, 0xA5);
   const SrcOffset offset = 0;
   const std::uint32_t colEntry = 0x01010101u * wc;
@@ -59,7 +58,8 @@ TEST(RowKernelsPairs, FourthBytesNeverReachTheOtherFormat) {
   const std::array<unsigned char, 4> background{40, 41, 42, 0x33};
   for (RowKernel24 kernel : {RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowEdgeMiddleLeft24To32,
                              RowBilinear24To32, RowHorz24To32, RowVert24To32, RowNearest24To32})
-    for (int w : {0, 128, 255}) EXPECT_EQ(RunOne(kernel, Flat(3, 90, 200, 0), 4, background, w, w)[3], 0xFF);
+    for (int w : {0, 128, 255})
+      EXPECT_EQ(RunOne(kernel, Flat(3, 90, 200, 0), 4, background, w, w)[3], 0xFF);
   for (RowKernel24 kernel : {RowEdgeTopLeft32To24, RowEdgeTopCenter32To24, RowEdgeMiddleLeft32To24,
                              RowBilinear32To24, RowHorz32To24, RowVert32To24, RowNearest24})
     for (int w : {0, 128, 255})
@@ -82,8 +82,8 @@ TEST(RowKernelsPairs, ThirtyTwoBitEdgesTakeTheBackgroundsFourthByte) {
 }
 
 TEST(RowKernelsPairs, VertDirectTakesColumnJForPixelJ) {
-  const std::vector<unsigned char> src{0, 10, 20, 30, 100, 110, 120, 130,
-                                       200, 210, 220, 230, 0, 0, 0, 0};
+  const std::vector<unsigned char> src{0,   10,  20,  30,  100, 110, 120, 130,
+                                       200, 210, 220, 230, 0,   0,   0,   0};
   std::vector<unsigned char> dst(8, 0xA5);
   RowVertDirect32To32(dst.data(), src.data(), nullptr, 8, 0x80808080u, 2);
   EXPECT_EQ(dst, (std::vector<unsigned char>{100, 110, 120, 130, 50, 55, 60, 65}));

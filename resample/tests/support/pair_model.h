@@ -33,8 +33,7 @@ inline std::ostream& operator<<(std::ostream& os, const PairGeometry& g) {
   return os << "formats " << g.srcFormat << "->" << g.dstFormat << " src " << g.srcWidth << "x"
             << g.srcHeight << " stride " << g.srcStride << " dst " << g.dstWidth << "x"
             << g.dstHeight << " stride " << g.dstStride << " x " << g.srcX << "+" << g.stepX
-            << " y " << g.srcY << "+" << g.stepY << " mode " << g.mode << " bg "
-            << g.background;
+            << " y " << g.srcY << "+" << g.stepY << " mode " << g.mode << " bg " << g.background;
 }
 
 // Bytes per pixel of the model's formats.
@@ -68,8 +67,8 @@ struct ModelAxis {
 inline ModelAxis BuildModelAxis(std::uint32_t count, std::uint32_t length, std::uint64_t unit,
                                 double origin, double step, int mode) {
   ModelAxis a{std::vector<std::uint32_t>(count), std::vector<SrcOffset>(count), {}};
-  BuildAxisTable(count, length, a.entries.data(), a.offsets.data(), unit, origin, step,
-                 &a.bounds, mode);
+  BuildAxisTable(count, length, a.entries.data(), a.offsets.data(), unit, origin, step, &a.bounds,
+                 mode);
   return a;
 }
 
@@ -117,8 +116,8 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
 
   const ModelAxis cols = BuildModelAxis(g.dstWidth, g.srcWidth, sb, g.srcX, g.stepX,
                                         mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : mode);
-  const ModelAxis rows = BuildModelAxis(g.dstHeight, g.srcHeight, g.srcStride, g.srcY, g.stepY,
-                                        mode);
+  const ModelAxis rows =
+      BuildModelAxis(g.dstHeight, g.srcHeight, g.srcStride, g.srcY, g.stepY, mode);
   const std::uint32_t lead = cols.bounds.leadCount;
   const std::uint32_t rightStart = ModelRightStart(g, lead, cols.bounds.trailStart);
   const std::uint32_t topHeight = rows.bounds.leadCount;
@@ -185,24 +184,38 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
           // 24 to 24.
           const bool plainCorner =
               region == 2 && ((y == 0 && band == 0) || (y == g.dstHeight - 1 && band == 2));
-          if (plainCorner) v = P;
-          else if (band == 1 && region == 1) v = bilinear();
-          else if (band == 1 && region == 0) v = backgroundThenAcross();
-          else if (band == 1) v = ModelBlend(G, ModelBlend(P, D(), wr), wc);
-          else if (region == 1) v = alongThenBackground();
-          else v = ModelBlend(G, P, (wc * wr) >> 8);
+          if (plainCorner)
+            v = P;
+          else if (band == 1 && region == 1)
+            v = bilinear();
+          else if (band == 1 && region == 0)
+            v = backgroundThenAcross();
+          else if (band == 1)
+            v = ModelBlend(G, ModelBlend(P, D(), wr), wc);
+          else if (region == 1)
+            v = alongThenBackground();
+          else
+            v = ModelBlend(G, P, (wc * wr) >> 8);
         } else if (mode == ZM_MODE_BILINEAR_BG) {
           // Between 24-bit and 32-bit: corners in two steps, the top and bottom bands'
           // right regions unblended, the middle band's right region like its left.
-          if (band == 1) v = region == 1 ? bilinear() : backgroundThenAcross();
-          else if (region == 2) v = P;
-          else if (region == 1) v = alongThenBackground();
-          else v = ModelBlend(G, ModelBlend(G, P, wc), wr);
+          if (band == 1)
+            v = region == 1 ? bilinear() : backgroundThenAcross();
+          else if (region == 2)
+            v = P;
+          else if (region == 1)
+            v = alongThenBackground();
+          else
+            v = ModelBlend(G, ModelBlend(G, P, wc), wr);
         } else {  // the clamp path
-          if (band == 1 && region == 1) v = bilinear();
-          else if (band == 1) v = ModelBlend(P, D(), wr);
-          else if (region == 1) v = ModelBlend(P, R(), wc);
-          else v = P;
+          if (band == 1 && region == 1)
+            v = bilinear();
+          else if (band == 1)
+            v = ModelBlend(P, D(), wr);
+          else if (region == 1)
+            v = ModelBlend(P, R(), wc);
+          else
+            v = P;
         }
         pixel[c] = static_cast<unsigned char>(v);
       }
@@ -346,9 +359,9 @@ inline PairGeometry RandomPairGeometry(std::mt19937& rng, int srcFormat, int dst
   g.dstHeight = pick(2, 30);
   if (pick(0, 3) == 0) g.dstWidth = g.srcWidth;  // the row-copy case of mode 0
   g.srcStride = ModelPixelBytes(srcFormat) * g.srcWidth + pick(0, 1) * pick(1, 5);
-  g.dstStride =
-      static_cast<std::ptrdiff_t>(ModelPixelBytes(dstFormat) * g.dstWidth + pick(0, 1) * pick(1, 5)) *
-      (pick(0, 1) ? -1 : 1);
+  g.dstStride = static_cast<std::ptrdiff_t>(ModelPixelBytes(dstFormat) * g.dstWidth +
+                                            pick(0, 1) * pick(1, 5)) *
+                (pick(0, 1) ? -1 : 1);
   g.stepX = pick(0, 1) ? steps[pick(0, 8)] : real(0.1, 4.0);
   g.stepY = pick(0, 1) ? steps[pick(0, 8)] : real(0.1, 4.0);
   g.srcX = pick(0, 2) ? real(-3.0, 3.0) : real(-0.5, 0.5) * g.srcWidth;
