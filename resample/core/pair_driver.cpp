@@ -26,8 +26,10 @@ void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJ
 void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame& frame,
               Path path) {
   const BoxResizeJob& f = frame.job;
-  const PathKernels& kernels = path == Path::kBackground ? pair.background : pair.clamp;
-  const RowKernel24 endRowsRight = path == Path::kBackground ? pair.endRowsRight : nullptr;
+  const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
+  const PathKernels& kernels = blending ? pair.background : pair.clamp;
+  const RowKernel24 endRowsRight = blending ? pair.endRowsRight : nullptr;
+  const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
   const std::uint32_t bottomBand = frame.bottomBandStart();
@@ -41,7 +43,8 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
                                                : kernels.bottom;
     unsigned char* dstRow = DestinationRow(f, y);
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
-    const std::uint32_t rowEntry = f.rowEntries[y];
+    const std::uint32_t rowEntry =
+        complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
     const auto region = [&](RowKernel24 kernel, const unsigned char* source,
                             std::uint32_t first, std::uint32_t count) {
       kernel(dstRow + std::size_t{pair.dstBytes} * first, source, r.background,
@@ -103,6 +106,7 @@ void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
       break;
     case Path::kClamp:
     case Path::kBackground:
+    case Path::kFieldsBackground:
       RunBands(pair, request, *frame, pair.paths[request.mode]);
       break;
   }

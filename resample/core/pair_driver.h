@@ -20,7 +20,13 @@ enum class Path : std::uint8_t {
   kNearest,     // mode-0 rows: a converter or copy for equal widths, a gather otherwise
   kClamp,       // the bands with the clamp kernels: edge pixels continue
   kBackground,  // the bands with the background-blending kernels
-  kBox,         // the pair's box head
+  // The background-blending kernels on field-pair rows, the bottom band's row weights
+  // taken as the source's share: the field-pair tables give trailing rows the distance
+  // past the last source pair (0 next to it), so they are complemented there and the
+  // bottom edge fades like the top one instead of showing the background beside the
+  // source and the last source row far from it.
+  kFieldsBackground,
+  kBox,  // the pair's box head
 };
 
 struct BandKernels {

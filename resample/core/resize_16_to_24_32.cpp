@@ -16,8 +16,8 @@ constexpr PairDriver kPair555To24{
     // The last column in the right region, which never starts before the left one
     // ends: when every column lies before the source the right region is empty.
     &RightStartRaised,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
-     Path::kClamp, Path::kClamp},
+    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
+     Path::kClamp},
     &ConvertRow555To24,
     RowNearest555To24,
     {{RowNearest555To24, RowNearest555To24, RowNearest555To24},
@@ -36,8 +36,8 @@ constexpr PairDriver kPair555To32{
     Rgb32::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
-     Path::kClamp, Path::kClamp},
+    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
+     Path::kClamp},
     &ConvertRow555To32,
     RowNearest555To32,
     {{RowNearest555To32, RowNearest555To32, RowNearest555To32},
@@ -57,8 +57,8 @@ constexpr PairDriver kPair565To24{
     // The last column in the right region, which never starts before the left one
     // ends: when every column lies before the source the right region is empty.
     &RightStartRaised,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
-     Path::kClamp, Path::kClamp},
+    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
+     Path::kClamp},
     &ConvertRow565To24,
     RowNearest565To24,
     {{RowNearest565To24, RowNearest565To24, RowNearest565To24},
@@ -77,8 +77,8 @@ constexpr PairDriver kPair565To32{
     Rgb32::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
-     Path::kClamp, Path::kClamp},
+    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
+     Path::kClamp},
     &ConvertRow565To32,
     RowNearest565To32,
     {{RowNearest565To32, RowNearest565To32, RowNearest565To32},

@@ -15,8 +15,8 @@ constexpr PairDriver kPair565To565{
     Rgb565::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
-     Path::kClamp, Path::kClamp},
+    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
+     Path::kClamp},
     &CopyRow<Rgb565::kBytes>,
     RowNearest565To565,
     {{RowNearest565To565, RowNearest565To565, RowNearest565To565},

@@ -45,8 +45,8 @@ void Resize8To8(const ResizeRequest& r) {
   AxisBounds cols{}, rows{};
   BuildColumnTable8(r.dstWidth, r.srcWidth, t.colWeights, t.colIndices, r.srcX, r.stepX, &cols,
                     r.mode);
-  BuildRowTable8(r.dstHeight, r.srcHeight, t.rowEntries, t.rowOffsets, r.srcStride, r.srcY,
-                 r.stepY, &rows, r.mode);
+  BuildRowTable8(r.dstHeight, r.srcHeight, t.rowEntries, t.rowOffsets, r.srcStride, r.srcY, r.stepY,
+                 &rows, r.mode);
   // The right region starts where the builder says: the last column is not forced into it.
   const std::uint32_t leftWidth = cols.leadCount;
   const std::uint32_t rightStart = cols.trailStart;
@@ -72,8 +72,10 @@ void Resize8To8(const ResizeRequest& r) {
   };
 
   if (nearest) {
-    if (r.dstWidth == r.srcWidth) each(r.dstHeight, copyRow);
-    else each(r.dstHeight, gatherRow);
+    if (r.dstWidth == r.srcWidth)
+      each(r.dstHeight, copyRow);
+    else
+      each(r.dstHeight, gatherRow);
     return;
   }
   if (verticalOnly) {
@@ -91,8 +93,8 @@ void Resize8To8(const ResizeRequest& r) {
     each(rows.leadCount, gatherRow);
     each(rows.trailStart, [&](unsigned char* dst, const unsigned char* srcRow) {
       RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
-      RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth,
-                      t.colWeights + leftWidth, stride, t.rowEntries[y], middleWidth);
+      RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
+                      stride, t.rowEntries[y], middleWidth);
       RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
     });
   }

@@ -1,7 +1,8 @@
 // The drivers into 16-bit pixels, from 24-bit, 32-bit and the other 16-bit format
 // (RGB565 to RGB565 has a driver of its own). They know two paths: nearest neighbour in
 // mode 0, and the background-blending kernels for every other mode, so modes 1 and 5
-// blend their edges toward the background too, each on the tables of its own mode.
+// blend their edges toward the background too, each on the tables of its own mode (the
+// field pairs' bottom band with its weights complemented, see Path::kFieldsBackground).
 // RGB555 to RGB555 keeps its source words unchanged in mode 0, bit 15 included.
 #include "box_modes_as_bilinear.h"
 #include "drivers.h"
@@ -17,8 +18,8 @@ constexpr PairDriver kPair24To555{
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
     &RightStartLast,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow24To555,
     Kernels24To555::kNearest,
     // No clamp path.
@@ -37,8 +38,8 @@ constexpr PairDriver kPair24To565{
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
     &RightStartLast,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow24To565,
     Kernels24To565::kNearest,
     // No clamp path.
@@ -56,8 +57,8 @@ constexpr PairDriver kPair32To555{
     Rgb555::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow32To555,
     Kernels32To555::kNearest,
     // No clamp path.
@@ -75,8 +76,8 @@ constexpr PairDriver kPair32To565{
     Rgb565::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow32To565,
     Kernels32To565::kNearest,
     // No clamp path.
@@ -94,8 +95,8 @@ constexpr PairDriver kPair555To555{
     Rgb555::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &CopyRow<Rgb555::kBytes>,
     &RowCopyPixels<Rgb555::kBytes>,
     // No clamp path.
@@ -113,8 +114,8 @@ constexpr PairDriver kPair555To565{
     Rgb565::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow555To565,
     Kernels555To565::kNearest,
     // No clamp path.
@@ -132,8 +133,8 @@ constexpr PairDriver kPair565To555{
     Rgb555::kBytes,
     // The trailing columns only.
     &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kBackground, Path::kBackground, Path::kBackground},
+    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
+     Path::kFieldsBackground, Path::kBackground},
     &ConvertRow565To555,
     Kernels565To555::kNearest,
     // No clamp path.

@@ -16,11 +16,20 @@ inline constexpr int ZM_FMT_RGB565 = 102;  // 16-bit LE: blue 0-4, green 5-10, r
 // Resampling modes.
 inline constexpr int ZM_MODE_NEAREST = 0;
 inline constexpr int ZM_MODE_BILINEAR = 1;     // beyond the source the edge pixels continue
-                                               // (32 to 32 fades to the background instead)
+                                               // (32 to 32 fades to the background instead,
+                                               // as do the pairs into RGB555/RGB565 other
+                                               // than RGB565 to RGB565)
 inline constexpr int ZM_MODE_BILINEAR_BG = 2;  // fades to the background one pixel beyond the edge
 inline constexpr int ZM_MODE_BOX = 3;          // area average; steps below 2 fall back to bilinear
 inline constexpr int ZM_MODE_BOX_BG = 4;       // area average, partial cells blended toward black
 inline constexpr int ZM_MODE_FIELDS = 5;       // bilinear; even rows from even rows, odd from odd
+
+// Box filtering exists only between ZM_FMT_RGB24 and ZM_FMT_RGB32; the pairs with a 16-bit
+// side draw ZM_MODE_BOX and ZM_MODE_BOX_BG as ZM_MODE_BILINEAR and ZM_MODE_BILINEAR_BG, and
+// ZM_FMT_GRAY8 draws every mode but 0 and 5 as ZM_MODE_BILINEAR (without a background).
+// An RGB555 word made from a 32-bit pixel takes bit 15 from the lowest bit of its fourth
+// byte; made from any other format it has bit 15 set, except that RGB555 to RGB555 keeps
+// the source's bit 15 in ZM_MODE_NEAREST.
 
 #define ZM_EXPORT __attribute__((visibility("default")))
 

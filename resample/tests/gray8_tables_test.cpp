@@ -33,8 +33,8 @@ struct Rows {
 Rows BuildRows(std::uint32_t count, std::uint32_t length, std::uint64_t unit, double origin,
                double step, int mode) {
   Rows r{std::vector<std::uint32_t>(count, 0xEEEEEEEE), std::vector<SrcOffset>(count, 999999), {}};
-  BuildRowTable8(count, length, r.entries.data(), r.offsets.data(), unit, origin, step,
-                 &r.bounds, mode);
+  BuildRowTable8(count, length, r.entries.data(), r.offsets.data(), unit, origin, step, &r.bounds,
+                 mode);
   return r;
 }
 
@@ -81,8 +81,8 @@ TEST(Gray8Tables, FieldPairsCountInRowPairs) {
   const Rows r = BuildRows(6, 8, 10, 1.0, 0.5, ZM_MODE_FIELDS);
   // h = 1 + 0.25 - 0.5 = 0.75, 1.25, 1.75
   EXPECT_EQ(r.offsets, (Offsets{0, 10, 20, 30, 20, 30}));
-  EXPECT_EQ(r.entries, (U32s{0xBFBFBFBFu, 0xBFBFBFBFu, 0x40404040u, 0x40404040u, 0xBFBFBFBFu,
-                             0xBFBFBFBFu}));
+  EXPECT_EQ(r.entries,
+            (U32s{0xBFBFBFBFu, 0xBFBFBFBFu, 0x40404040u, 0x40404040u, 0xBFBFBFBFu, 0xBFBFBFBFu}));
   // An origin of 1 pair starts at source rows 2 and 3.
   EXPECT_EQ(BuildRows(2, 8, 10, 1.0, 1.0, ZM_MODE_FIELDS).offsets, (Offsets{20, 30}));
   // Leading pairs count both rows; trailing pairs start at their even row; an odd last

@@ -1,6 +1,6 @@
 // Resize8To8 against a per-pixel model over random geometries (every mode, unknown ones
-// included), with the source ending at an inaccessible page and the destination framed
-// by canary bytes; and the cases its own rules single out.
+// included), with source and destination touching an inaccessible page before or after
+// them and canaries in the destination's row padding; and the cases its own rules single out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "dispatch.h"
 #include "gray8_tables.h"
 #include "row_kernels_24.h"
-#include "support/guarded_buffer.h"
+#include "support/page_guarded_buffer.h"
 #include "viru.h"
 
 namespace viru {
@@ -43,14 +43,14 @@ std::size_t DstSize(const Geometry& g) {
 std::vector<unsigned char> Model(const Geometry& g, const unsigned char* src,
                                  std::vector<unsigned char> dst) {
   const int mode = NormalisedMode({nullptr, g.dstWidth, g.dstHeight, g.dstStride, 1, src,
-                                   g.srcWidth, g.srcHeight, g.srcStride, 1, g.srcX, g.stepX,
-                                   g.srcY, g.stepY, g.mode, nullptr});
+                                   g.srcWidth, g.srcHeight, g.srcStride, 1, g.srcX, g.stepX, g.srcY,
+                                   g.stepY, g.mode, nullptr});
   std::vector<std::uint8_t> weights(g.dstWidth);
   std::vector<std::uint32_t> indices(g.dstWidth), entries(g.dstHeight);
   std::vector<SrcOffset> offsets(g.dstHeight);
   AxisBounds cols{}, rows{};
-  BuildColumnTable8(g.dstWidth, g.srcWidth, weights.data(), indices.data(), g.srcX, g.stepX,
-                    &cols, mode);
+  BuildColumnTable8(g.dstWidth, g.srcWidth, weights.data(), indices.data(), g.srcX, g.stepX, &cols,
+                    mode);
   BuildRowTable8(g.dstHeight, g.srcHeight, entries.data(), offsets.data(), g.srcStride, g.srcY,
                  g.stepY, &rows, mode);
   const bool equalWidths = g.dstWidth == g.srcWidth;
@@ -68,16 +68,18 @@ std::vector<unsigned char> Model(const Geometry& g, const unsigned char* src,
       } else if (verticalOnly && band == 0) {
         v = row[x];
       } else if (verticalOnly && band == 1) {
-        if (e == 0) v = row[x];
-        else if (e == 0xFFFFFFFFu) v = row[g.srcStride + x];
+        if (e == 0)
+          v = row[x];
+        else if (e == 0xFFFFFFFFu)
+          v = row[g.srcStride + x];
         else if (centre) {
           const std::uint32_t j = x - cols.leadCount;
           v = blend(row[j], row[g.srcStride + j], e & 0xFF);
         }
       } else if (band == 1 && centre) {
         const unsigned char* p = row + indices[x];
-        v = blend(blend(p[0], p[1], weights[x]), blend(p[g.srcStride], p[g.srcStride + 1], weights[x]),
-                  e & 0xFF);
+        v = blend(blend(p[0], p[1], weights[x]),
+                  blend(p[g.srcStride], p[g.srcStride + 1], weights[x]), e & 0xFF);
       }
       out[x] = static_cast<unsigned char>(v);
     }
@@ -87,7 +89,9 @@ std::vector<unsigned char> Model(const Geometry& g, const unsigned char* src,
 
 Geometry RandomGeometry(std::mt19937& rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto real = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
   const double steps[] = {0.25, 0.5, 0.75, 1.0, 1.0 / 3, 1.5, 2.0, 2.5, 3.7};
   Geometry g{};
   g.srcWidth = pick(1, 24);
@@ -95,7 +99,8 @@ Geometry RandomGeometry(std::mt19937& rng) {
   g.dstWidth = pick(1, 30);
   g.dstHeight = pick(1, 30);
   g.srcStride = g.srcWidth + pick(0, 1) * pick(1, 5);
-  g.dstStride = static_cast<std::ptrdiff_t>(g.dstWidth + pick(0, 1) * pick(1, 5)) * (pick(0, 1) ? -1 : 1);
+  g.dstStride =
+      static_cast<std::ptrdiff_t>(g.dstWidth + pick(0, 1) * pick(1, 5)) * (pick(0, 1) ? -1 : 1);
   g.stepX = pick(0, 1) ? steps[pick(0, 8)] : real(0.1, 4.0);
   g.stepY = pick(0, 1) ? steps[pick(0, 8)] : real(0.1, 4.0);
   g.srcX = pick(0, 3) == 0 ? 0.0 : pick(0, 2) ? real(-3.0, 3.0) : real(-0.5, 0.5) * g.srcWidth;
@@ -107,10 +112,12 @@ Geometry RandomGeometry(std::mt19937& rng) {
 }
 
 void Check(const Geometry& g, std::mt19937& rng) {
-  test::GuardedBuffer src(g.srcStride * (g.srcHeight - 1) + g.srcWidth);
+  using test::GuardSide;
+  test::PageGuardedBuffer src(g.srcStride * (g.srcHeight - 1) + g.srcWidth,
+                              rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(rng());
-  test::GuardedBuffer dst(DstSize(g));
-  dst.fill(kCanary);
+  test::PageGuardedBuffer dst(DstSize(g), rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
+  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = kCanary;
   const std::vector<unsigned char> before(dst.data(), dst.data() + dst.size());
   const std::vector<unsigned char> expected = Model(g, src.data(), before);
   unsigned char background[4] = {1, 2, 3, 4};
@@ -133,8 +140,8 @@ std::vector<unsigned char> Ramp() {
 }
 
 std::vector<unsigned char> Resample(const std::vector<unsigned char>& src, std::uint32_t dstWidth,
-                               std::uint32_t dstHeight, double srcX, double stepX, double srcY,
-                               double stepY, int mode, unsigned char* background = nullptr) {
+                                    std::uint32_t dstHeight, double srcX, double stepX, double srcY,
+                                    double stepY, int mode, unsigned char* background = nullptr) {
   std::vector<unsigned char> dst(std::size_t{dstWidth} * dstHeight, kCanary);
   ResizeDispatch({dst.data(), dstWidth, dstHeight, static_cast<std::ptrdiff_t>(dstWidth),
                   ZM_FMT_GRAY8, src.data(), 4, static_cast<std::uint32_t>(src.size() / 4), 4,

@@ -1,6 +1,6 @@
 // The row converters: every 16-bit word and every 24-bit colour against the channel
-// rules written out independently (bit 15 of RGB555 set unless a 32-bit X byte gives it), the worked values, and runs that start at odd
-// addresses and end at an inaccessible page.
+// rules written out independently (bit 15 of RGB555 set unless a 32-bit X byte gives it), the
+// worked values, and runs that start at odd addresses and end at an inaccessible page.
 #include "row_converters.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,7 @@ TEST(RowConverters, EveryWordBetweenTheSixteenBitFormats) {
   ConvertRow565To555(to555.data() + 1, src.data(), kWords);
   for (std::uint32_t v = 0; v < kWords; ++v) {
     // Red and green move up one bit, green's new low bit is 0, bit 15 is ignored.
-    ASSERT_EQ(Word(to565.data() + 1 + 2 * v),
-              (v & 0x1F) | ((v & 0x3E0) << 1) | ((v & 0x7C00) << 1))
+    ASSERT_EQ(Word(to565.data() + 1 + 2 * v), (v & 0x1F) | ((v & 0x3E0) << 1) | ((v & 0x7C00) << 1))
         << v;
     // Green's low bit is dropped, red moves down one bit, bit 15 is set.
     ASSERT_EQ(Word(to555.data() + 1 + 2 * v),
@@ -102,8 +101,8 @@ TEST(RowConverters, EveryColourNarrowsByDroppingLowBits) {
         src24[3 * i + k] = src32[4 * i + k] = static_cast<unsigned char>(c >> (8 * k));
       src32[4 * i + 3] = static_cast<unsigned char>(c * 7 + (c >> 9));
     }
-    const auto check = [&](RowConverter convert, const unsigned char* src, int srcBytes,
-                           bool is565, const char* name) {
+    const auto check = [&](RowConverter convert, const unsigned char* src, int srcBytes, bool is565,
+                           const char* name) {
       convert(out.data(), src, kRow);
       for (std::uint32_t i = 0; i < kRow; ++i) {
         const unsigned char* p = src + srcBytes * i;
@@ -157,11 +156,11 @@ struct AnyConverter {
   int srcBytes, dstBytes;
 };
 constexpr AnyConverter kAll[] = {
-    {"32To565", ConvertRow32To565, 4, 2}, {"32To555", ConvertRow32To555, 4, 2},
-    {"24To565", ConvertRow24To565, 3, 2}, {"24To555", ConvertRow24To555, 3, 2},
-    {"565To32", ConvertRow565To32, 2, 4}, {"565To24", ConvertRow565To24, 2, 3},
+    {"32To565", ConvertRow32To565, 4, 2},   {"32To555", ConvertRow32To555, 4, 2},
+    {"24To565", ConvertRow24To565, 3, 2},   {"24To555", ConvertRow24To555, 3, 2},
+    {"565To32", ConvertRow565To32, 2, 4},   {"565To24", ConvertRow565To24, 2, 3},
     {"565To555", ConvertRow565To555, 2, 2}, {"555To32", ConvertRow555To32, 2, 4},
-    {"555To24", ConvertRow555To24, 2, 3}, {"555To565", ConvertRow555To565, 2, 2},
+    {"555To24", ConvertRow555To24, 2, 3},   {"555To565", ConvertRow555To565, 2, 2},
     {"32To24", ConvertRow32To24, 4, 3},     {"24To32", ConvertRow24To32, 3, 4},
 };
 
@@ -173,7 +172,8 @@ TEST(RowConverters, RunsTouchExactlyTheirPixelsAtAnyAlignment) {
     for (std::uint32_t count = 0; count <= 9; ++count)
       for (std::size_t shift = 0; shift < 4; ++shift) {
         test::GuardedBuffer src(shift + c.srcBytes * count);
-        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 37 + 11);
+        for (std::size_t i = 0; i < src.size(); ++i)
+          src[i] = static_cast<unsigned char>(i * 37 + 11);
         test::GuardedBuffer dst(1 + shift + c.dstBytes * count);
         dst.fill(0xA5);
         unsigned char* out = dst.data() + 1 + shift;

@@ -280,8 +280,8 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
 
   const ModelAxis cols = BuildModelAxis(g.dstWidth, g.srcWidth, sb, g.srcX, g.stepX,
                                         mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : mode);
-  const ModelAxis rows = BuildModelAxis(g.dstHeight, g.srcHeight, g.srcStride, g.srcY, g.stepY,
-                                        mode);
+  const ModelAxis rows =
+      BuildModelAxis(g.dstHeight, g.srcHeight, g.srcStride, g.srcY, g.stepY, mode);
   const std::uint32_t lead = cols.bounds.leadCount, trail = cols.bounds.trailStart;
   const std::uint32_t last = g.dstWidth - 1;
   std::uint32_t rightStart = trail;  // 32-bit or 16-bit source into 16-bit, and 16 into 32
@@ -291,8 +291,8 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
   const std::uint32_t bottomBand = std::max(topHeight, rows.bounds.trailStart);
   // Into 24/32-bit pixels, and 565 to 565, modes other than 0 and 2 clamp; into the other
   // 16-bit pairs every mode but 0 blends toward the background.
-  const bool clamp = mode != ZM_MODE_NEAREST && mode != ZM_MODE_BILINEAR_BG &&
-                     (!into16 || rgb565Pair);
+  const bool clamp =
+      mode != ZM_MODE_NEAREST && mode != ZM_MODE_BILINEAR_BG && (!into16 || rgb565Pair);
   const int channels = sf == ZM_FMT_RGB32 && df == ZM_FMT_RGB555 ? 4 : 3;
 
   for (std::uint32_t y = 0; y < g.dstHeight; ++y) {
@@ -317,10 +317,12 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
       std::array<int, 4> v{0xFF, 0xFF, 0xFF, 0xFF};
       for (int c = 0; c < channels; ++c) {
         const int wc = (cols.entries[x] >> (8 * c)) & 0xFF;
-        const int wr = (e >> (8 * c)) & 0xFF;
+        int wr = (e >> (8 * c)) & 0xFF;
+        // Field pairs into 16-bit pixels: the bottom band's weight is the distance past the
+        // last source pair, complemented so that it is the source's share.
+        if (mode == ZM_MODE_FIELDS && !clamp && band == 2) wr = 255 - wr;
         const int G = bg[c];
-        const bool nearest = mode == ZM_MODE_NEAREST ||
-                             (clamp && !(band == 1 && region == 1)) ||
+        const bool nearest = mode == ZM_MODE_NEAREST || (clamp && !(band == 1 && region == 1)) ||
                              (rgb565Pair && band != 1 && region == 2);
         if (nearest) {
           v[c] = P[c];
