@@ -1,27 +1,39 @@
 #include "bilinear_rows.h"
 
+#include <array>
 #include <new>
 
-#include "row_kernels_24.h"
-#include "row_kernels_24_32.h"
-#include "row_kernels_32.h"
+#include "pixel_formats.h"
+#include "row_kernel.h"
 
 namespace viru::simd {
 namespace {
 
 struct Twin {
-  RowKernel24 bilinear, horizontal;
-  BoxUnitIndex pair;
+  RowKernel24 bilinear;
+  int pair;                 // PairIndexOf
+  bool blendsInDestination;  // the destination holds every channel as a byte
 };
-// Each pair's bilinear kernel and the horizontal kernel of the same pair, which writes
-// blend(P, R, wc) in the destination format (a 32-bit destination without a source
-// fourth byte gets 0xFF there, which every vertical blend keeps).
-constexpr Twin kTwins[] = {
-    {RowBilinear24To24, RowHorz24To24, kBox24To24},
-    {RowBilinear24To32, RowHorz24To32, kBox24To32},
-    {RowBilinear32To24, RowHorz32To24, kBox32To24},
-    {RowBilinear32To32, RowHorz32To32, kBox32To32},
-};
+
+template <class Src, class Dst, ColourFormat kSrc, ColourFormat kDst>
+constexpr Twin TwinOf() {
+  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst),
+          kDst == ColourFormat::kRgb24 || kDst == ColourFormat::kRgb32};
+}
+
+template <class Src, ColourFormat kSrc>
+constexpr std::array<Twin, 4> TwinsFrom() {
+  return {TwinOf<Src, Rgb24, kSrc, ColourFormat::kRgb24>(),
+          TwinOf<Src, Rgb32, kSrc, ColourFormat::kRgb32>(),
+          TwinOf<Src, Rgb565, kSrc, ColourFormat::kRgb565>(),
+          TwinOf<Src, Rgb555, kSrc, ColourFormat::kRgb555>()};
+}
+
+// Every colour pair's bilinear kernel (the row-kernel template's, which each pair's named
+// RowBilinear is) and its place in the vector tables.
+constexpr std::array<std::array<Twin, 4>, 4> kTwins = {
+    TwinsFrom<Rgb24, ColourFormat::kRgb24>(), TwinsFrom<Rgb32, ColourFormat::kRgb32>(),
+    TwinsFrom<Rgb565, ColourFormat::kRgb565>(), TwinsFrom<Rgb555, ColourFormat::kRgb555>()};
 
 // The vertical pass blends every byte by one weight, so it serves rows whose weight
 // bytes are all alike, which is what the axis tables write.
@@ -30,21 +42,24 @@ bool OneWeight(std::uint32_t entry) { return entry == (entry & 0xFF) * 0x0101010
 }  // namespace
 
 BilinearRows::BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count)
-    : bilinear_(bilinear), count_(count), rowBytes_(std::size_t{dstBytes} * count) {
+    : count_(count), rowBytes_(std::size_t{dstBytes} * count) {
   const VectorKernels& kernels = ChosenKernels();
-  for (const Twin& twin : kTwins) {
-    if (twin.bilinear != bilinear) continue;
-    horizontal_ = twin.horizontal;
-    if (kernels.horizontal[twin.pair] != nullptr) horizontal_ = kernels.horizontal[twin.pair];
-    if (kernels.bilinear[twin.pair] != nullptr) bilinear_ = kernels.bilinear[twin.pair];
+  for (const auto& from : kTwins) {
+    for (const Twin& twin : from) {
+      if (twin.bilinear != bilinear || kernels.bilinear[twin.pair] == nullptr) continue;
+      bilinear_ = kernels.bilinear[twin.pair];
+      horizontal_ = kernels.horizontal[twin.pair];
+      // Rows blended along the source row are kept in the destination format, which
+      // only holds them exactly when it has a byte per channel.
+      if (!twin.blendsInDestination || kernels.blendRows == nullptr || count == 0) return;
+      block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
+      if (!block_) return;
+      rows_[0].bytes = block_.get();
+      rows_[1].bytes = block_.get() + rowBytes_;
+      blendRows_ = kernels.blendRows;
+      return;
+    }
   }
-  BlendRowsFn blend = kernels.blendRows;
-  if (horizontal_ == nullptr || blend == nullptr || count == 0) return;
-  block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
-  if (!block_) return;
-  rows_[0].bytes = block_.get();
-  rows_[1].bytes = block_.get() + rowBytes_;
-  blendRows_ = blend;
 }
 
 const unsigned char* BilinearRows::Blended(const unsigned char* source,
@@ -69,7 +84,7 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   // previous row's source row or on the one after it (steps up to one source row).
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
-  if (!shared || !OneWeight(rowEntry)) {
+  if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry)) {
     bilinear_(dst, srcRow, background, colOffsets, colEntries, srcStride, rowEntry, count_);
     return;
   }

@@ -20,12 +20,13 @@ namespace viru::simd {
 
 class BilinearRows {
  public:
-  // Ready when `bilinear` is one of the pairs' bilinear kernels, the chosen target has a
-  // vector vertical blend and the two row buffers could be allocated; otherwise Run must
-  // not be called and the caller keeps its one-pass kernel. Rows that share no source
-  // row with the previous call run the target's one-pass kernel.
+  // Ready when `bilinear` is a colour pair's bilinear kernel and the chosen target has
+  // its vector twin; otherwise Run must not be called and the caller keeps `bilinear`.
+  // Rows that share no source row with the previous call, and every row of a pair with
+  // a 16-bit destination (which cannot hold a blended row exactly), run the one-pass
+  // vector kernel.
   BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count);
-  bool ready() const { return blendRows_ != nullptr; }
+  bool ready() const { return bilinear_ != nullptr; }
 
   // Writes what bilinear(dst, srcRow, background, colOffsets, colEntries, srcStride,
   // rowEntry, count) writes, for the count given to the constructor. The column lists
@@ -43,10 +44,10 @@ class BilinearRows {
                                const unsigned char* background, const SrcOffset* colOffsets,
                                const std::uint32_t* colEntries);
 
-  RowKernelFn bilinear_ = nullptr;    // one pass: the chosen target's or the pair's
-  RowKernelFn horizontal_ = nullptr;  // the chosen target's or the pair's
+  RowKernelFn bilinear_ = nullptr;    // the chosen target's, in one pass
+  RowKernelFn horizontal_ = nullptr;  // the chosen target's
+  BlendRowsFn blendRows_ = nullptr;   // null: one pass only
   const unsigned char* previous_ = nullptr;  // the source row of the last call
-  BlendRowsFn blendRows_ = nullptr;
   std::uint32_t count_ = 0;
   std::size_t rowBytes_ = 0;
   std::unique_ptr<unsigned char[]> block_;

@@ -2,9 +2,11 @@
 // pixels at a time. Compiled with -mavx2 only; reached only when the CPU has AVX2.
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "box_average.h"
 #include "box_unit.h"

@@ -49,12 +49,19 @@ using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                              const std::uint32_t* colEntries, std::size_t srcStride,
                              std::uint32_t rowEntry, std::uint32_t count);
 
+// The four colour formats, in the order of the pair tables below.
+enum class ColourFormat : int { kRgb24, kRgb32, kRgb565, kRgb555 };
+inline constexpr int kColourPairCount = 16;
+constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
+  return static_cast<int>(src) * 4 + static_cast<int>(dst);
+}
+
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   BlendRowsFn blendRows;
-  // The four pairs between 24-bit and 32-bit pixels, indexed like the box units.
-  RowKernelFn bilinear[kBoxUnitCount];    // the pairs' RowBilinear
-  RowKernelFn horizontal[kBoxUnitCount];  // the pairs' RowHorz
+  // The colour pairs' row kernels, indexed by PairIndexOf.
+  RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
+  RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every

@@ -2,9 +2,11 @@
 // registers, two 4-lane pixels at a time. Compiled with -msse2 only.
 #include <emmintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "box_average.h"
 #include "box_unit.h"

@@ -1,5 +1,5 @@
-// The bilinear and horizontal row kernels of every vector target against each pair's
-// scalar kernel: runs of 0 to several registers of pixels plus a tail, random columns and
+// The bilinear and horizontal row kernels of every vector target against each colour
+// pair's scalar kernel: runs of 0 to several registers of pixels plus a tail, random columns and
 // weights (bytes alike and bytes differing), every misalignment, strides of both signs,
 // and the rows reaching the guard page at the source's front or back, so that a load of
 // one byte past the last pixel used faults.
@@ -14,9 +14,7 @@
 
 #include "page_guarded_buffer.h"
 #include "row_kernel.h"
-#include "row_kernels_24.h"
-#include "row_kernels_24_32.h"
-#include "row_kernels_32.h"
+#include "pixel_formats.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
 
@@ -27,27 +25,47 @@ using test::GuardSide;
 using test::PageGuardedBuffer;
 
 struct Kernel {
-  const char* name;
+  std::string name;
   std::uint32_t srcBytes, dstBytes;
   bool readsDown;
   RowKernel24 scalar;
   simd::RowKernelFn (*vector)(const simd::VectorKernels&);
 };
-template <simd::BoxUnitIndex kPair>
+
+template <int kPair>
 simd::RowKernelFn BilinearOf(const simd::VectorKernels& k) { return k.bilinear[kPair]; }
-template <simd::BoxUnitIndex kPair>
+template <int kPair>
 simd::RowKernelFn HorizontalOf(const simd::VectorKernels& k) { return k.horizontal[kPair]; }
 
-const Kernel kKernels[] = {
-    {"Bilinear24To24", 3, 3, true, RowBilinear24To24, &BilinearOf<simd::kBox24To24>},
-    {"Bilinear24To32", 3, 4, true, RowBilinear24To32, &BilinearOf<simd::kBox24To32>},
-    {"Bilinear32To24", 4, 3, true, RowBilinear32To24, &BilinearOf<simd::kBox32To24>},
-    {"Bilinear32To32", 4, 4, true, RowBilinear32To32, &BilinearOf<simd::kBox32To32>},
-    {"Horz24To24", 3, 3, false, RowHorz24To24, &HorizontalOf<simd::kBox24To24>},
-    {"Horz24To32", 3, 4, false, RowHorz24To32, &HorizontalOf<simd::kBox24To32>},
-    {"Horz32To24", 4, 3, false, RowHorz32To24, &HorizontalOf<simd::kBox32To24>},
-    {"Horz32To32", 4, 4, false, RowHorz32To32, &HorizontalOf<simd::kBox32To32>},
-};
+template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
+void AddPair(std::vector<Kernel>& kernels, const char* name) {
+  constexpr int kPair = simd::PairIndexOf(kSrc, kDst);
+  kernels.push_back({std::string("Bilinear") + name, Src::kBytes, Dst::kBytes, true,
+                     row::Kernels<Src, Dst>::kBilinear, &BilinearOf<kPair>});
+  kernels.push_back({std::string("Horz") + name, Src::kBytes, Dst::kBytes, false,
+                     row::Kernels<Src, Dst>::kHorizontal, &HorizontalOf<kPair>});
+}
+
+template <class Src, simd::ColourFormat kSrc>
+void AddPairsFrom(std::vector<Kernel>& kernels, const std::string& from) {
+  using F = simd::ColourFormat;
+  AddPair<Src, Rgb24, kSrc, F::kRgb24>(kernels, (from + "To24").c_str());
+  AddPair<Src, Rgb32, kSrc, F::kRgb32>(kernels, (from + "To32").c_str());
+  AddPair<Src, Rgb565, kSrc, F::kRgb565>(kernels, (from + "To565").c_str());
+  AddPair<Src, Rgb555, kSrc, F::kRgb555>(kernels, (from + "To555").c_str());
+}
+
+// The row-kernel template's bilinear and horizontal kernels of all sixteen colour pairs,
+// which every pair's named RowBilinear and RowHorz are.
+std::vector<Kernel> AllKernels() {
+  using F = simd::ColourFormat;
+  std::vector<Kernel> kernels;
+  AddPairsFrom<Rgb24, F::kRgb24>(kernels, "24");
+  AddPairsFrom<Rgb32, F::kRgb32>(kernels, "32");
+  AddPairsFrom<Rgb565, F::kRgb565>(kernels, "565");
+  AddPairsFrom<Rgb555, F::kRgb555>(kernels, "555");
+  return kernels;
+}
 
 class VectorRowKernelTest : public testing::TestWithParam<std::tuple<simd::Target, Kernel>> {};
 
@@ -103,7 +121,7 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
 std::vector<std::tuple<simd::Target, Kernel>> Cases() {
   std::vector<std::tuple<simd::Target, Kernel>> cases;
   for (simd::Target target : test::VectorTargets()) {
-    for (const Kernel& kernel : kKernels) cases.emplace_back(target, kernel);
+    for (const Kernel& kernel : AllKernels()) cases.emplace_back(target, kernel);
   }
   return cases;
 }
