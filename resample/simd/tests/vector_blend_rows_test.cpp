@@ -82,6 +82,14 @@ constexpr Pair kPairs[] = {
     {"24To32", 3, 4, RowBilinear24To32},
     {"32To24", 4, 3, RowBilinear32To24},
     {"32To32", 4, 4, RowBilinear32To32},
+    // 16-bit sides: widened on loading, and into 16-bit pixels packed after blending
+    // (bit 15 of RGB555 from a 32-bit source's blended fourth byte).
+    {"565To24", 2, 3, row::Kernels<Rgb565, Rgb24>::kBilinear},
+    {"555To32", 2, 4, row::Kernels<Rgb555, Rgb32>::kBilinear},
+    {"24To565", 3, 2, row::Kernels<Rgb24, Rgb565>::kBilinear},
+    {"32To555", 4, 2, row::Kernels<Rgb32, Rgb555>::kBilinear},
+    {"565To565", 2, 2, row::Kernels<Rgb565, Rgb565>::kBilinear},
+    {"555To565", 2, 2, row::Kernels<Rgb555, Rgb565>::kBilinear},
 };
 
 // Destination rows that read the same source rows several times, step down by one and by
