@@ -62,6 +62,7 @@ struct VectorKernels {
   // The colour pairs' row kernels, indexed by PairIndexOf.
   RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
   RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
+  RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every
@@ -72,6 +73,11 @@ const VectorKernels& KernelsOf(Target target);
 // by the test switch below. Drivers ask once per call.
 Target ChosenTarget();
 inline const VectorKernels& ChosenKernels() { return KernelsOf(ChosenTarget()); }
+
+// The chosen target's twin of a scalar row kernel of the row-kernel template that the
+// tables hold (a colour pair's bilinear, horizontal or nearest kernel), or `scalar`
+// itself. Drivers ask once per call.
+RowKernelFn FasterRowKernel(RowKernelFn scalar);
 
 // Whether this CPU and this build can run `target`.
 bool TargetAvailable(Target target);

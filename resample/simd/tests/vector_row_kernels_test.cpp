@@ -1,4 +1,4 @@
-// The bilinear and horizontal row kernels of every vector target against each colour
+// The bilinear, horizontal and nearest row kernels of every vector target against each colour
 // pair's scalar kernel: runs of 0 to several registers of pixels plus a tail, random columns and
 // weights (bytes alike and bytes differing), every misalignment, strides of both signs,
 // and the rows reaching the guard page at the source's front or back, so that a load of
@@ -27,7 +27,7 @@ using test::PageGuardedBuffer;
 struct Kernel {
   std::string name;
   std::uint32_t srcBytes, dstBytes;
-  bool readsDown;
+  bool readsRight, readsDown;
   RowKernel24 scalar;
   simd::RowKernelFn (*vector)(const simd::VectorKernels&);
 };
@@ -35,15 +35,19 @@ struct Kernel {
 template <int kPair>
 simd::RowKernelFn BilinearOf(const simd::VectorKernels& k) { return k.bilinear[kPair]; }
 template <int kPair>
+simd::RowKernelFn NearestOf(const simd::VectorKernels& k) { return k.nearest[kPair]; }
+template <int kPair>
 simd::RowKernelFn HorizontalOf(const simd::VectorKernels& k) { return k.horizontal[kPair]; }
 
 template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
 void AddPair(std::vector<Kernel>& kernels, const char* name) {
   constexpr int kPair = simd::PairIndexOf(kSrc, kDst);
-  kernels.push_back({std::string("Bilinear") + name, Src::kBytes, Dst::kBytes, true,
+  kernels.push_back({std::string("Bilinear") + name, Src::kBytes, Dst::kBytes, true, true,
                      row::Kernels<Src, Dst>::kBilinear, &BilinearOf<kPair>});
-  kernels.push_back({std::string("Horz") + name, Src::kBytes, Dst::kBytes, false,
+  kernels.push_back({std::string("Horz") + name, Src::kBytes, Dst::kBytes, true, false,
                      row::Kernels<Src, Dst>::kHorizontal, &HorizontalOf<kPair>});
+  kernels.push_back({std::string("Nearest") + name, Src::kBytes, Dst::kBytes, false, false,
+                     row::Kernels<Src, Dst>::kNearest, &NearestOf<kPair>});
 }
 
 template <class Src, simd::ColourFormat kSrc>
@@ -55,8 +59,8 @@ void AddPairsFrom(std::vector<Kernel>& kernels, const std::string& from) {
   AddPair<Src, Rgb555, kSrc, F::kRgb555>(kernels, (from + "To555").c_str());
 }
 
-// The row-kernel template's bilinear and horizontal kernels of all sixteen colour pairs,
-// which every pair's named RowBilinear and RowHorz are.
+// The row-kernel template's bilinear, horizontal and nearest kernels of all sixteen colour
+// pairs, which every pair's named RowBilinear, RowHorz and RowNearest are.
 std::vector<Kernel> AllKernels() {
   using F = simd::ColourFormat;
   std::vector<Kernel> kernels;
@@ -94,7 +98,8 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
       std::vector<std::uint32_t> entries(count);
       for (std::uint32_t i = 0; i < count; ++i) {
         // Some columns on the last pair of source pixels, so R is the row's last pixel.
-        const std::uint32_t column = trial < 2 ? srcWidth - 2 : rng() % (srcWidth - 1);
+        const std::uint32_t lastColumn = kernel.readsRight ? srcWidth - 2 : srcWidth - 1;
+        const std::uint32_t column = trial < 2 ? lastColumn : rng() % (lastColumn + 1);
         offsets[i] = SrcOffset{column} * kernel.srcBytes;
         entries[i] = trial == 3 ? static_cast<std::uint32_t>(rng())
                                 : (rng() % 256) * 0x01010101u;
