@@ -50,7 +50,7 @@ TEST_P(VectorBlendRowsTest, EveryByteIsTheScalarBlend) {
       // The entry carries the weight in every byte, as the axis tables write it.
       blendRows(dst.data() + lead, top.data() + lead, bottom.data() + lead,
                 weight * 0x01010101u, bytes);
-      ASSERT_EQ(0, std::memcmp(expected.data(), dst.data(), dst.size()))
+      ASSERT_EQ(expected, std::vector<unsigned char>(dst.data(), dst.data() + dst.size()))
           << simd::TargetName(GetParam()) << ": " << bytes << " bytes, weight " << weight;
     }
   }
