@@ -70,6 +70,7 @@ BilinearRows::BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::ui
       horizontal_ = kernels.horizontal[twin.pair];
       pack_ = twin.pack;
       if (pack_ != nullptr) {
+        if (kernels.packChannels[twin.pair] != nullptr) pack_ = kernels.packChannels[twin.pair];
         horizontal_ = kernels.horizontal[twin.channelsPair];
         rowBytes_ = std::size_t{4} * count;
       }

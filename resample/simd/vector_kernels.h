@@ -56,6 +56,11 @@ constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
   return static_cast<int>(src) * 4 + static_cast<int>(dst);
 }
 
+// Writes `count` destination pixels from 4-byte channels B, G, R, fourth, as the pair's
+// kernels store a pixel of those channels.
+using PackChannelsFn = void (*)(unsigned char* dst, const unsigned char* channels,
+                                std::uint32_t count);
+
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   BlendRowsFn blendRows;
@@ -63,6 +68,8 @@ struct VectorKernels {
   RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
   RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
+  // Rows of 4-byte channels into the pair's destination format (bilinear_rows.cpp).
+  PackChannelsFn packChannels[kColourPairCount];
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every

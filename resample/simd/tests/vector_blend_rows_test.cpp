@@ -10,6 +10,7 @@
 
 #include "bilinear_rows.h"
 #include "page_guarded_buffer.h"
+#include "pixel_formats.h"
 #include "row_kernel.h"
 #include "row_kernels_24.h"
 #include "row_kernels_24_32.h"
@@ -131,6 +132,42 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
       }
     }
   }
+}
+
+// Packing 4-byte channels into 16-bit pixels: every count up to several registers plus a
+// tail, against the format's own store (bit 15 of RGB555 from the fourth channel only
+// where the pair computes one).
+template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
+void ExpectPackMatches(simd::Target target, std::mt19937& rng) {
+  const simd::PackChannelsFn pack =
+      simd::KernelsOf(target).packChannels[simd::PairIndexOf(kSrc, kDst)];
+  ASSERT_NE(pack, nullptr);
+  for (std::uint32_t count = 0; count <= 21; ++count) {
+    PageGuardedBuffer channels(4 * std::size_t{count} + 1, GuardSide::kBack);
+    test::FillRandom(channels.data(), channels.size(), rng);
+    const unsigned char* first = channels.data() + 1;  // misaligned on purpose
+    PageGuardedBuffer actual(2 * std::size_t{count} + 1, GuardSide::kBack);
+    std::vector<unsigned char> expected(2 * std::size_t{count});
+    for (std::uint32_t i = 0; i < count; ++i) {
+      PixelChannels ch{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
+      for (int c = 0; c < kPairChannels<Src, Dst>; ++c) ch[c] = first[4 * i + c];
+      Dst::Store(expected.data() + 2 * i, ch);
+    }
+    pack(actual.data() + 1, first, count);
+    ASSERT_EQ(expected, std::vector<unsigned char>(actual.data() + 1, actual.data() + 1 + 2 * count))
+        << simd::TargetName(target) << ": " << count << " pixels";
+  }
+}
+
+TEST_P(VectorBlendRowsTest, PackedChannelsAreTheFormatsStore) {
+  using F = simd::ColourFormat;
+  std::mt19937 rng(11);
+  ExpectPackMatches<Rgb24, Rgb565, F::kRgb24, F::kRgb565>(GetParam(), rng);
+  ExpectPackMatches<Rgb24, Rgb555, F::kRgb24, F::kRgb555>(GetParam(), rng);
+  ExpectPackMatches<Rgb32, Rgb565, F::kRgb32, F::kRgb565>(GetParam(), rng);
+  ExpectPackMatches<Rgb32, Rgb555, F::kRgb32, F::kRgb555>(GetParam(), rng);
+  ExpectPackMatches<Rgb565, Rgb555, F::kRgb565, F::kRgb555>(GetParam(), rng);
+  ExpectPackMatches<Rgb555, Rgb565, F::kRgb555, F::kRgb565>(GetParam(), rng);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBlendRowsTest,
