@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,10 +103,18 @@ struct Buffers {
 
 }  // namespace
 
-// Arguments, both optional: a part of the case names to run, a part of the pair names.
+// Arguments, all optional: a part of the case names to run, a part of the pair names, and
+// the vector target to cap libViru at (scalar, sse2 or avx2).
 int main(int argc, char** argv) {
   const std::string caseFilter = argc > 1 ? argv[1] : "";
   const std::string pairFilter = argc > 2 ? argv[2] : "";
+  viru::simd::Target cap = viru::simd::Target::kAvx2;
+  if (argc > 3) {
+    for (auto target : {viru::simd::Target::kScalar, viru::simd::Target::kSse2}) {
+      if (std::string(argv[3]) == viru::simd::TargetName(target)) cap = target;
+    }
+  }
+  viru::simd::CapTargetForTesting(cap);
   cv::setNumThreads(1);
   std::printf("libViru vector target: %s; OpenCV %s, 1 thread; medians of %d runs\n\n",
               viru::simd::TargetName(viru::simd::ChosenTarget()), CV_VERSION, kRuns);
@@ -155,7 +164,7 @@ int main(int argc, char** argv) {
         if (showScalar && run < 3) {
           viru::simd::CapTargetForTesting(viru::simd::Target::kScalar);
           scalarTimes.push_back(Milliseconds(viru));
-          viru::simd::CapTargetForTesting(viru::simd::Target::kAvx2);
+          viru::simd::CapTargetForTesting(cap);
         }
       }
       const double v = Median(viruTimes), m = Median(memoryTimes);
