@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "bilinear_rows.h"
+#include "gray_bilinear_rows.h"
 #include "page_guarded_buffer.h"
 #include "pixel_formats.h"
 #include "row_kernel.h"
 #include "row_kernels_24.h"
 #include "row_kernels_24_32.h"
 #include "row_kernels_32.h"
+#include "row_kernels_8.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
 
@@ -130,6 +132,37 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
         ASSERT_EQ(expected, actual) << simd::TargetName(GetParam()) << " " << pair.name
                                     << ": count " << count << ", source row " << y;
       }
+    }
+  }
+}
+
+// The single-channel interior the same way: repeated, stepped and jumping source rows,
+// each destination row equal to RowBilinear8To8's.
+TEST_P(VectorBlendRowsTest, TwoPassGrayBilinearEqualsOnePass) {
+  const test::TargetCap cap(GetParam());
+  std::mt19937 rng(8);
+  for (std::uint32_t count : {1u, 5u, 31u, 32u, 33u, 90u}) {
+    const std::uint32_t srcWidth = count + 2;
+    const std::size_t stride = srcWidth + 1;
+    PageGuardedBuffer src(stride * 11 + srcWidth, GuardSide::kBack);
+    test::FillRandom(src.data(), src.size(), rng);
+    std::vector<std::uint32_t> indices(count);
+    std::vector<std::uint8_t> weights(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      indices[i] = rng() % (srcWidth - 1);
+      weights[i] = static_cast<std::uint8_t>(rng());
+    }
+    simd::GrayBilinearRows rows(count);
+    ASSERT_TRUE(rows.ready());
+    for (std::uint32_t y : {0u, 0u, 1u, 1u, 1u, 2u, 7u, 6u, 10u, 10u, 3u}) {
+      const std::uint32_t rowEntry = (rng() % 256) * 0x01010101u;
+      const unsigned char* srcRow = src.data() + y * stride;
+      std::vector<unsigned char> expected(count, 0xEE), actual = expected;
+      RowBilinear8To8(expected.data(), srcRow, indices.data(), weights.data(), stride, rowEntry,
+                      count);
+      rows.Run(actual.data(), srcRow, indices.data(), weights.data(), stride, rowEntry);
+      ASSERT_EQ(expected, actual) << simd::TargetName(GetParam()) << ": count " << count
+                                  << ", source row " << y;
     }
   }
 }
