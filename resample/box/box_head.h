@@ -11,6 +11,7 @@
 #include "box_job.h"
 #include "box_row.h"
 #include "box_unit.h"
+#include "vector_kernels.h"
 
 namespace viru {
 
@@ -21,6 +22,10 @@ inline constexpr std::int32_t kMaxKernelStep = 15;
 template <BoxUnit kUnit>
 void BoxResize(BoxResizeJob job) {
   const bool useKernels = job.maxStep <= kMaxKernelStep;
+  // The row dispatcher: the chosen vector target's twin when it has one (same bytes).
+  const simd::BoxRowVectorFn vectorRow =
+      simd::ChosenKernels().boxRow[simd::BoxUnitIndexOf(kUnit.srcBytes, kUnit.dstBytes)];
+  const simd::BoxRowVectorFn boxRow = vectorRow != nullptr ? vectorRow : &BoxRow<kUnit>;
   unsigned char* row = job.dst;
   std::uint32_t y = 0;
 
@@ -31,7 +36,7 @@ void BoxResize(BoxResizeJob job) {
     const SrcOffset* offsets = job.colOffsets + firstColumn;
     const std::uint32_t* widths = job.colEntries + firstColumn;
     if (useKernels) {
-      BoxRow<kUnit>(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
+      boxRow(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
     } else {
       BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride,
                     static_cast<std::int32_t>(job.rowEntries[y]), kUnit.dstBytes,

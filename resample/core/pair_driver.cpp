@@ -1,7 +1,10 @@
 #include "pair_driver.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "bilinear_rows.h"
+#include "vector_kernels.h"
 #include "viru.h"
 
 namespace viru {
@@ -11,14 +14,26 @@ unsigned char* DestinationRow(const BoxResizeJob& f, std::uint32_t y) {
   return f.dst + static_cast<std::ptrdiff_t>(y) * f.dstStride;
 }
 
+// The chosen vector target's twins of a path's kernels, where it has them.
+PathKernels Faster(const PathKernels& path) {
+  PathKernels faster = path;
+  for (BandKernels* band : {&faster.top, &faster.middle, &faster.bottom}) {
+    for (RowKernel24* kernel : {&band->left, &band->centre, &band->right}) {
+      if (*kernel != nullptr) *kernel = simd::FasterRowKernel(*kernel);
+    }
+  }
+  return faster;
+}
+
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
+  const RowKernel24 gather = simd::FasterRowKernel(pair.gather);
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
     if (r.dstWidth == r.srcWidth)
       pair.equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
     else
-      pair.gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0,
-                  r.dstWidth);
+      gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0,
+             r.dstWidth);
   }
 }
 
@@ -26,12 +41,19 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
               Path path) {
   const BoxResizeJob& f = frame.job;
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
-  const PathKernels& kernels = blending ? pair.background : pair.clamp;
-  const RowKernel24 endRowsRight = blending ? pair.endRowsRight : nullptr;
+  const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
+  const PathKernels kernels = Faster(scalarKernels);
+  RowKernel24 endRowsRight = blending ? pair.endRowsRight : nullptr;
+  if (endRowsRight != nullptr) endRowsRight = simd::FasterRowKernel(endRowsRight);
   const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
   const std::uint32_t bottomBand = frame.bottomBandStart();
+  // The middle band's bilinear centre in two passes on the chosen vector target, when
+  // it has one; otherwise the pair's one-pass kernel.
+  simd::BilinearRows bilinearRows(scalarKernels.middle.centre, pair.dstBytes, f.middleWidth);
+  const RowKernel24 shortcutHorizontal =
+      shortcuts != nullptr ? simd::FasterRowKernel(shortcuts->horizontal) : nullptr;
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const BandKernels& band = y < f.topHeight ? kernels.top
@@ -66,7 +88,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
         continue;
       }
       if (oneRow) {
-        centre = shortcuts->horizontal;
+        centre = shortcutHorizontal;
         centreRow = single;
       }
     }
@@ -77,7 +99,13 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       right = endRowsRight;
 
     region(band.left, srcRow, 0, f.leftWidth);
-    region(centre, centreRow, f.leftWidth, f.middleWidth);
+    if (middle && centre == kernels.middle.centre && bilinearRows.ready()) {
+      bilinearRows.Run(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, centreRow,
+                       r.background, f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth,
+                       r.srcStride, rowEntry);
+    } else {
+      region(centre, centreRow, f.leftWidth, f.middleWidth);
+    }
     region(right, srcRow, f.rightStart, f.rightWidth);
   }
 }

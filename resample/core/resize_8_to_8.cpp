@@ -10,6 +10,7 @@
 
 #include "drivers.h"
 #include "gray8_tables.h"
+#include "gray_bilinear_rows.h"
 #include "row_kernels_8.h"
 #include "viru.h"
 
@@ -90,11 +91,18 @@ void Resize8To8(const ResizeRequest& r) {
       RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
     });
   } else {
+    // The interior in two passes on the chosen vector target, where rows are shared.
+    simd::GrayBilinearRows grayRows(middleWidth);
     each(rows.leadCount, gatherRow);
     each(rows.trailStart, [&](unsigned char* dst, const unsigned char* srcRow) {
       RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
-      RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
-                      stride, t.rowEntries[y], middleWidth);
+      if (grayRows.ready()) {
+        grayRows.Run(dst + leftWidth, srcRow, t.colIndices + leftWidth,
+                     t.colWeights + leftWidth, stride, t.rowEntries[y]);
+      } else {
+        RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth,
+                        t.colWeights + leftWidth, stride, t.rowEntries[y], middleWidth);
+      }
       RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
     });
   }

@@ -1,0 +1,183 @@
+// libViru beside its best peer and beside the memory limit, in one process on the same
+// buffers: every format pair through the cases below (single thread, 4000 x 3000 source
+// or destination, medians of several runs), printed as times and ratios.
+//
+//   peer          OpenCV imgproc with one thread (INTER_AREA for the box cases,
+//                 INTER_LINEAR for bilinear, INTER_NEAREST for nearest), on the source
+//                 format's channel count; pairs with a 16-bit side have no peer format and
+//                 are set against the 24-to-24 time of the same case instead.
+//   memory limit  one pass that reads the source once and writes the destination once.
+//   scalar        libViru with its vector paths switched off through the internal switch.
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+#include "vector_kernels.h"
+#include "viru.h"
+
+namespace {
+
+struct Format {
+  int code;
+  const char* name;
+  int bytes;
+  int cvType;  // -1: no OpenCV format
+};
+const Format kRgb24{ZM_FMT_RGB24, "24", 3, CV_8UC3};
+const Format kRgb32{ZM_FMT_RGB32, "32", 4, CV_8UC4};
+const Format kRgb565{ZM_FMT_RGB565, "565", 2, -1};
+const Format kRgb555{ZM_FMT_RGB555, "555", 2, -1};
+const Format kGray8{ZM_FMT_GRAY8, "8", 1, CV_8UC1};
+
+struct Pair {
+  Format src, dst;
+};
+const Pair kPairs[] = {
+    {kRgb24, kRgb24},   {kRgb24, kRgb32},   {kRgb32, kRgb24},   {kRgb32, kRgb32},
+    {kRgb565, kRgb565}, {kRgb555, kRgb555}, {kRgb565, kRgb555}, {kRgb555, kRgb565},
+    {kRgb565, kRgb24},  {kRgb565, kRgb32},  {kRgb555, kRgb24},  {kRgb555, kRgb32},
+    {kRgb24, kRgb565},  {kRgb24, kRgb555},  {kRgb32, kRgb565},  {kRgb32, kRgb555},
+    {kGray8, kGray8},
+};
+
+struct Case {
+  const char* name;
+  std::uint32_t srcW, srcH, dstW, dstH;
+  int mode;
+  int interpolation;
+};
+const Case kCases[] = {
+    {"box /4 -> 1000x750", 4000, 3000, 1000, 750, ZM_MODE_BOX, cv::INTER_AREA},
+    {"box /3 -> 1333x1000", 4000, 3000, 1333, 1000, ZM_MODE_BOX, cv::INTER_AREA},
+    {"box /2 -> 2000x1500", 4000, 3000, 2000, 1500, ZM_MODE_BOX, cv::INTER_AREA},
+    {"bilinear -> 1600x1200", 4000, 3000, 1600, 1200, ZM_MODE_BILINEAR, cv::INTER_LINEAR},
+    {"bilinear x4 1000x750 -> 4000x3000", 1000, 750, 4000, 3000, ZM_MODE_BILINEAR,
+     cv::INTER_LINEAR},
+    {"nearest -> 1600x1200", 4000, 3000, 1600, 1200, ZM_MODE_NEAREST, cv::INTER_NEAREST},
+};
+
+constexpr int kRuns = 7;
+
+double Milliseconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Reads every source byte once and writes every destination byte once.
+std::uint64_t sink = 0;
+void MemoryPass(unsigned char* dst, std::size_t dstBytes, const unsigned char* src,
+                std::size_t srcBytes) {
+  const std::size_t copied = std::min(dstBytes, srcBytes);
+  std::memcpy(dst, src, copied);
+  std::uint64_t fold = 0;
+  for (std::size_t b = copied; b + 8 <= srcBytes; b += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, src + b, 8);
+    fold ^= word;
+  }
+  if (dstBytes > copied) std::memset(dst + copied, static_cast<int>(fold & 1), dstBytes - copied);
+  sink += fold;
+}
+
+struct Buffers {
+  std::vector<unsigned char> src, dst;
+};
+
+}  // namespace
+
+// Arguments, all optional: a part of the case names to run, a part of the pair names, and
+// the vector target to cap libViru at (scalar, sse2 or avx2).
+int main(int argc, char** argv) {
+  const std::string caseFilter = argc > 1 ? argv[1] : "";
+  const std::string pairFilter = argc > 2 ? argv[2] : "";
+  viru::simd::Target cap = viru::simd::Target::kAvx2;
+  if (argc > 3) {
+    for (auto target : {viru::simd::Target::kScalar, viru::simd::Target::kSse2}) {
+      if (std::string(argv[3]) == viru::simd::TargetName(target)) cap = target;
+    }
+  }
+  viru::simd::CapTargetForTesting(cap);
+  cv::setNumThreads(1);
+  std::printf("libViru vector target: %s; OpenCV %s, 1 thread; medians of %d runs\n\n",
+              viru::simd::TargetName(viru::simd::ChosenTarget()), CV_VERSION, kRuns);
+  std::mt19937 rng(7);
+  for (const Case& c : kCases) {
+    if (std::string(c.name).find(caseFilter) == std::string::npos) continue;
+    std::printf("%s\n", c.name);
+    std::printf("  %-9s %9s %9s %9s %9s %8s %8s %8s\n", "pair", "viru ms", "scalar", "peer ms",
+                "memory", "/peer", "/memory", "/24to24");
+    double time24To24 = 0;
+    for (const Pair& pair : kPairs) {
+      const std::string name = std::string(pair.src.name) + "to" + pair.dst.name;
+      if (name.find(pairFilter) == std::string::npos) continue;
+      Buffers b;
+      const std::size_t srcStride = std::size_t{c.srcW} * pair.src.bytes;
+      const std::size_t dstStride = std::size_t{c.dstW} * pair.dst.bytes;
+      b.src.resize(srcStride * c.srcH);
+      for (auto& byte : b.src) byte = static_cast<unsigned char>(rng());
+      b.dst.assign(dstStride * c.dstH, 0);
+      const double stepX = double(c.srcW) / c.dstW, stepY = double(c.srcH) / c.dstH;
+      const auto viru = [&] {
+        viru::ResizeDispatch({b.dst.data(), c.dstW, c.dstH,
+                              static_cast<std::ptrdiff_t>(dstStride), pair.dst.code,
+                              b.src.data(), c.srcW, c.srcH, srcStride, pair.src.code, 0.0,
+                              stepX, 0.0, stepY, c.mode, nullptr});
+      };
+      const bool hasPeer = pair.src.cvType >= 0;
+      cv::Mat peerSrc, peerDst;
+      if (hasPeer) {
+        peerSrc = cv::Mat(static_cast<int>(c.srcH), static_cast<int>(c.srcW), pair.src.cvType,
+                          b.src.data(), srcStride);
+        peerDst.create(static_cast<int>(c.dstH), static_cast<int>(c.dstW), pair.src.cvType);
+      }
+      const auto peer = [&] {
+        cv::resize(peerSrc, peerDst, cv::Size(static_cast<int>(c.dstW), static_cast<int>(c.dstH)),
+                   0, 0, c.interpolation);
+      };
+      const auto memory = [&] { MemoryPass(b.dst.data(), b.dst.size(), b.src.data(), b.src.size()); };
+      const bool showScalar = pair.src.bytes >= 3 && pair.dst.bytes >= 3;
+
+      std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes;
+      viru();  // warm the pages and the caches once
+      for (int run = 0; run < kRuns; ++run) {
+        viruTimes.push_back(Milliseconds(viru));
+        if (hasPeer) peerTimes.push_back(Milliseconds(peer));
+        memoryTimes.push_back(Milliseconds(memory));
+        if (showScalar && run < 3) {
+          viru::simd::CapTargetForTesting(viru::simd::Target::kScalar);
+          scalarTimes.push_back(Milliseconds(viru));
+          viru::simd::CapTargetForTesting(cap);
+        }
+      }
+      const double v = Median(viruTimes), m = Median(memoryTimes);
+      if (pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24) time24To24 = v;
+      std::printf("  %-9s %9.2f", name.c_str(), v);
+      if (showScalar) std::printf(" %9.2f", Median(scalarTimes)); else std::printf(" %9s", "");
+      if (hasPeer) std::printf(" %9.2f", Median(peerTimes)); else std::printf(" %9s", "-");
+      std::printf(" %9.2f", m);
+      if (hasPeer) std::printf(" %8.2f", v / Median(peerTimes)); else std::printf(" %8s", "-");
+      std::printf(" %8.2f %8.2f\n", v / m, v / time24To24);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+  return sink == 42 ? 1 : 0;
+}

@@ -1,0 +1,127 @@
+#include "bilinear_rows.h"
+
+#include <array>
+#include <new>
+
+#include "pixel_formats.h"
+#include "row_kernel.h"
+
+namespace viru::simd {
+namespace {
+
+using PackRowFn = void (*)(unsigned char* dst, const unsigned char* channels,
+                          std::uint32_t count);
+
+// Packs rows of 4-byte channels (B, G, R, fourth) into a 16-bit destination as the pair's
+// kernels store them: the channels the pair does not compute are 0xFF.
+template <class Src, class Dst>
+void PackRow(unsigned char* dst, const unsigned char* channels, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i, channels += 4, dst += Dst::kBytes) {
+    PixelChannels ch{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
+    for (int c = 0; c < kPairChannels<Src, Dst>; ++c) ch[c] = channels[c];
+    Dst::Store(dst, ch);
+  }
+}
+
+struct Twin {
+  RowKernel24 bilinear;
+  int pair;  // PairIndexOf
+  // Null when the destination holds every channel as a byte and keeps the blended rows
+  // itself; otherwise they are kept as 4-byte channels (the pair from the same source
+  // into 32-bit pixels) and packed after the vertical blend.
+  PackRowFn pack;
+  int channelsPair;  // PairIndexOf of the source and 32-bit pixels
+};
+
+template <class Src, class Dst, ColourFormat kSrc, ColourFormat kDst>
+constexpr Twin TwinOf() {
+  constexpr bool kBytes = kDst == ColourFormat::kRgb24 || kDst == ColourFormat::kRgb32;
+  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst),
+          kBytes ? nullptr : &PackRow<Src, Dst>, PairIndexOf(kSrc, ColourFormat::kRgb32)};
+}
+
+template <class Src, ColourFormat kSrc>
+constexpr std::array<Twin, 4> TwinsFrom() {
+  return {TwinOf<Src, Rgb24, kSrc, ColourFormat::kRgb24>(),
+          TwinOf<Src, Rgb32, kSrc, ColourFormat::kRgb32>(),
+          TwinOf<Src, Rgb565, kSrc, ColourFormat::kRgb565>(),
+          TwinOf<Src, Rgb555, kSrc, ColourFormat::kRgb555>()};
+}
+
+// Every colour pair's bilinear kernel (the row-kernel template's, which each pair's named
+// RowBilinear is) and its place in the vector tables.
+constexpr std::array<std::array<Twin, 4>, 4> kTwins = {
+    TwinsFrom<Rgb24, ColourFormat::kRgb24>(), TwinsFrom<Rgb32, ColourFormat::kRgb32>(),
+    TwinsFrom<Rgb565, ColourFormat::kRgb565>(), TwinsFrom<Rgb555, ColourFormat::kRgb555>()};
+
+// The vertical pass blends every byte by one weight, so it serves rows whose weight
+// bytes are all alike, which is what the axis tables write.
+bool OneWeight(std::uint32_t entry) { return entry == (entry & 0xFF) * 0x01010101u; }
+
+}  // namespace
+
+BilinearRows::BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count)
+    : count_(count), rowBytes_(std::size_t{dstBytes} * count) {
+  const VectorKernels& kernels = ChosenKernels();
+  for (const auto& from : kTwins) {
+    for (const Twin& twin : from) {
+      if (twin.bilinear != bilinear || kernels.bilinear[twin.pair] == nullptr) continue;
+      bilinear_ = kernels.bilinear[twin.pair];
+      horizontal_ = kernels.horizontal[twin.pair];
+      pack_ = twin.pack;
+      if (pack_ != nullptr) {
+        if (kernels.packChannels[twin.pair] != nullptr) pack_ = kernels.packChannels[twin.pair];
+        horizontal_ = kernels.horizontal[twin.channelsPair];
+        rowBytes_ = std::size_t{4} * count;
+      }
+      if (horizontal_ == nullptr || kernels.blendRows == nullptr || count == 0) return;
+      // Two blended rows, and with packing the vertical blend's row.
+      block_.reset(new (std::nothrow) unsigned char[(pack_ != nullptr ? 3 : 2) * rowBytes_]);
+      if (!block_) return;
+      rows_[0].bytes = block_.get();
+      rows_[1].bytes = block_.get() + rowBytes_;
+      blendRows_ = kernels.blendRows;
+      return;
+    }
+  }
+}
+
+const unsigned char* BilinearRows::Blended(const unsigned char* source,
+                                           const unsigned char* keep,
+                                           const unsigned char* background,
+                                           const SrcOffset* colOffsets,
+                                           const std::uint32_t* colEntries) {
+  for (const BlendedRow& row : rows_) {
+    if (row.source == source) return row.bytes;
+  }
+  BlendedRow& row = rows_[0].source == keep && keep != nullptr ? rows_[1] : rows_[0];
+  horizontal_(row.bytes, source, background, colOffsets, colEntries, 0, 0, count_);
+  row.source = source;
+  return row.bytes;
+}
+
+void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
+                       const unsigned char* background, const SrcOffset* colOffsets,
+                       const std::uint32_t* colEntries, std::size_t srcStride,
+                       std::uint32_t rowEntry) {
+  // Two passes pay only where a blended row is read again: this row starts on the
+  // previous row's source row or on the one after it (steps up to one source row).
+  const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
+  previous_ = srcRow;
+  if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry)) {
+    bilinear_(dst, srcRow, background, colOffsets, colEntries, srcStride, rowEntry, count_);
+    return;
+  }
+  const unsigned char* lower = srcRow + srcStride;
+  const unsigned char* top = Blended(srcRow, lower, background, colOffsets, colEntries);
+  const unsigned char* bottom = Blended(lower, srcRow, background, colOffsets, colEntries);
+  if (pack_ == nullptr) {
+    blendRows_(dst, top, bottom, rowEntry, rowBytes_);
+  } else {
+    unsigned char* channels = block_.get() + 2 * rowBytes_;
+    blendRows_(channels, top, bottom, rowEntry, rowBytes_);
+    pack_(dst, channels, count_);
+  }
+}
+
+}  // namespace viru::simd

@@ -1,0 +1,22 @@
+# Fails when a per-target object defines code that the linker could merge with portable
+# code: a global or weak function (nm types T, W, V), such as an inline function or a
+# template instantiated there. The target sources keep all their code internal, so only
+# their tables and constant data are visible. Run by CTest with NM and OBJECTS set.
+foreach(object IN LISTS OBJECTS)
+  if(NOT object MATCHES "vector_(sse2|avx2)\\.cpp\\.o$")
+    continue()
+  endif()
+  execute_process(COMMAND ${NM} --defined-only -C ${object}
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${object}")
+  endif()
+  string(REGEX MATCHALL "[^\n]* [TWV] [^\n]*" code "${symbols}")
+  if(code)
+    message(FATAL_ERROR "${object} defines code outside its target:\n${code}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
+if(NOT checked)
+  message(FATAL_ERROR "no per-target object among: ${OBJECTS}")
+endif()

@@ -1,0 +1,52 @@
+#include "gray_bilinear_rows.h"
+
+#include <new>
+
+#include "row_kernel.h"
+#include "row_kernels_8.h"
+
+namespace viru::simd {
+
+GrayBilinearRows::GrayBilinearRows(std::uint32_t count) : count_(count) {
+  const BlendRowsFn blend = ChosenKernels().blendRows;
+  if (blend == nullptr || count == 0) return;
+  block_.reset(new (std::nothrow) unsigned char[2 * std::size_t{count}]);
+  if (!block_) return;
+  rows_[0] = block_.get();
+  rows_[1] = block_.get() + count;
+  blendRows_ = blend;
+}
+
+const unsigned char* GrayBilinearRows::Blended(const unsigned char* source,
+                                               const unsigned char* keep,
+                                               const std::uint32_t* indices,
+                                               const std::uint8_t* weights) {
+  for (int k = 0; k < 2; ++k) {
+    if (sources_[k] == source) return rows_[k];
+  }
+  const int k = sources_[0] == keep && keep != nullptr ? 1 : 0;
+  unsigned char* row = rows_[k];
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const unsigned char* p = source + indices[i];
+    row[i] = static_cast<unsigned char>(blend(p[0], p[1], weights[i]));
+  }
+  sources_[k] = source;
+  return row;
+}
+
+void GrayBilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
+                           const std::uint32_t* indices, const std::uint8_t* weights,
+                           std::size_t srcStride, std::uint32_t rowEntry) {
+  const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
+  previous_ = srcRow;
+  if (!shared) {
+    RowBilinear8To8(dst, srcRow, indices, weights, srcStride, rowEntry, count_);
+    return;
+  }
+  const unsigned char* lower = srcRow + srcStride;
+  const unsigned char* top = Blended(srcRow, lower, indices, weights);
+  const unsigned char* bottom = Blended(lower, srcRow, indices, weights);
+  blendRows_(dst, top, bottom, rowEntry & 0xFF, count_);
+}
+
+}  // namespace viru::simd

@@ -1,0 +1,40 @@
+// The single-channel driver's bilinear interior in two passes where rows are shared, as
+// BilinearRows does for the colour pairs: each source row blended along the row once
+// (by every column's weight) serves every destination row that reads it, and each
+// destination row is then the chosen target's vertical blend of two such rows. Rows that
+// share no source row with the previous call run the one-pass kernel RowBilinear8To8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "vector_kernels.h"
+
+namespace viru::simd {
+
+class GrayBilinearRows {
+ public:
+  // Ready when the chosen target has a vertical blend and the row buffers could be
+  // allocated; otherwise the caller runs RowBilinear8To8 itself.
+  explicit GrayBilinearRows(std::uint32_t count);
+  bool ready() const { return blendRows_ != nullptr; }
+
+  // Writes what RowBilinear8To8(dst, srcRow, indices, weights, srcStride, rowEntry, count)
+  // writes; the column lists must be the same on every call of one object.
+  void Run(unsigned char* dst, const unsigned char* srcRow, const std::uint32_t* indices,
+           const std::uint8_t* weights, std::size_t srcStride, std::uint32_t rowEntry);
+
+ private:
+  const unsigned char* Blended(const unsigned char* source, const unsigned char* keep,
+                               const std::uint32_t* indices, const std::uint8_t* weights);
+
+  BlendRowsFn blendRows_ = nullptr;
+  std::uint32_t count_;
+  std::unique_ptr<unsigned char[]> block_;
+  const unsigned char* sources_[2] = {nullptr, nullptr};  // the rows the buffers hold
+  unsigned char* rows_[2] = {nullptr, nullptr};
+  const unsigned char* previous_ = nullptr;  // the source row of the last call
+};
+
+}  // namespace viru::simd

@@ -1,0 +1,65 @@
+// The choice of vector target: asked of the CPU once, then read by every call. The
+// baseline of x86-64 is SSE2, so that target is always there on it; AVX2 needs both the
+// CPU flag and an operating system that saves the wide registers, which the compiler's
+// CPU test checks.
+#include <atomic>
+
+#include "target_tables.h"
+#include "vector_kernels.h"
+
+namespace viru::simd {
+namespace {
+
+constexpr VectorKernels kScalarKernels{};
+
+Target DetectBestTarget() {
+#if defined(VIRU_X86_TARGETS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return Target::kAvx2;
+  return Target::kSse2;
+#else
+  return Target::kScalar;
+#endif
+}
+
+Target BestTarget() {
+  static const Target best = DetectBestTarget();
+  return best;
+}
+
+std::atomic<Target> cap{Target::kAvx2};
+
+}  // namespace
+
+const char* TargetName(Target target) {
+  switch (target) {
+    case Target::kScalar:
+      return "scalar";
+    case Target::kSse2:
+      return "sse2";
+    case Target::kAvx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+const VectorKernels& KernelsOf(Target target) {
+#if defined(VIRU_X86_TARGETS)
+  if (target == Target::kSse2) return kSse2Kernels;
+  if (target == Target::kAvx2) return kAvx2Kernels;
+#endif
+  (void)target;
+  return kScalarKernels;
+}
+
+bool TargetAvailable(Target target) { return target <= BestTarget(); }
+
+Target ChosenTarget() {
+  const Target capped = cap.load(std::memory_order_relaxed);
+  const Target best = BestTarget();
+  return capped < best ? capped : best;
+}
+
+void CapTargetForTesting(Target target) { cap.store(target, std::memory_order_relaxed); }
+
+}  // namespace viru::simd

@@ -1,0 +1,159 @@
+// The box row of every unit on every vector target against the scalar row dispatcher:
+// random runs of 0 to several registers of pixels plus a tail, uniform, mixed, zero and
+// over-wide box widths, touching, overlapping and scattered boxes, every misalignment of
+// source and destination, strides of both signs, and the source and destination each
+// against an inaccessible page at the front or at the back. Vector and scalar start from
+// the same destination bytes and must leave the same bytes everywhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "box_resize.h"
+#include "page_guarded_buffer.h"
+#include "vector_kernels.h"
+#include "vector_test_support.h"
+
+namespace viru {
+namespace {
+
+using test::GuardSide;
+using test::PageGuardedBuffer;
+
+struct Unit {
+  const char* name;
+  int srcBytes, dstBytes;
+  simd::BoxUnitIndex index;
+  BoxRowFn scalar;
+};
+constexpr Unit kUnits[] = {
+    {"24To24", 3, 3, simd::kBox24To24, &BoxRow24To24},
+    {"24To32", 3, 4, simd::kBox24To32, &BoxRow24To32},
+    {"32To24", 4, 3, simd::kBox32To24, &BoxRow32To24},
+    {"32To32", 4, 4, simd::kBox32To32, &BoxRow32To32},
+};
+
+enum class Layout { kTouching, kOverlapping, kScattered };
+enum class Widths { kUniform, kMixed, kWithZeroAndWide };
+
+struct BoxRun {
+  std::vector<SrcOffset> offsets;
+  std::vector<std::uint32_t> widths;
+  std::size_t rowBytes = 0;  // bytes of a source row the boxes reach
+};
+
+BoxRun MakeRun(std::uint32_t count, Layout layout, Widths kind, int srcBytes, bool fromZero,
+            std::mt19937& rng) {
+  BoxRun run;
+  // Narrow boxes half the time: integer steps of 2 to 4 take their own vector path.
+  const std::uint32_t uniform = rng() % 2 == 0 ? 1 + rng() % 4 : 1 + rng() % 16;
+  SrcOffset at = fromZero ? 0 : (rng() % 7) * srcBytes;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t width = uniform;
+    if (kind == Widths::kMixed) width = 1 + rng() % 16;
+    if (kind == Widths::kWithZeroAndWide) {
+      const std::uint32_t pick = rng() % 8;
+      width = pick == 0 ? 0 : pick == 1 ? 17 + rng() % 4 : 1 + rng() % 16;
+    }
+    run.offsets.push_back(at);
+    run.widths.push_back(width);
+    run.rowBytes = std::max<std::size_t>(run.rowBytes, at + SrcOffset{width} * srcBytes);
+    std::uint32_t advance = width;
+    if (layout == Layout::kOverlapping && width > 1) advance = width - 1 - rng() % 2;
+    if (layout == Layout::kScattered && rng() % 3 == 0) {
+      advance = rng() % 2 == 0 ? width + 1 + rng() % 40 : 0;
+    }
+    at += SrcOffset{advance} * srcBytes;
+  }
+  run.rowBytes = std::max<std::size_t>(run.rowBytes, 1);
+  return run;
+}
+
+class VectorBoxRowTest : public testing::TestWithParam<std::tuple<simd::Target, Unit>> {};
+
+TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
+  const auto [target, unit] = GetParam();
+  const simd::BoxRowVectorFn vector = simd::KernelsOf(target).boxRow[unit.index];
+  ASSERT_NE(vector, nullptr) << simd::TargetName(target);
+  std::mt19937 rng(1234u + unit.index);
+  const std::uint32_t counts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 700};
+  int cases = 0;
+  for (std::uint32_t count : counts) {
+    for (int trial = 0; trial < 24; ++trial, ++cases) {
+      const std::uint32_t height = 1 + rng() % 16;
+      const auto layout = static_cast<Layout>(trial % 3);
+      const auto kind = static_cast<Widths>((trial / 3) % 3);
+      const GuardSide srcSide = trial % 2 == 0 ? GuardSide::kFront : GuardSide::kBack;
+      const GuardSide dstSide = (trial / 2) % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
+      const bool upward = (trial / 4) % 2 == 1;
+      const std::size_t srcLead = srcSide == GuardSide::kFront ? rng() % 32 : 0;
+      const std::size_t dstLead = rng() % 32;
+      const BoxRun run = MakeRun(count, layout, kind, unit.srcBytes, srcLead == 0, rng);
+
+      const std::size_t stride = run.rowBytes + rng() % 8;
+      const std::size_t srcSize = srcLead + (height - 1) * stride + run.rowBytes +
+                                  (srcSide == GuardSide::kFront ? 0 : rng() % 32);
+      PageGuardedBuffer src(srcSize, srcSide);
+      test::FillRandom(src.data(), src.size(), rng);
+      // With an upward stride the first box row is the last row in memory.
+      const unsigned char* srcRow =
+          src.data() + srcLead + (upward ? (height - 1) * stride : 0);
+      const std::size_t passedStride = upward ? std::size_t{0} - stride : stride;
+      if (srcSide == GuardSide::kBack) {
+        // Put the furthest box byte right before the guard page.
+        srcRow = src.data() + (src.size() - run.rowBytes) - (upward ? 0 : (height - 1) * stride);
+      }
+
+      const std::size_t dstSize = dstLead + std::size_t{count} * unit.dstBytes;
+      PageGuardedBuffer expected(dstSize, dstSide), actual(dstSize, dstSide);
+      test::FillRandom(expected.data(), dstSize, rng);
+      std::memcpy(actual.data(), expected.data(), dstSize);
+
+      unit.scalar(expected.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(),
+                  count, passedStride, height);
+      vector(actual.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(), count,
+             passedStride, height);
+      ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
+          << simd::TargetName(target) << " " << unit.name << ": count " << count
+          << ", height " << height << ", trial " << trial;
+    }
+  }
+  EXPECT_GT(cases, 0);
+}
+
+// Heights outside 1-16 write nothing, as the scalar dispatcher does.
+TEST_P(VectorBoxRowTest, HeightsOutsideTheKernelsWriteNothing) {
+  const auto [target, unit] = GetParam();
+  const simd::BoxRowVectorFn vector = simd::KernelsOf(target).boxRow[unit.index];
+  const std::vector<unsigned char> src(64, 200);
+  const SrcOffset offsets[] = {0, 0};
+  const std::uint32_t widths[] = {2, 2};
+  for (std::uint32_t height : {0u, 17u, 0x00010002u}) {
+    std::vector<unsigned char> dst(8, 0x5A);
+    vector(dst.data(), src.data(), offsets, widths, 2, 8, height);
+    EXPECT_EQ(dst, std::vector<unsigned char>(8, 0x5A)) << "height " << height;
+  }
+}
+
+std::vector<std::tuple<simd::Target, Unit>> Cases() {
+  std::vector<std::tuple<simd::Target, Unit>> cases;
+  for (simd::Target target : test::VectorTargets()) {
+    for (const Unit& unit : kUnits) cases.emplace_back(target, unit);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTarget, VectorBoxRowTest, testing::ValuesIn(Cases()),
+    [](const testing::TestParamInfo<std::tuple<simd::Target, Unit>>& info) {
+      return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
+             std::get<1>(info.param).name;
+    });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorBoxRowTest);
+
+}  // namespace
+}  // namespace viru
