@@ -20,10 +20,10 @@ std::string AlbumEntry(std::int32_t page, const std::string& name) {
   return (page == 0 ? "\"" : ",\"") + name + "\"";
 }
 
-std::string SlideEntry(std::uint32_t index, const std::string& picture,
-                       const std::string& filter, const std::string& slidePage) {
-  return (index == 0 ? kFirstSlideOpener : kNextSlideOpener) + picture + kSlideSeparator +
-         filter + kSlideSeparator + slidePage + kSlideClose;
+std::string SlideEntry(std::uint32_t index, const std::string& picture, const std::string& filter,
+                       const std::string& slidePage) {
+  return (index == 0 ? kFirstSlideOpener : kNextSlideOpener) + picture + kSlideSeparator + filter +
+         kSlideSeparator + slidePage + kSlideClose;
 }
 
 }  // namespace
@@ -92,8 +92,8 @@ int CPhotoPageConverter::WriteAlbum() {
     }
     ReplaceAll(page, "<&THUMB_TABLE&>", table);
     ReplaceAll(page, "<&INDEX_INIT&>", "var index = " + IntToString(p));
-    ReplaceAll(page, "<&PAGE_INFO&>", "Page " + IntToString(p + 1) + " / Total " +
-                                          std::to_string(pages));
+    ReplaceAll(page, "<&PAGE_INFO&>",
+               "Page " + IntToString(p + 1) + " / Total " + std::to_string(pages));
     AppendBounded(albums, AlbumEntry(p, albumPage));
     WriteOutputFile(page, albumPage);
     if (stopped_) return 0;

@@ -25,15 +25,17 @@ bool IsSavableBox(std::int64_t width, std::int64_t height) {
 }
 
 // Pages are named prefix + number + ".htm" inside the output folder.
-bool IsPagePrefix(const std::string& prefix) { return prefix.find_first_of("/\\") == std::string::npos; }
+bool IsPagePrefix(const std::string& prefix) {
+  return prefix.find_first_of("/\\") == std::string::npos;
+}
 
 }  // namespace
 
 bool SettingsAreUsable(const AlbumSettings& settings) {
   const std::uint64_t perPage = std::uint64_t{settings.rows} * settings.columns;
   return perPage >= 1 && perPage <= std::numeric_limits<std::uint32_t>::max() &&
-         IsSavableBox(settings.pictureWidth, settings.pictureHeight) &&
-         settings.thumbWidth >= 1 && settings.thumbHeight >= 1 &&
+         IsSavableBox(settings.pictureWidth, settings.pictureHeight) && settings.thumbWidth >= 1 &&
+         settings.thumbHeight >= 1 &&
          IsSavableBox(std::int64_t{settings.thumbWidth} + kFrameMargin,
                       std::int64_t{settings.thumbHeight} + kFrameMargin) &&
          !FixedText(settings.outputFolder).empty() &&
@@ -61,7 +63,8 @@ int CPhotoPageConverter::Setup(const PhotoQueue* photos, const AlbumSettings* se
   progress_ = progress;
   LoadTemplates();
   const std::string host = GetHostFolder();
-  const std::string resource = host.empty() ? std::string{} : FindEntryIgnoringCase(host, "Resource");
+  const std::string resource =
+      host.empty() ? std::string{} : FindEntryIgnoringCase(host, "Resource");
   decorations_ = LoadDecorationBitmaps(resource);
   return 1;
 }
@@ -95,8 +98,10 @@ std::string ReadTextFile(const std::string& path) {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       // The text ends at its first zero byte: nothing after it needs reading.
-      const char* end = static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
-      text.append(buffer, end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(got));
+      const char* end =
+          static_cast<const char*>(std::memchr(buffer, 0, static_cast<std::size_t>(got)));
+      text.append(buffer,
+                  end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(got));
       if (text.size() > kMaxAlbumText) {
         ::close(fd);
         throw AlbumTextTooLarge();

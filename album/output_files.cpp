@@ -89,7 +89,8 @@ int CPhotoPageConverter::WriteOutputFile(const std::string& text, const std::str
 int CPhotoPageConverter::CreateOutputFolders() const {
   const std::string output = FixedText(settings_->outputFolder);
   bool all = MakeFolder(output);
-  for (const char* sub : {"Picture", "Thumb", "Res"}) all = MakeFolder(JoinPath(output, sub)) && all;
+  for (const char* sub : {"Picture", "Thumb", "Res"})
+    all = MakeFolder(JoinPath(output, sub)) && all;
   return all ? 1 : 0;
 }
 

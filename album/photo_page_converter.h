@@ -41,9 +41,8 @@ class CPhotoPageConverter {
   // Makes photo index's picture and framed thumbnail and hands back their relative names;
   // width and height are written only when a picture was made. 0 for an index outside
   // the list, else 1.
-  int MakePictureAndThumbnail(std::int32_t index, std::string& pictureName,
-                              std::string& thumbName, std::int32_t& width,
-                              std::int32_t& height);
+  int MakePictureAndThumbnail(std::int32_t index, std::string& pictureName, std::string& thumbName,
+                              std::int32_t& width, std::int32_t& height);
 
   // The rectangle of the picture box that a w x h photo fills (see PictureRect);
   // nothing happens for a null rect.

@@ -28,7 +28,8 @@ std::pair<int, int> SizeOf(RaHandle image) {
 }  // namespace
 
 PictureBox CPhotoPageConverter::Box() const {
-  return PictureBox{settings_->pictureWidth, settings_->pictureHeight, settings_->keepOriginal != 0};
+  return PictureBox{settings_->pictureWidth, settings_->pictureHeight,
+                    settings_->keepOriginal != 0};
 }
 
 void CPhotoPageConverter::GetPictureRect(std::int32_t w, std::int32_t h, RaRect* rect) const {
@@ -120,11 +121,13 @@ int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string
                                                  std::int32_t& height) {
   if (index < 0 || static_cast<std::size_t>(index) >= photos_.size()) return 0;
   RaImagePtr picture = MakePicture(index);
-  const std::string imageName = MakeImageName(FixedText(photos_[static_cast<std::size_t>(index)].path));
+  const std::string imageName =
+      MakeImageName(FixedText(photos_[static_cast<std::size_t>(index)].path));
   if (picture) {
     std::tie(width, height) = SizeOf(picture.get());
     // The layer removes a file it could not write whole.
-    if (!RA_DibToJpeg(picture.get(), JoinPath(GetOutputPath("Picture"), imageName).c_str(), kJpegQuality))
+    if (!RA_DibToJpeg(picture.get(), JoinPath(GetOutputPath("Picture"), imageName).c_str(),
+                      kJpegQuality))
       Fail(ALBUM_FAILED_WRITE);
     if (!SaveThumbnail(picture.get(), JoinPath(GetOutputPath("Thumb"), imageName)))
       Fail(ALBUM_FAILED_WRITE);

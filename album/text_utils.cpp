@@ -15,8 +15,9 @@ void ReplaceAll(std::string& text, std::string_view placeholder, std::string_vie
     ++hits;
   if (hits == 0) return;
   // Sizes in 64 bits: hits times a long value can pass any 32-bit or even size_t bound.
-  const unsigned __int128 size = static_cast<unsigned __int128>(text.size() - hits * placeholder.size()) +
-                                 static_cast<unsigned __int128>(hits) * value.size();
+  const unsigned __int128 size =
+      static_cast<unsigned __int128>(text.size() - hits * placeholder.size()) +
+      static_cast<unsigned __int128>(hits) * value.size();
   if (size > kMaxAlbumText) throw AlbumTextTooLarge();
   std::string result;
   result.reserve(static_cast<std::size_t>(size));
@@ -32,7 +33,8 @@ void ReplaceAll(std::string& text, std::string_view placeholder, std::string_vie
 }
 
 void AppendBounded(std::string& text, std::string_view piece) {
-  if (piece.size() > kMaxAlbumText - std::min(text.size(), kMaxAlbumText)) throw AlbumTextTooLarge();
+  if (piece.size() > kMaxAlbumText - std::min(text.size(), kMaxAlbumText))
+    throw AlbumTextTooLarge();
   text.append(piece);
 }
 

@@ -18,8 +18,8 @@ struct VariantClose {
 
 struct TransitionFamily {
   const char* name;
-  const char* open;            // followed by the duration
-  const char* defaultClose;    // for every variant not listed
+  const char* open;          // followed by the duration
+  const char* defaultClose;  // for every variant not listed
   std::initializer_list<VariantClose> variants;
 };
 
@@ -27,31 +27,47 @@ constexpr const char* kFallback = "progid:DXImageTransform.Microsoft.Wheel(durat
 
 // In the order the names are compared; the first equal name decides.
 const TransitionFamily kFamilies[] = {
-    {"Wipe", "progid:DXImageTransform.Microsoft.Blinds(duration=",
+    {"Wipe",
+     "progid:DXImageTransform.Microsoft.Blinds(duration=",
      ",bands=1, direction='left')",
      {{1, ",bands=1, direction='right')"},
       {2, ",bands=1, direction='up')"},
       {3, ",bands=1, direction='down')"}}},
     {"Clock", "progid:DXImageTransform.Microsoft.RadialWipe(duration=", ")", {}},
-    {"Box", "progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', duration=",
-     ", motion='in')", {{9, ", motion='out')"}}},
-    {"Split", "progid:DXImageTransform.Microsoft.Barn(duration=",
+    {"Box",
+     "progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', duration=",
+     ", motion='in')",
+     {{9, ", motion='out')"}}},
+    {"Split",
+     "progid:DXImageTransform.Microsoft.Barn(duration=",
      ", orientation='vertical', motion='out')",
      {{10, ", orientation='horizontal', motion='in')"},
       {11, ", orientation='horizontal', motion='out')"},
       {12, ", orientation='vertical', motion='in')"}}},
-    {"Insert", "progid:DXImageTransform.Microsoft.Strips(duration=", ", motion='leftdown')",
+    {"Insert",
+     "progid:DXImageTransform.Microsoft.Strips(duration=",
+     ", motion='leftdown')",
      {{15, ", motion='leftup')"}, {16, ", motion='rightdown')"}, {17, ", motion='rightup')"}}},
-    {"Iris", "progid:DXImageTransform.Microsoft.Iris(duration=", " ,motion='in')",
+    {"Iris",
+     "progid:DXImageTransform.Microsoft.Iris(duration=",
+     " ,motion='in')",
      {{19, " ,motion='out')"}}},
-    {"Spiral", "progid:DXImageTransform.Microsoft.Spiral(duration=", ",GridSizeX=8,GridSizeY=32)",
+    {"Spiral",
+     "progid:DXImageTransform.Microsoft.Spiral(duration=",
+     ",GridSizeX=8,GridSizeY=32)",
      {}},
-    {"Blinds", "progid:DXImageTransform.Microsoft.Blinds(duration=", ",direction='right')",
+    {"Blinds",
+     "progid:DXImageTransform.Microsoft.Blinds(duration=",
+     ",direction='right')",
      {{23, ",direction='down')"}}},
-    {"CheckerBoard", "progid:DXImageTransform.Microsoft.CheckerBoard(duration=",
-     ",direction='right')", {{25, ",direction='down')"}}},
+    {"CheckerBoard",
+     "progid:DXImageTransform.Microsoft.CheckerBoard(duration=",
+     ",direction='right')",
+     {{25, ",direction='down')"}}},
     {"Fade", "progid:DXImageTransform.Microsoft.Fade(duration=", ")", {}},
-    {"Roll", "progid:DXImageTransform.Microsoft.Blinds(duration=", ",bands=1, direction= 'left')",
+    {"Roll",
+     "progid:DXImageTransform.Microsoft.Blinds(duration=",
+     ",bands=1, direction= 'left')",
      {}},
 };
 

@@ -70,9 +70,7 @@ int PN_GetDeviceNum() {
 }
 
 int PN_GetDeviceList(char** deviceList) {
-  return Guarded(0, [&] {
-    return g_pRecorder ? CopyDeviceDescriptions(deviceList) : 0;
-  });
+  return Guarded(0, [&] { return g_pRecorder ? CopyDeviceDescriptions(deviceList) : 0; });
 }
 
 int PN_GetAudioSettingNum(int) {
@@ -102,9 +100,8 @@ long PN_SelectAudioSetting(WAVEFORMATEX* format) {
 }
 
 int PN_Record(const char* path, AudioProgressProc progress) {
-  return Guarded(static_cast<int>(phonora::E_OUTOFMEMORY), [&] {
-    return g_pRecorder ? g_pRecorder->StartRecording(path, progress) : 0;
-  });
+  return Guarded(static_cast<int>(phonora::E_OUTOFMEMORY),
+                 [&] { return g_pRecorder ? g_pRecorder->StartRecording(path, progress) : 0; });
 }
 
 int PN_PlayFile(const char* path, AudioProgressProc progress) {
@@ -137,5 +134,6 @@ void PN_StopPlay(const char*) {
 }
 
 long PN_GetAudioTime(const char*) {
-  return Guarded(0L, [] { return g_pRecorder ? static_cast<long>(g_pRecorder->GetElapsedMs()) : 0L; });
+  return Guarded(0L,
+                 [] { return g_pRecorder ? static_cast<long>(g_pRecorder->GetElapsedMs()) : 0L; });
 }

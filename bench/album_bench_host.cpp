@@ -52,10 +52,12 @@ bool WritePhoto(const std::string& path, int width, int height, unsigned seed) {
       const double shape = std::sin(u * 7 + seed) * std::cos(v * 5) * 60;
       const double texture = std::sin(x * 0.21 + y * 0.13) * 12;
       const int grain = static_cast<int>(noise >> 28) - 8;
-      const int base[3] = {static_cast<int>(90 + 100 * u + shape), static_cast<int>(120 + shape * 0.5 + texture),
+      const int base[3] = {static_cast<int>(90 + 100 * u + shape),
+                           static_cast<int>(120 + shape * 0.5 + texture),
                            static_cast<int>(160 - 90 * v - shape * 0.7)};
       for (int c = 0; c < 3; ++c)
-        row[static_cast<size_t>(x) * 3 + c] = static_cast<unsigned char>(std::clamp(base[c] + grain, 0, 255));
+        row[static_cast<size_t>(x) * 3 + c] =
+            static_cast<unsigned char>(std::clamp(base[c] + grain, 0, 255));
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&codec, rows, 1);
@@ -101,7 +103,8 @@ bool ParseSize(const char* text, int& width, int& height) {
   return std::sscanf(text, "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
 }
 
-int MakeAlbum(const std::string& photoFolder, const std::string& out, int pw, int ph, int tw, int th) {
+int MakeAlbum(const std::string& photoFolder, const std::string& out, int pw, int ph, int tw,
+              int th) {
   ProvideDecorations();
   void* library = dlopen(ALBUMIZE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
@@ -114,9 +117,11 @@ int MakeAlbum(const std::string& photoFolder, const std::string& out, int pw, in
   const std::string templates = out + "/.templates";
   fs::create_directories(templates);
   AlbumSettings settings{};
-  const std::pair<char (*)[ALBUM_TEXT_SIZE], const char*> files[] = {
-      {&settings.albumTemplatePath, "<html><title><&ALBUM_TITLE&></title><table><&THUMB_TABLE&></table><&PAGE_INFO&></html>\n"},
-      {&settings.slideTemplatePath, "<html><title><&THUMB_TITLE&></title><script><&INDEX_INIT&>;</script></html>\n"},
+  const std::pair<char(*)[ALBUM_TEXT_SIZE], const char*> files[] = {
+      {&settings.albumTemplatePath,
+       "<html><title><&ALBUM_TITLE&></title><table><&THUMB_TABLE&></table><&PAGE_INFO&></html>\n"},
+      {&settings.slideTemplatePath,
+       "<html><title><&THUMB_TITLE&></title><script><&INDEX_INIT&>;</script></html>\n"},
       {&settings.thumbTemplatePath, "<a href=\"<&LINK_SLIDE&>\"><img src=\"<&THUMB_NAME&>\"></a>"},
       {&settings.albumListTemplatePath, "<&ALBUMS_DEFINITION&>\n"},
       {&settings.slideListTemplatePath, "<&SLIDES_DEFINITION&>\n"},
@@ -155,7 +160,8 @@ int MakeAlbum(const std::string& photoFolder, const std::string& out, int pw, in
 
   const auto start = std::chrono::steady_clock::now();
   convert(&queue, &settings, nullptr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.3f\n", seconds);
   return 0;
 }
@@ -169,13 +175,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/photo%03d.jpg", i);
-      if (!WritePhoto(argv[2] + std::string(name), std::atoi(argv[4]), std::atoi(argv[5]), static_cast<unsigned>(i)))
+      if (!WritePhoto(argv[2] + std::string(name), std::atoi(argv[4]), std::atoi(argv[5]),
+                      static_cast<unsigned>(i)))
         return 1;
     }
     return 0;
   }
   int pw = 0, ph = 0, tw = 0, th = 0;
-  if (argc == 6 && std::strcmp(argv[1], "album") == 0 && ParseSize(argv[4], pw, ph) && ParseSize(argv[5], tw, th))
+  if (argc == 6 && std::strcmp(argv[1], "album") == 0 && ParseSize(argv[4], pw, ph) &&
+      ParseSize(argv[5], tw, th))
     return MakeAlbum(argv[2], argv[3], pw, ph, tw, th);
   std::fprintf(stderr,
                "usage: %s photos FOLDER COUNT WIDTH HEIGHT\n"

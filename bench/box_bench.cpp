@@ -32,14 +32,14 @@ void BoxResize(benchmark::State& state, int srcFormat, int dstFormat, std::uint3
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.counters["dst_MP/s"] = benchmark::Counter(
-      double(dstW) * dstH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["dst_MP/s"] = benchmark::Counter(double(dstW) * dstH / 1e6 * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
 }
 
-#define BOX_PAIR_BENCHMARKS(name, src, dst)                                                 \
-  BENCHMARK_CAPTURE(BoxResize, name##_by_4, src, dst, 1000, 750, 4.0, ZM_MODE_BOX)          \
-      ->Unit(benchmark::kMillisecond);                                                      \
-  BENCHMARK_CAPTURE(BoxResize, name##_by_3, src, dst, 1333, 1000, 3.0, ZM_MODE_BOX)         \
+#define BOX_PAIR_BENCHMARKS(name, src, dst)                                         \
+  BENCHMARK_CAPTURE(BoxResize, name##_by_4, src, dst, 1000, 750, 4.0, ZM_MODE_BOX)  \
+      ->Unit(benchmark::kMillisecond);                                              \
+  BENCHMARK_CAPTURE(BoxResize, name##_by_3, src, dst, 1333, 1000, 3.0, ZM_MODE_BOX) \
       ->Unit(benchmark::kMillisecond)
 
 BOX_PAIR_BENCHMARKS(box_24_to_24, ZM_FMT_RGB24, ZM_FMT_RGB24);

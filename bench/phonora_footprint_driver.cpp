@@ -69,7 +69,8 @@ int Record(const char* path, int seconds) {
 int main(int argc, char** argv) {
   int rc = 2;
   if (argc == 3 && std::strcmp(argv[1], "play") == 0) rc = Play(argv[2]);
-  else if (argc == 4 && std::strcmp(argv[1], "record") == 0) rc = Record(argv[2], std::atoi(argv[3]));
+  else if (argc == 4 && std::strcmp(argv[1], "record") == 0)
+    rc = Record(argv[2], std::atoi(argv[3]));
   else std::fprintf(stderr, "usage: %s play <file> | record <wav> <seconds>\n", argv[0]);
   PN_UnInit();
   return rc;

@@ -13,13 +13,10 @@ namespace {
 
 std::size_t PixelBytes(int format) {
   switch (format) {
-    case ZM_FMT_GRAY8:
-      return 1;
+    case ZM_FMT_GRAY8: return 1;
     case ZM_FMT_RGB555:
-    case ZM_FMT_RGB565:
-      return 2;
-    default:
-      return static_cast<std::size_t>(format);  // 24 and 32 bits: the code is the size
+    case ZM_FMT_RGB565: return 2;
+    default: return static_cast<std::size_t>(format);  // 24 and 32 bits: the code is the size
   }
 }
 

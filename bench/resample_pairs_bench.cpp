@@ -22,22 +22,22 @@ void ResizePair(benchmark::State& state, int srcFormat, int dstFormat, std::uint
   std::vector<unsigned char> dst(std::size_t{dstW} * dstH * db);
   const double stepX = double(srcW) / dstW, stepY = double(srcH) / dstH;
   for (auto _ : state) {
-    viru::ResizeDispatch({dst.data(), dstW, dstH, static_cast<std::ptrdiff_t>(dstW * db),
-                          dstFormat, src.data(), srcW, srcH, srcW * sb, srcFormat, 0.0, stepX,
-                          0.0, stepY, mode, nullptr});
+    viru::ResizeDispatch({dst.data(), dstW, dstH, static_cast<std::ptrdiff_t>(dstW * db), dstFormat,
+                          src.data(), srcW, srcH, srcW * sb, srcFormat, 0.0, stepX, 0.0, stepY,
+                          mode, nullptr});
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.counters["dst_MP/s"] = benchmark::Counter(
-      double(dstW) * dstH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["dst_MP/s"] = benchmark::Counter(double(dstW) * dstH / 1e6 * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
 }
 
-#define PAIR_BENCHMARKS(name, srcFormat, dstFormat)                                        \
-  BENCHMARK_CAPTURE(ResizePair, name##_bilinear_4000x3000_to_1600x1200, srcFormat,         \
-                    dstFormat, 4000, 3000, 1600, 1200, ZM_MODE_BILINEAR)                   \
-      ->Unit(benchmark::kMillisecond);                                                     \
-  BENCHMARK_CAPTURE(ResizePair, name##_bilinear_1000x750_to_4000x3000, srcFormat,          \
-                    dstFormat, 1000, 750, 4000, 3000, ZM_MODE_BILINEAR)                    \
+#define PAIR_BENCHMARKS(name, srcFormat, dstFormat)                                                \
+  BENCHMARK_CAPTURE(ResizePair, name##_bilinear_4000x3000_to_1600x1200, srcFormat, dstFormat,      \
+                    4000, 3000, 1600, 1200, ZM_MODE_BILINEAR)                                      \
+      ->Unit(benchmark::kMillisecond);                                                             \
+  BENCHMARK_CAPTURE(ResizePair, name##_bilinear_1000x750_to_4000x3000, srcFormat, dstFormat, 1000, \
+                    750, 4000, 3000, ZM_MODE_BILINEAR)                                             \
       ->Unit(benchmark::kMillisecond)
 
 PAIR_BENCHMARKS(from24_to24, ZM_FMT_RGB24, ZM_FMT_RGB24);

@@ -136,10 +136,9 @@ int main(int argc, char** argv) {
       b.dst.assign(dstStride * c.dstH, 0);
       const double stepX = double(c.srcW) / c.dstW, stepY = double(c.srcH) / c.dstH;
       const auto viru = [&] {
-        viru::ResizeDispatch({b.dst.data(), c.dstW, c.dstH,
-                              static_cast<std::ptrdiff_t>(dstStride), pair.dst.code,
-                              b.src.data(), c.srcW, c.srcH, srcStride, pair.src.code, 0.0,
-                              stepX, 0.0, stepY, c.mode, nullptr});
+        viru::ResizeDispatch({b.dst.data(), c.dstW, c.dstH, static_cast<std::ptrdiff_t>(dstStride),
+                              pair.dst.code, b.src.data(), c.srcW, c.srcH, srcStride, pair.src.code,
+                              0.0, stepX, 0.0, stepY, c.mode, nullptr});
       };
       const bool hasPeer = pair.src.cvType >= 0;
       cv::Mat peerSrc, peerDst;
@@ -152,7 +151,9 @@ int main(int argc, char** argv) {
         cv::resize(peerSrc, peerDst, cv::Size(static_cast<int>(c.dstW), static_cast<int>(c.dstH)),
                    0, 0, c.interpolation);
       };
-      const auto memory = [&] { MemoryPass(b.dst.data(), b.dst.size(), b.src.data(), b.src.size()); };
+      const auto memory = [&] {
+        MemoryPass(b.dst.data(), b.dst.size(), b.src.data(), b.src.size());
+      };
       const bool showScalar = pair.src.bytes >= 3 && pair.dst.bytes >= 3;
 
       std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes;
@@ -170,10 +171,13 @@ int main(int argc, char** argv) {
       const double v = Median(viruTimes), m = Median(memoryTimes);
       if (pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24) time24To24 = v;
       std::printf("  %-9s %9.2f", name.c_str(), v);
-      if (showScalar) std::printf(" %9.2f", Median(scalarTimes)); else std::printf(" %9s", "");
-      if (hasPeer) std::printf(" %9.2f", Median(peerTimes)); else std::printf(" %9s", "-");
+      if (showScalar) std::printf(" %9.2f", Median(scalarTimes));
+      else std::printf(" %9s", "");
+      if (hasPeer) std::printf(" %9.2f", Median(peerTimes));
+      else std::printf(" %9s", "-");
       std::printf(" %9.2f", m);
-      if (hasPeer) std::printf(" %8.2f", v / Median(peerTimes)); else std::printf(" %8s", "-");
+      if (hasPeer) std::printf(" %8.2f", v / Median(peerTimes));
+      else std::printf(" %8s", "-");
       std::printf(" %8.2f %8.2f\n", v / m, v / time24To24);
       std::fflush(stdout);
     }

@@ -12,8 +12,8 @@ std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-int UL_UploadFiles(const char* localPath, const char* url, const char* user,
-                   const char* password, const char* remoteDir, char* errorText, HWND window,
+int UL_UploadFiles(const char* localPath, const char* url, const char* user, const char* password,
+                   const char* remoteDir, char* errorText, HWND window,
                    UploadProgressProc progress) {
   try {
     auto uploader = std::make_unique<ul::CFtpUploader>();

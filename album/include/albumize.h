@@ -27,47 +27,47 @@ extern "C" {
 /* One photo of the album, in album order. Fields the library does not read keep their
  * places so that a host's records can be passed unchanged. */
 typedef struct PhotoItem {
-  char path[ALBUM_TEXT_SIZE];            /* photo image file */
-  char caption[ALBUM_TEXT_SIZE];         /* caption of the thumbnail cell */
-  char transitionName[ALBUM_TEXT_SIZE];  /* transition family, any letter case */
-  uint8_t transitionVariant;             /* variant code of the family */
+  char path[ALBUM_TEXT_SIZE];           /* photo image file */
+  char caption[ALBUM_TEXT_SIZE];        /* caption of the thumbnail cell */
+  char transitionName[ALBUM_TEXT_SIZE]; /* transition family, any letter case */
+  uint8_t transitionVariant;            /* variant code of the family */
   uint8_t reserved0[3];
-  int32_t transitionDuration;            /* written into the transition filter text */
-  int32_t autoTime;                      /* slide show time of the slide */
-  uint8_t blank;                         /* nonzero: a plain slide of backColor */
+  int32_t transitionDuration; /* written into the transition filter text */
+  int32_t autoTime;           /* slide show time of the slide */
+  uint8_t blank;              /* nonzero: a plain slide of backColor */
   uint8_t reserved1[3];
-  uint32_t backColor;                    /* background and rotation fill colour */
-  char backImagePath[ALBUM_TEXT_SIZE];   /* background image; empty: plain backColor */
-  int32_t rotateAngle;                   /* 0: no rotation */
-  uint8_t flipFlags;                     /* bit 0 and bit 4 each ask for one flip */
+  uint32_t backColor;                  /* background and rotation fill colour */
+  char backImagePath[ALBUM_TEXT_SIZE]; /* background image; empty: plain backColor */
+  int32_t rotateAngle;                 /* 0: no rotation */
+  uint8_t flipFlags;                   /* bit 0 and bit 4 each ask for one flip */
   uint8_t reserved2[3];
-  int32_t brightness;                    /* applied with contrast when both in -100..100 */
+  int32_t brightness; /* applied with contrast when both in -100..100 */
   int32_t contrast;
-  int32_t colorTone;                     /* applied when in -100..100 */
+  int32_t colorTone; /* applied when in -100..100 */
   uint8_t reserved3[520];
-  char maskPath[ALBUM_TEXT_SIZE];        /* mask image; empty: no mask */
+  char maskPath[ALBUM_TEXT_SIZE]; /* mask image; empty: no mask */
   uint8_t reserved4[1156];
 } PhotoItem;
 
 /* The settings of one album. */
 typedef struct AlbumSettings {
-  char albumTemplatePath[ALBUM_TEXT_SIZE];      /* album page template */
-  char slideTemplatePath[ALBUM_TEXT_SIZE];      /* slide page template */
-  char thumbTemplatePath[ALBUM_TEXT_SIZE];      /* thumbnail cell template */
-  char albumListTemplatePath[ALBUM_TEXT_SIZE];  /* "albumlist.js" template */
-  char slideListTemplatePath[ALBUM_TEXT_SIZE];  /* "slidelist.js" template */
-  char resourceFolder[ALBUM_TEXT_SIZE];         /* files copied into the output's "Res" */
-  uint32_t rows;                                /* thumbnail rows per album page, >= 1 */
-  uint32_t columns;                             /* thumbnails per row, >= 1 */
-  int32_t pictureWidth;                         /* picture box, sides 1..65500 (the */
-  int32_t pictureHeight;                        /* JPEG limit), at most 1 << 26 pixels */
-  uint32_t thumbWidth;                          /* thumbnail box, sides 1..65490, and */
-  uint32_t thumbHeight;                         /* (w + 10) x (h + 10) at most 1 << 26 */
-  char outputFolder[ALBUM_TEXT_SIZE];           /* receives the album; must not be empty */
-  char albumPagePrefix[ALBUM_TEXT_SIZE];        /* file name prefixes of the pages: */
-  char slidePagePrefix[ALBUM_TEXT_SIZE];        /* no '/' or '\\' (they stay in the folder) */
+  char albumTemplatePath[ALBUM_TEXT_SIZE];     /* album page template */
+  char slideTemplatePath[ALBUM_TEXT_SIZE];     /* slide page template */
+  char thumbTemplatePath[ALBUM_TEXT_SIZE];     /* thumbnail cell template */
+  char albumListTemplatePath[ALBUM_TEXT_SIZE]; /* "albumlist.js" template */
+  char slideListTemplatePath[ALBUM_TEXT_SIZE]; /* "slidelist.js" template */
+  char resourceFolder[ALBUM_TEXT_SIZE];        /* files copied into the output's "Res" */
+  uint32_t rows;                               /* thumbnail rows per album page, >= 1 */
+  uint32_t columns;                            /* thumbnails per row, >= 1 */
+  int32_t pictureWidth;                        /* picture box, sides 1..65500 (the */
+  int32_t pictureHeight;                       /* JPEG limit), at most 1 << 26 pixels */
+  uint32_t thumbWidth;                         /* thumbnail box, sides 1..65490, and */
+  uint32_t thumbHeight;                        /* (w + 10) x (h + 10) at most 1 << 26 */
+  char outputFolder[ALBUM_TEXT_SIZE];          /* receives the album; must not be empty */
+  char albumPagePrefix[ALBUM_TEXT_SIZE];       /* file name prefixes of the pages: */
+  char slidePagePrefix[ALBUM_TEXT_SIZE];       /* no '/' or '\\' (they stay in the folder) */
   char albumTitle[ALBUM_TEXT_SIZE];
-  int32_t enableTransitions;                    /* flags: nonzero is set */
+  int32_t enableTransitions; /* flags: nonzero is set */
   int32_t keepOriginal;
   int32_t fixedThumbFrame;
   char homePage[ALBUM_TEXT_SIZE];
@@ -80,15 +80,15 @@ typedef struct AlbumSettings {
 #define ALBUM_QUEUE_BLOCK_SLOTS 1024u
 
 typedef struct PhotoQueue {
-  void* reserved0;                 /* the host container's own bookkeeping */
-  PhotoItem** frontBlock;          /* slot 0 of the block holding the first element */
-  PhotoItem** frontBlockEnd;       /* just past that block's last slot */
-  PhotoItem** front;               /* the slot holding the first element */
-  PhotoItem*** frontMapEntry;      /* the map entry holding frontBlock */
-  void* backIterator[4];           /* the position after the last element; not read */
-  PhotoItem*** map;                /* not read */
-  size_t mapSize;                  /* not read */
-  uint32_t count;                  /* number of elements */
+  void* reserved0;            /* the host container's own bookkeeping */
+  PhotoItem** frontBlock;     /* slot 0 of the block holding the first element */
+  PhotoItem** frontBlockEnd;  /* just past that block's last slot */
+  PhotoItem** front;          /* the slot holding the first element */
+  PhotoItem*** frontMapEntry; /* the map entry holding frontBlock */
+  void* backIterator[4];      /* the position after the last element; not read */
+  PhotoItem*** map;           /* not read */
+  size_t mapSize;             /* not read */
+  uint32_t count;             /* number of elements */
 } PhotoQueue;
 
 /* Percent done (0 to 100) and a reserved 0; a nonzero result cancels the album (the last
@@ -175,10 +175,8 @@ ALBUM_STATIC_ASSERT(offsetof(PhotoItem, maskPath) == 1600, "PhotoItem layout");
 ALBUM_STATIC_ASSERT(sizeof(AlbumSettings) == 3156, "AlbumSettings is 3156 bytes");
 ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, slideTemplatePath) == 260, "AlbumSettings layout");
 ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, thumbTemplatePath) == 520, "AlbumSettings layout");
-ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, albumListTemplatePath) == 780,
-                    "AlbumSettings layout");
-ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, slideListTemplatePath) == 1040,
-                    "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, albumListTemplatePath) == 780, "AlbumSettings layout");
+ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, slideListTemplatePath) == 1040, "AlbumSettings layout");
 ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, resourceFolder) == 1300, "AlbumSettings layout");
 ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, rows) == 1560, "AlbumSettings layout");
 ALBUM_STATIC_ASSERT(offsetof(AlbumSettings, columns) == 1564, "AlbumSettings layout");
@@ -209,11 +207,11 @@ ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, frontMapEntry) == ALBUM_QUEUE_OFFSET(4)
 ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, map) == ALBUM_QUEUE_OFFSET(9), "PhotoQueue layout");
 ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, mapSize) == ALBUM_QUEUE_OFFSET(10), "PhotoQueue layout");
 ALBUM_STATIC_ASSERT(offsetof(PhotoQueue, count) == ALBUM_QUEUE_OFFSET(11), "PhotoQueue layout");
-ALBUM_STATIC_ASSERT(sizeof(void*) != 4 || (offsetof(PhotoQueue, count) == 44 &&
-                                           sizeof(PhotoQueue) == 48),
+ALBUM_STATIC_ASSERT(sizeof(void*) != 4 ||
+                        (offsetof(PhotoQueue, count) == 44 && sizeof(PhotoQueue) == 48),
                     "32-bit PhotoQueue: count at 44");
-ALBUM_STATIC_ASSERT(sizeof(void*) != 8 || (offsetof(PhotoQueue, count) == 88 &&
-                                           sizeof(PhotoQueue) == 96),
+ALBUM_STATIC_ASSERT(sizeof(void*) != 8 ||
+                        (offsetof(PhotoQueue, count) == 88 && sizeof(PhotoQueue) == 96),
                     "64-bit PhotoQueue: count at 88");
 
 #ifdef __cplusplus

@@ -68,7 +68,8 @@ RaHandle TurnedFreely(const RaImage& image, double degrees, RaColor fill) {
       for (int ch = 0; ch < 3; ++ch) {
         const double top = sample(x0, y0, ch) * (1 - au) + sample(x0 + 1, y0, ch) * au;
         const double bottom = sample(x0, y0 + 1, ch) * (1 - au) + sample(x0 + 1, y0 + 1, ch) * au;
-        turned->At(x, y)[ch] = rastera::Clamp255(static_cast<int>(std::lround(top * (1 - av) + bottom * av)));
+        turned->At(x, y)[ch] =
+            rastera::Clamp255(static_cast<int>(std::lround(top * (1 - av) + bottom * av)));
       }
     }
   }
@@ -82,10 +83,12 @@ RaHandle RA_DibFlip(RaHandle image, bool horizontal) {
   const int w = image->width, h = image->height;
   if (horizontal) {
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w / 2; ++x) std::swap_ranges(image->At(x, y), image->At(x, y) + 3, image->At(w - 1 - x, y));
+      for (int x = 0; x < w / 2; ++x)
+        std::swap_ranges(image->At(x, y), image->At(x, y) + 3, image->At(w - 1 - x, y));
   } else {
     for (int y = 0; y < h / 2; ++y)
-      std::swap_ranges(image->At(0, y), image->At(0, y) + static_cast<size_t>(w) * 3, image->At(0, h - 1 - y));
+      std::swap_ranges(image->At(0, y), image->At(0, y) + static_cast<size_t>(w) * 3,
+                       image->At(0, h - 1 - y));
   }
   return image;
 }
@@ -98,9 +101,17 @@ RaHandle RA_SetRotate(RaHandle image, int degrees, RaColor fill, const RaRect*) 
     RaImagePtr turned;
     switch (angle) {
       case 0: return image;
-      case 90: turned.reset(Turned(*image, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; })); break;
-      case 180: turned.reset(Turned(*image, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; })); break;
-      case 270: turned.reset(Turned(*image, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; })); break;
+      case 90:
+        turned.reset(Turned(*image, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; }));
+        break;
+      case 180:
+        turned.reset(Turned(*image, w, h, [&](int x, int y) {
+          return std::pair{w - 1 - x, h - 1 - y};
+        }));
+        break;
+      case 270:
+        turned.reset(Turned(*image, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; }));
+        break;
       default: turned.reset(TurnedFreely(*image, angle, fill)); break;
     }
     if (!turned) return nullptr;

@@ -136,8 +136,8 @@ RaHandle RA_GetFileDib(const char* path, bool picture) {
   return RA_GetFileDibReduced(path, picture, nullptr, nullptr, nullptr);
 }
 
-RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need,
-                              int* fullWidth, int* fullHeight) {
+RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
+                              int* fullHeight) {
   if (!path) return nullptr;
   try {
     rastera::FileBytes bytes;

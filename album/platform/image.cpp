@@ -9,7 +9,7 @@
 namespace {
 std::atomic<long> liveImages{0};
 std::atomic<int64_t> maxPixels{rastera::kMaxPixels};
-}
+}  // namespace
 
 namespace rastera {
 
@@ -63,8 +63,7 @@ RaHandle RA_DibNew(uint16_t width, uint16_t height, RaColor color, int, int bits
   if (bitsPerPixel != 24) return nullptr;
   RaHandle image = rastera::MakeImage(width, height);
   if (!image) return nullptr;
-  const uint8_t pixel[3] = {rastera::BlueOf(color), rastera::GreenOf(color),
-                            rastera::RedOf(color)};
+  const uint8_t pixel[3] = {rastera::BlueOf(color), rastera::GreenOf(color), rastera::RedOf(color)};
   for (size_t i = 0; i < image->bgr.size(); i += 3) std::copy(pixel, pixel + 3, &image->bgr[i]);
   return image;
 }
@@ -83,7 +82,8 @@ RaHandle RA_DibCrop(RaHandle image, int x, int y, int width, int height) {
   const int64_t right = std::min<int64_t>(int64_t{x} + width, image->width);
   const int64_t bottom = std::min<int64_t>(int64_t{y} + height, image->height);
   if (left >= right || top >= bottom) return nullptr;
-  RaHandle part = rastera::MakeImage(static_cast<int>(right - left), static_cast<int>(bottom - top));
+  RaHandle part =
+      rastera::MakeImage(static_cast<int>(right - left), static_cast<int>(bottom - top));
   if (!part) return nullptr;
   for (int row = 0; row < part->height; ++row) {
     const uint8_t* from = image->At(static_cast<int>(left), static_cast<int>(top) + row);

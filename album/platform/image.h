@@ -67,8 +67,8 @@ struct DecodedFrame {
 // output still covers what need (when set) answers for the file's own size; that
 // size goes to fullWidth x fullHeight (either may be null). Null for a file it
 // cannot decode completely. Does not throw.
-RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need,
-                         int* fullWidth, int* fullHeight);
+RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
+                         int* fullHeight);
 
 // Each decoder fills the frame and answers true, or answers false for a file it
 // cannot decode completely. None throws.

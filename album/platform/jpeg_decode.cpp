@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "image.h"
 
@@ -45,7 +45,8 @@ void DropMessage(j_common_ptr) {}
 
 // Called while the codec takes in the scans of a buffered file.
 void LimitScans(j_common_ptr codec) {
-  if (codec->is_decompressor && reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > kMaxScans)
+  if (codec->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > kMaxScans)
     JumpOnError(codec);
 }
 
@@ -158,8 +159,8 @@ bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
 
 }  // namespace
 
-RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need,
-                         int* fullWidth, int* fullHeight) {
+RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
+                         int* fullHeight) {
   JpegReader reader;
   if (!ReadHeader(reader, data, size)) return nullptr;
   const unsigned scale = ScaleFor(reader.codec.image_width, reader.codec.image_height, need);
@@ -167,7 +168,8 @@ RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need,
   const jpeg_decompress_struct& codec = reader.codec;
   const int wantComponents = codec.out_color_space == JCS_CMYK ? 4 : 3;
   if (codec.output_components != wantComponents) return nullptr;
-  RaImagePtr image(MakeImage(static_cast<int>(codec.output_width), static_cast<int>(codec.output_height)));
+  RaImagePtr image(
+      MakeImage(static_cast<int>(codec.output_width), static_cast<int>(codec.output_height)));
   if (!image) return nullptr;
   std::vector<uint8_t> cmykRows;
   if (wantComponents == 4) cmykRows.resize(size_t{16} * codec.output_width * 4);

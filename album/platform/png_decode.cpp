@@ -29,9 +29,7 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   source->offset += length;
 }
 
-[[noreturn]] void JumpOnError(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
+[[noreturn]] void JumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void DropWarning(png_structp, png_const_charp) {}
 
@@ -66,8 +64,10 @@ bool ReadHeader(PngReader& reader, int& width, int& height) {
   // Deflate expands at most about 1032 times, so the rest of the file must hold at
   // least that share of the raw rows; a header that declares more is forged, and
   // is refused before its pixels are allocated.
-  const uint64_t rawBytes = uint64_t{png_get_rowbytes(png, info) + 1} * static_cast<uint64_t>(height);
-  if (uint64_t{reader.source.size - reader.source.offset} * kMaxDeflateRatio < rawBytes) return false;
+  const uint64_t rawBytes =
+      uint64_t{png_get_rowbytes(png, info) + 1} * static_cast<uint64_t>(height);
+  if (uint64_t{reader.source.size - reader.source.offset} * kMaxDeflateRatio < rawBytes)
+    return false;
   const int colorType = png_get_color_type(png, info);
   png_set_scale_16(png);
   png_set_packing(png);
@@ -97,7 +97,8 @@ bool ReadRows(PngReader& reader, png_bytepp rows) {
 bool ChunksFitTheFile(const uint8_t* data, size_t size) {
   size_t at = 8;  // after the signature
   while (size - at >= 12) {
-    const uint64_t length = (uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
+    const uint64_t length =
+        (uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
     if (length > size - at - 12) return false;
     if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
     at += 12 + static_cast<size_t>(length);

@@ -13,8 +13,9 @@
 //   partly transparent pixels (PNG alpha, tRNS, GIF transparency, 32-bit BMP alpha)
 //   are composed onto white; false loads a mask, where an image with any pixel
 //   that is not fully opaque gives its alpha as grey (R = G = B = alpha) and a
-//   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by their first bytes (JPEG, PNG, BMP,
-//   GIF), never by the file name; the first frame of a GIF is used.
+//   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by
+//   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; the first frame of a GIF is
+//   used.
 // - RA_DibNew's fourth argument is accepted and has no effect here: every new
 //   image is filled with the colour. Only 24 bits per pixel can be made.
 // - RA_DibFlip: true mirrors left to right (about the vertical axis), false turns
@@ -96,8 +97,8 @@ using RaNeed = std::function<void(int width, int height, int* needWidth, int* ne
 // the image may be smaller than the file (never smaller than the need). The
 // file's own size goes to fullWidth x fullHeight (either may be null). Other
 // formats load whole. A null need loads whole.
-RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need,
-                              int* fullWidth, int* fullHeight);
+RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
+                              int* fullHeight);
 
 // The largest side a JPEG file can have; an image with a longer side cannot be saved.
 inline constexpr int kRaMaxJpegSide = 65500;
@@ -112,8 +113,7 @@ RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture);
 int RA_DibGetSize(RaHandle image, int* width, int* height);
 
 // A new image filled with the colour; null for a zero size or bits other than 24.
-RaHandle RA_DibNew(uint16_t width, uint16_t height, RaColor color, int unused,
-                   int bitsPerPixel);
+RaHandle RA_DibNew(uint16_t width, uint16_t height, RaColor color, int unused, int bitsPerPixel);
 
 RaHandle RA_DibCopy(RaHandle image);
 
@@ -126,8 +126,8 @@ RaHandle RA_DibCrop(RaHandle image, int x, int y, int width, int height);
 int RA_DibCombine(RaHandle destination, RaHandle source, int x, int y);
 
 // Draws the source through the mask (see above); nonzero on success.
-int RA_DibCompose(RaHandle destination, RaHandle source, RaHandle mask,
-                  const RaRect* sourceRect, const RaRect* maskRect);
+int RA_DibCompose(RaHandle destination, RaHandle source, RaHandle mask, const RaRect* sourceRect,
+                  const RaRect* maskRect);
 
 // A new image of exactly width by height; null on failure.
 RaHandle RA_DibResampleHighQuality(RaHandle image, uint32_t width, uint32_t height);
@@ -136,8 +136,7 @@ RaHandle RA_DibResampleHighQuality(RaHandle image, uint32_t width, uint32_t heig
 RaHandle RA_DibFlip(RaHandle image, bool horizontal);
 RaHandle RA_SetRotate(RaHandle image, int degrees, RaColor fill, const RaRect* unused);
 RaHandle RA_SetColorTone(RaHandle image, int16_t tone);
-RaHandle RA_SetBrightnessAndContrast(RaHandle image, int unused, int brightness,
-                                     int contrast);
+RaHandle RA_SetBrightnessAndContrast(RaHandle image, int unused, int brightness, int contrast);
 
 // Writes the image as a JPEG file; 1 on success, 0 on failure.
 int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality);

@@ -37,8 +37,8 @@ RaRect WholeOf(const RaImage& image) { return RaRect{0, 0, image.width, image.he
 
 }  // namespace
 
-int RA_DibCompose(RaHandle destination, RaHandle source, RaHandle mask,
-                  const RaRect* sourceRect, const RaRect* maskRect) {
+int RA_DibCompose(RaHandle destination, RaHandle source, RaHandle mask, const RaRect* sourceRect,
+                  const RaRect* maskRect) {
   if (!destination || !source || !mask) return 0;
   try {
     const RaRect drawAt = sourceRect ? *sourceRect : WholeOf(*destination);
@@ -53,14 +53,16 @@ int RA_DibCompose(RaHandle destination, RaHandle source, RaHandle mask,
     // rectangle and the destination.
     const int64_t left = std::max<int64_t>({0, drawAt.left, maskAt.left});
     const int64_t top = std::max<int64_t>({0, drawAt.top, maskAt.top});
-    const int64_t right = std::min<int64_t>({destination->width, drawAt.right, maskAt.right,
-                                             int64_t{drawAt.left} + source->width});
-    const int64_t bottom = std::min<int64_t>({destination->height, drawAt.bottom, maskAt.bottom,
-                                              int64_t{drawAt.top} + source->height});
+    const int64_t right = std::min<int64_t>(
+        {destination->width, drawAt.right, maskAt.right, int64_t{drawAt.left} + source->width});
+    const int64_t bottom = std::min<int64_t>(
+        {destination->height, drawAt.bottom, maskAt.bottom, int64_t{drawAt.top} + source->height});
     for (int64_t y = top; y < bottom; ++y) {
       for (int64_t x = left; x < right; ++x) {
-        const uint8_t m = weights[static_cast<size_t>((y - maskAt.top) * maskWidth + (x - maskAt.left))];
-        const uint8_t* s = source->At(static_cast<int>(x - drawAt.left), static_cast<int>(y - drawAt.top));
+        const uint8_t m =
+            weights[static_cast<size_t>((y - maskAt.top) * maskWidth + (x - maskAt.left))];
+        const uint8_t* s =
+            source->At(static_cast<int>(x - drawAt.left), static_cast<int>(y - drawAt.top));
         uint8_t* d = destination->At(static_cast<int>(x), static_cast<int>(y));
         for (int c = 0; c < 3; ++c) d[c] = rastera::Blend(s[c], d[c], m);
       }

@@ -54,7 +54,8 @@ bool GifComplete(const uint8_t* data, size_t size) {
   // The decoder allocates and clears the whole logical screen before it reads a
   // pixel: a screen larger than the file could fill is refused first.
   if (size < at || !SizeAllowed(Le16(data + 6), Le16(data + 8))) return false;
-  if (uint64_t{Le16(data + 6)} * Le16(data + 8) > uint64_t{size} * kMaxGifPixelsPerByte) return false;
+  if (uint64_t{Le16(data + 6)} * Le16(data + 8) > uint64_t{size} * kMaxGifPixelsPerByte)
+    return false;
   auto skipTable = [&](uint8_t flags) {
     if (flags & 0x80) at += 3u * (2u << (flags & 7));
   };
@@ -88,7 +89,8 @@ bool GifComplete(const uint8_t* data, size_t size) {
 bool DecodeWithStb(const uint8_t* data, size_t size, DecodedFrame& frame) {
   if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
   int width = 0, height = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+  stbi_uc* rgba =
+      stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
   if (!rgba) return false;
   struct Release {
     stbi_uc* pixels;

@@ -116,8 +116,8 @@ inline AlbumSettings MakeSettings(const TempDir& dir, const Templates& templates
 }
 
 inline PhotoItem MakePhoto(const std::string& path, const std::string& caption,
-                           const std::string& transition = "", int variant = 0,
-                           int duration = 0, int autoTime = 0) {
+                           const std::string& transition = "", int variant = 0, int duration = 0,
+                           int autoTime = 0) {
   PhotoItem photo{};
   SetText(photo.path, path);
   SetText(photo.caption, caption);

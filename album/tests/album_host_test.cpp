@@ -23,7 +23,7 @@ using ConvertFn = int (*)(PhotoQueue*, const AlbumSettings*, AlbumProgressProc);
 // The progress calls of one album, and what the callback does on each.
 struct ProgressLog {
   std::vector<float> calls;
-  std::vector<int> failures;  // the reasons of calls with ALBUM_PROGRESS_FAILED
+  std::vector<int> failures;     // the reasons of calls with ALBUM_PROGRESS_FAILED
   std::size_t cancelAtCall = 0;  // 1-based; 0: never cancel
   HostPhotos* scribbleOn = nullptr;
   AlbumSettings* scribbleSettings = nullptr;
@@ -75,8 +75,8 @@ class AlbumHost : public ::testing::Test {
   ConvertFn convert_ = nullptr;
 };
 
-const char* const kImageNames[] = {"beach_1.jpg", "dog_2.jpg",   "beach_3.jpg", "noext_4.jpg",
-                                   "a_b_c__5.jpg", "p5_6.jpg",   "p6_7.jpg"};
+const char* const kImageNames[] = {"beach_1.jpg",  "dog_2.jpg", "beach_3.jpg", "noext_4.jpg",
+                                   "a_b_c__5.jpg", "p5_6.jpg",  "p6_7.jpg"};
 
 std::string Cell(int i, const std::string& caption) {
   return "<td><a href=\"slide" + std::to_string(i) + ".htm\"><img src=\"Thumb\\\\" +
@@ -95,15 +95,18 @@ std::string SlidePage(int index, const std::string& title, int autoTime, int alb
          std::to_string(albumPage) + ".htm\">back</a>\n";
 }
 
-const std::string kPage0 = AlbumPage(
-    0, "<tr>" + Cell(0, "Beach") + Cell(1, "Dog slide1.htm") + Cell(2, "") + "</tr><tr>" +
-           Cell(3, "N") + Cell(4, "Q") + Cell(5, "P5") + "</tr>");
+const std::string kPage0 =
+    AlbumPage(0, "<tr>" + Cell(0, "Beach") + Cell(1, "Dog slide1.htm") + Cell(2, "") + "</tr><tr>" +
+                     Cell(3, "N") + Cell(4, "Q") + Cell(5, "P5") + "</tr>");
 const std::string kPage1 = AlbumPage(1, "<tr>" + Cell(6, "P6") + "</tr>");
 
 const std::string kSlidePages[] = {
-    SlidePage(0, "beach.png", 5, 0),  SlidePage(1, "dog.JPG", 0, 0),
-    SlidePage(2, "beach.png", -1, 0), SlidePage(3, "noext", 10, 0),
-    SlidePage(4, "a&quot;b&lt;c&gt;.jpg", 1, 0), SlidePage(5, "p5.jpg", 2, 0),
+    SlidePage(0, "beach.png", 5, 0),
+    SlidePage(1, "dog.JPG", 0, 0),
+    SlidePage(2, "beach.png", -1, 0),
+    SlidePage(3, "noext", 10, 0),
+    SlidePage(4, "a&quot;b&lt;c&gt;.jpg", 1, 0),
+    SlidePage(5, "p5.jpg", 2, 0),
     SlidePage(6, "p6.jpg", 3, 1),
 };
 
@@ -138,8 +141,8 @@ std::set<std::string> ExpectedTree(int photos, int pages, bool finished) {
   for (int i = 0; i < photos; ++i) tree.insert("album/slide" + std::to_string(i) + ".htm");
   for (int p = 0; p < pages; ++p) tree.insert("album/album" + std::to_string(p) + ".htm");
   if (finished) {
-    tree.insert({"album/albumlist.js", "album/slidelist.js", "album/Res/style.css",
-                 "album/Res/nav.js"});
+    tree.insert(
+        {"album/albumlist.js", "album/slidelist.js", "album/Res/style.css", "album/Res/nav.js"});
   }
   return tree;
 }
@@ -205,8 +208,7 @@ TEST_F(AlbumHost, CancelLeavesWhatWasWrittenBeforeTheCall) {
     bool finished;
   } cases[] = {
       {1, 0, 0, false},  // before the first photo
-      {2, 1, 0, false},
-      {6, 5, 0, false},
+      {2, 1, 0, false}, {6, 5, 0, false},
       {7, 6, 1, false},  // before the first photo of the second page
       {8, 7, 1, false},  // at the first empty cell: the last page is not written
       {9, 7, 2, true},   // the final call cannot cancel
@@ -317,13 +319,17 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
       // Sides a JPEG file cannot have, and boxes past the bitmap layer's pixel limit.
       {"picture width 65501", [](AlbumSettings& s) { s.pictureWidth = 65501; }},
       {"picture height 65535", [](AlbumSettings& s) { s.pictureHeight = 65535; }},
-      {"picture box of 4 G pixels", [](AlbumSettings& s) { s.pictureWidth = s.pictureHeight = 65500; }},
+      {"picture box of 4 G pixels",
+       [](AlbumSettings& s) { s.pictureWidth = s.pictureHeight = 65500; }},
       {"framed thumb wider than 65500", [](AlbumSettings& s) { s.thumbWidth = 65491; }},
-      {"framed thumb past the pixel limit", [](AlbumSettings& s) { s.thumbWidth = s.thumbHeight = 8183; }},
+      {"framed thumb past the pixel limit",
+       [](AlbumSettings& s) { s.thumbWidth = s.thumbHeight = 8183; }},
       // Page prefixes that would put pages outside the output folder.
-      {"album prefix with a slash", [](AlbumSettings& s) { SetText(s.albumPagePrefix, "sub/album"); }},
+      {"album prefix with a slash",
+       [](AlbumSettings& s) { SetText(s.albumPagePrefix, "sub/album"); }},
       {"slide prefix going up", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "../slide"); }},
-      {"slide prefix with a backslash", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "..\\s"); }},
+      {"slide prefix with a backslash",
+       [](AlbumSettings& s) { SetText(s.slidePagePrefix, "..\\s"); }},
   };
   for (const auto& [name, change] : cases) {
     AlbumSettings settings = MakeSettings(dir_);
@@ -493,8 +499,8 @@ TEST_F(AlbumHost, ScriptsLoadInNode) {
             "const out = [context.albums.join(','), String(context.enableTrans)];\n"
             "for (const s of context.slides) out.push(s.join('|'));\n"
             "fs.writeFileSync(process.argv[2] + '.out', out.join('\\n'));\n");
-  const std::string command = "node " + script + " " + Out("albumlist.js") + " " +
-                              Out("slidelist.js");
+  const std::string command =
+      "node " + script + " " + Out("albumlist.js") + " " + Out("slidelist.js");
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadFile(Out("albumlist.js.out")),
             "album0.htm,album1.htm\n"

@@ -24,8 +24,9 @@ constexpr RaColor kYellow = 0x00FFFF, kWhite = 0xFFFFFF, kBlack = 0, kBack = 0x4
 fixtures::Rgba Flat(int w, int h, RaColor c) {
   fixtures::Rgba picture{w, h, {}};
   for (int i = 0; i < w * h; ++i)
-    picture.pixels.insert(picture.pixels.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                                                 static_cast<uint8_t>(c >> 16), 255});
+    picture.pixels.insert(picture.pixels.end(),
+                          {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                           static_cast<uint8_t>(c >> 16), 255});
   return picture;
 }
 
@@ -33,11 +34,12 @@ fixtures::Rgba Flat(int w, int h, RaColor c) {
 // test program). Every test process writes them the same way; a rename makes each
 // file appear whole, so processes running side by side never read half a file.
 void ProvideDecorations() {
-  const std::string folder = fs::read_symlink("/proc/self/exe").parent_path().string() + "/Resource";
+  const std::string folder =
+      fs::read_symlink("/proc/self/exe").parent_path().string() + "/Resource";
   fs::create_directories(folder);
   const std::pair<const char*, fixtures::Rgba> files[] = {
-      {"Horizon.bmp", Flat(16, 5, 0x808080)}, {"Vert.bmp", Flat(5, 16, 0x808080)},
-      {"leftbottom.bmp", Flat(5, 5, 0xC0C0C0)}, {"rightbottom.bmp", Flat(7, 5, 0x606060)},
+      {"Horizon.bmp", Flat(16, 5, 0x808080)},      {"Vert.bmp", Flat(5, 16, 0x808080)},
+      {"leftbottom.bmp", Flat(5, 5, 0xC0C0C0)},    {"rightbottom.bmp", Flat(7, 5, 0x606060)},
       {"rightbottomup.bmp", Flat(5, 3, 0x606060)}, {"righttop.bmp", Flat(5, 4, 0xC0C0C0)},
   };
   for (const auto& [name, picture] : files) {
@@ -73,7 +75,9 @@ class AlbumPictures : public ::testing::Test {
     ASSERT_EQ(convert_(&photos.queue, &settings_, nullptr), 1);
   }
   // The JPEG file of the album, decoded; null when it is not there.
-  RaImagePtr Load(const std::string& name) { return RaImagePtr(RA_GetFileDib((dir_ / ("album/" + name)).c_str(), true)); }
+  RaImagePtr Load(const std::string& name) {
+    return RaImagePtr(RA_GetFileDib((dir_ / ("album/" + name)).c_str(), true));
+  }
 
   static std::pair<int, int> SizeOf(const RaImagePtr& image) {
     int w = 0, h = 0;
@@ -83,7 +87,8 @@ class AlbumPictures : public ::testing::Test {
   static void ExpectColour(const RaImagePtr& image, int x, int y, RaColor want) {
     const RaColor got = fixtures::PixelOf(image.get(), x, y);
     for (int shift = 0; shift < 24; shift += 8)
-      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 24)
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
+                  24)
           << "at " << x << "," << y << std::hex << " got 0x" << got << " want 0x" << want;
   }
 
@@ -100,7 +105,7 @@ TEST_F(AlbumPictures, PhotoOnItsBackgroundAndItsFramedThumbnail) {
   RaImagePtr picture = Load("Picture/small_1.jpg");
   ASSERT_TRUE(picture);
   EXPECT_EQ(SizeOf(picture), std::pair(640, 480));
-  ExpectColour(picture, 320, 240, kRed);   // kept at 300 x 200 at (170, 140)
+  ExpectColour(picture, 320, 240, kRed);  // kept at 300 x 200 at (170, 140)
   ExpectColour(picture, 175, 145, kRed);
   ExpectColour(picture, 160, 240, kBack);
   ExpectColour(picture, 10, 10, kBack);
@@ -109,8 +114,8 @@ TEST_F(AlbumPictures, PhotoOnItsBackgroundAndItsFramedThumbnail) {
   ASSERT_TRUE(thumb);
   EXPECT_EQ(SizeOf(thumb), std::pair(110, 85));
   ExpectColour(thumb, 55, 42, kRed);
-  ExpectColour(thumb, 2, 2, kWhite);            // the white margin
-  ExpectColour(thumb, 50, 82, 0x808080);        // the bottom shadow strip
+  ExpectColour(thumb, 2, 2, kWhite);      // the white margin
+  ExpectColour(thumb, 50, 82, 0x808080);  // the bottom shadow strip
   EXPECT_NE(ReadFile(dir_ / "album/album0.htm").find("title=\"640*480\""), std::string::npos);
   // Both files are saved at quality 100.
   EXPECT_EQ(fixtures::JpegLargestQuantStep(dir_ / "album/Picture/small_1.jpg"), 1);
@@ -130,7 +135,7 @@ TEST_F(AlbumPictures, LargePhotoIsFittedAndAFixedFrameIsPaddedBlack) {
   ExpectColour(picture, 320, 240, kGreen);  // 360 x 480 at (140, 0)
   ExpectColour(picture, 145, 5, kGreen);
   ExpectColour(picture, 495, 475, kGreen);
-  ExpectColour(picture, 130, 240, kBlue);   // the plain background
+  ExpectColour(picture, 130, 240, kBlue);  // the plain background
   ExpectColour(picture, 510, 240, kBlue);
   RaImagePtr thumb = Load("Thumb/tall_1.jpg");
   ASSERT_TRUE(thumb);
@@ -218,7 +223,8 @@ std::string CommandOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, got);
     ::pclose(pipe);
   }
   return out;
@@ -240,15 +246,15 @@ TEST_F(AlbumPictures, OddTitlesGiveNamesABrowserResolves) {
   const std::string longTitle(250, 'x');
   std::string longAccents;
   for (int i = 0; i < 125; ++i) longAccents += "\xC3\xA9";  // 250 bytes of "é"
-  const std::string titles[] = {"a#b", "c?d", "e%f", "g&h", "&lt", "\xC3\xA9t\xC3\xA9", longTitle,
-                                longAccents, "plain"};
+  const std::string titles[] = {"a#b",     "c?d",       "e%f",  "g&h", "&lt", "\xC3\xA9t\xC3\xA9",
+                                longTitle, longAccents, "plain"};
   const std::string names[] = {"a#b_1.jpg",
                                "c_d_2.jpg",
                                "e%f_3.jpg",
                                "g&h_4.jpg",
                                "&lt_5.jpg",
                                "\xC3\xA9t\xC3\xA9_6.jpg",
-                               std::string(249, 'x') + "_7.jpg",  // 255 bytes
+                               std::string(249, 'x') + "_7.jpg",       // 255 bytes
                                longAccents.substr(0, 248) + "_8.jpg",  // not inside a character
                                "plain_9.jpg"};
   // Paths relative to the current folder: a 250-byte title leaves no room for a folder
@@ -263,7 +269,8 @@ TEST_F(AlbumPictures, OddTitlesGiveNamesABrowserResolves) {
       "<html><head><meta charset=\"windows-1252\"><script src=\"slidelist.js\"></script></head>"
       "<body><table><&THUMB_TABLE&></table><script>\n"
       "window.addEventListener('load', () => {\n"
-      "  document.body.setAttribute('data-cells', Array.from(document.images, i => i.naturalWidth).join(','));\n"
+      "  document.body.setAttribute('data-cells', Array.from(document.images, i => "
+      "i.naturalWidth).join(','));\n"
       "  Promise.all(slides.map(s => new Promise(done => {\n"
       "    const image = new Image();\n"
       "    image.onload = () => done(image.naturalWidth);\n"
@@ -296,7 +303,8 @@ TEST_F(AlbumPictures, OddTitlesGiveNamesABrowserResolves) {
   // Each thumbnail is 110 pixels wide with its frame, each picture 640.
   const std::string dumped = CommandOutput(
       "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + dir_ / "profile" +
-      " --virtual-time-budget=10000 --dump-dom 'file://" + dir_ / "album/album0.htm" + "' 2>/dev/null");
+      " --virtual-time-budget=10000 --dump-dom 'file://" + dir_ / "album/album0.htm" +
+      "' 2>/dev/null");
   EXPECT_EQ(Attribute(dumped, "data-cells"), "110,110,110,110,110,110,110,110,110");
   EXPECT_EQ(Attribute(dumped, "data-slides"), "640,640,640,640,640,640,640,640,640");
 }
@@ -316,10 +324,12 @@ TEST_F(AlbumPictures, HostilePhotosCountAsUnreadable) {
   settings_.rows = 1;
   settings_.columns = static_cast<uint32_t>(items.size());
   Convert(items);
-  EXPECT_EQ(ListTree(dir_ / "album/Picture"), std::set<std::string>{"after_" + std::to_string(n + 1) + ".jpg"});
+  EXPECT_EQ(ListTree(dir_ / "album/Picture"),
+            std::set<std::string>{"after_" + std::to_string(n + 1) + ".jpg"});
   const std::string page = ReadFile(dir_ / "album/album0.htm");
   size_t unread = 0;
-  for (size_t at = page.find("title=\"0*0\""); at != std::string::npos; at = page.find("title=\"0*0\"", at + 1))
+  for (size_t at = page.find("title=\"0*0\""); at != std::string::npos;
+       at = page.find("title=\"0*0\"", at + 1))
     ++unread;
   EXPECT_EQ(unread, static_cast<size_t>(n));
 }
@@ -329,7 +339,8 @@ TEST_F(AlbumPictures, HostilePhotosCountAsUnreadable) {
 // resampled, within the rounding of two filters; with keepOriginal it stays whole.
 TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
   const std::string path = dir_ / "big.jpg";
-  ASSERT_TRUE(fixtures::WriteFile(path, fixtures::Jpeg(fixtures::Quadrants(1602), fixtures::JpegKind::Baseline, 95)));
+  ASSERT_TRUE(fixtures::WriteFile(
+      path, fixtures::Jpeg(fixtures::Quadrants(1602), fixtures::JpegKind::Baseline, 95)));
   settings_.pictureWidth = 400;
   settings_.pictureHeight = 300;  // 1602 x 1602 fits as 300 x 300 at (50, 0)
   Convert({MakePhoto(path, "")});
@@ -342,9 +353,11 @@ TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
   long difference = 0;
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 300; ++x) {
-      const RaColor a = fixtures::PixelOf(picture.get(), x + 50, y), b = fixtures::PixelOf(reference.get(), x, y);
+      const RaColor a = fixtures::PixelOf(picture.get(), x + 50, y),
+                    b = fixtures::PixelOf(reference.get(), x, y);
       for (int shift = 0; shift < 24; shift += 8)
-        difference += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        difference +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     }
   EXPECT_LT(difference / (300 * 300 * 3), 3);  // mean difference per channel
   ExpectColour(picture, 100, 75, kRed);

@@ -15,8 +15,8 @@ using album::DecorationBitmaps;
 
 // The six files, each with its own size so that a swapped field shows.
 const std::pair<const char*, int> kFiles[] = {
-    {"leftbottom.bmp", 1}, {"rightbottom.bmp", 2}, {"righttop.bmp", 3},
-    {"rightbottomup.bmp", 4}, {"Horizon.bmp", 5}, {"Vert.bmp", 6},
+    {"leftbottom.bmp", 1},    {"rightbottom.bmp", 2}, {"righttop.bmp", 3},
+    {"rightbottomup.bmp", 4}, {"Horizon.bmp", 5},     {"Vert.bmp", 6},
 };
 
 std::string Upper(std::string text) {

@@ -36,12 +36,15 @@ class PictureEffectsTest : public ::testing::Test {
     const fixtures::Bytes png = fixtures::Png(fixtures::Quadrants(), PNG_COLOR_TYPE_RGB, 8);
     return RaImagePtr(RA_DecodeImage(png.data(), png.size(), true));
   }
-  static RaColor At(const RaImagePtr& image, int x, int y) { return fixtures::PixelOf(image.get(), x, y); }
+  static RaColor At(const RaImagePtr& image, int x, int y) {
+    return fixtures::PixelOf(image.get(), x, y);
+  }
 
   RaImagePtr Run(const PhotoItem& photo, RaImagePtr image, RaHandle background = nullptr,
                  bool* placed = nullptr) {
     bool ignored = false;
-    return album::ApplyPhotoEffects(std::move(image), photo, background, box_, placed ? placed : &ignored);
+    return album::ApplyPhotoEffects(std::move(image), photo, background, box_,
+                                    placed ? placed : &ignored);
   }
 
   // A 2 x 1 mask file: left white, right black.
@@ -75,8 +78,12 @@ TEST_F(PictureEffectsTest, ValuesOutsideTheRangeLeaveTheirStepOut) {
     int brightness, contrast, tone;
     bool changes;
   };
-  for (const Case c : {Case{150, 0, 200, false}, {0, -101, 101, false}, {100, 150, -101, false},
-                       {0, 0, -100, true}, {0, 0, 100, true}, {-100, 0, 500, true}}) {
+  for (const Case c : {Case{150, 0, 200, false},
+                       {0, -101, 101, false},
+                       {100, 150, -101, false},
+                       {0, 0, -100, true},
+                       {0, 0, 100, true},
+                       {-100, 0, 500, true}}) {
     SCOPED_TRACE(::testing::Message() << c.brightness << " " << c.contrast << " " << c.tone);
     PhotoItem photo = NeutralPhoto();
     photo.brightness = c.brightness, photo.contrast = c.contrast, photo.colorTone = c.tone;
@@ -92,7 +99,10 @@ TEST_F(PictureEffectsTest, FlipBitsZeroAndFourPickTheirFlips) {
     uint8_t flags;
     RaColor topLeft, topRight;
   };
-  for (const Case c : {Case{0x11, kWhite, kBlue}, {0x01, kGreen, kRed}, {0x10, kBlue, kWhite}, {0xEE, kRed, kGreen}}) {
+  for (const Case c : {Case{0x11, kWhite, kBlue},
+                       {0x01, kGreen, kRed},
+                       {0x10, kBlue, kWhite},
+                       {0xEE, kRed, kGreen}}) {
     SCOPED_TRACE(static_cast<int>(c.flags));
     PhotoItem photo = NeutralPhoto();
     photo.flipFlags = c.flags;
@@ -135,16 +145,17 @@ TEST_F(PictureEffectsTest, MaskDrawsThePhotoOntoTheBackgroundInItsRectangle) {
   WriteMask(photo);
   RaImagePtr background(RA_DibNew(8, 8, 0, 0, 24));
   bool placed = false;
-  RaImagePtr result = Run(photo, RaImagePtr(RA_DibNew(4, 4, kRed, 0, 24)), background.get(), &placed);
+  RaImagePtr result =
+      Run(photo, RaImagePtr(RA_DibNew(4, 4, kRed, 0, 24)), background.get(), &placed);
   EXPECT_TRUE(placed);
   int w = 0, h = 0;
   RA_DibGetSize(result.get(), &w, &h);
   EXPECT_EQ(w, 8);
   EXPECT_EQ(h, 8);
-  EXPECT_EQ(At(result, 2, 3), kRed);   // left edge of the centred 4 x 4 rectangle, mask white
-  EXPECT_EQ(At(result, 5, 3), 0u);     // right edge, mask black: the background
-  EXPECT_EQ(At(result, 1, 3), 0u);     // outside the rectangle
-  EXPECT_EQ(At(background, 2, 3), 0u); // the background itself stays the caller's, unchanged
+  EXPECT_EQ(At(result, 2, 3), kRed);    // left edge of the centred 4 x 4 rectangle, mask white
+  EXPECT_EQ(At(result, 5, 3), 0u);      // right edge, mask black: the background
+  EXPECT_EQ(At(result, 1, 3), 0u);      // outside the rectangle
+  EXPECT_EQ(At(background, 2, 3), 0u);  // the background itself stays the caller's, unchanged
 }
 
 TEST_F(PictureEffectsTest, MaskWithoutBackgroundUsesAPlainImageOfThePhotoSize) {

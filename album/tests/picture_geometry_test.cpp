@@ -17,14 +17,14 @@ struct RectCase {
 TEST(PictureRect, FitsCentresAndNeverEnlarges) {
   const PictureBox box{640, 480, false};
   const RectCase cases[] = {
-      {4000, 3000, box, {0, 0, 640, 480}},     // equal products: exactly the box
-      {3000, 4000, box, {140, 0, 500, 480}},   // taller than the box
-      {300, 200, box, {170, 140, 470, 340}},   // fits: kept, centred
-      {641, 100, box, {0, 190, 640, 289}},     // 640 x 99, truncated
+      {4000, 3000, box, {0, 0, 640, 480}},    // equal products: exactly the box
+      {3000, 4000, box, {140, 0, 500, 480}},  // taller than the box
+      {300, 200, box, {170, 140, 470, 340}},  // fits: kept, centred
+      {641, 100, box, {0, 190, 640, 289}},    // 640 x 99, truncated
       {640, 480, box, {0, 0, 640, 480}},
       {641, 481, box, {0, 0, 639, 480}},  // 639.7 wide, truncated
       {301, 201, {300, 200, false}, {0, 0, 299, 200}},
-      {3, 2, {4, 4, false}, {0, 1, 3, 3}},     // odd halves: right - left stays w
+      {3, 2, {4, 4, false}, {0, 1, 3, 3}},                 // odd halves: right - left stays w
       {4000, 3000, {640, 480, true}, {0, 0, 4000, 3000}},  // keepOriginal
       {20, 20, {640, 480, true}, {0, 0, 20, 20}},
       // A side that would round to 0 is kept at 1.
@@ -35,7 +35,8 @@ TEST(PictureRect, FitsCentresAndNeverEnlarges) {
       {100000, 60000, {65535, 65535, false}, {0, 13107, 65535, 52428}},
   };
   for (const RectCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " in " << c.box.width << "x" << c.box.height);
+    SCOPED_TRACE(::testing::Message()
+                 << c.w << "x" << c.h << " in " << c.box.width << "x" << c.box.height);
     const RaRect r = album::PictureRect(c.w, c.h, c.box);
     EXPECT_EQ(r.left, c.want.left);
     EXPECT_EQ(r.top, c.want.top);
@@ -54,7 +55,7 @@ TEST(ScaleToFit, FillsOneSideAndKeepsTheAspect) {
       {480, 640, 100, 100, 75, 100},
       {50, 50, 100, 80, 80, 80},  // enlarged
       {100, 100, 100, 100, 100, 100},
-      {3, 2, 100, 100, 100, 66},  // rounded down
+      {3, 2, 100, 100, 100, 66},    // rounded down
       {1000, 5, 100, 100, 100, 1},  // would be 0: kept at 1
       {5, 1000, 100, 100, 1, 100},
       // Products beyond 32 bits: 65535 * 65535 * ...

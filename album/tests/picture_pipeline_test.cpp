@@ -16,8 +16,10 @@ using album::CPhotoPageConverter;
 TEST(PicturePipeline, EveryImageOfTheAlbumIsFreed) {
   TempDir dir;
   const fixtures::Rgba quadrants = fixtures::Quadrants(64);
-  ASSERT_TRUE(fixtures::WriteFile(dir / "photo.png", fixtures::Png(quadrants, PNG_COLOR_TYPE_RGB, 8)));
-  ASSERT_TRUE(fixtures::WriteFile(dir / "mask.png", fixtures::Png(quadrants, PNG_COLOR_TYPE_RGB, 8)));
+  ASSERT_TRUE(
+      fixtures::WriteFile(dir / "photo.png", fixtures::Png(quadrants, PNG_COLOR_TYPE_RGB, 8)));
+  ASSERT_TRUE(
+      fixtures::WriteFile(dir / "mask.png", fixtures::Png(quadrants, PNG_COLOR_TYPE_RGB, 8)));
   AlbumSettings settings = MakeSettings(dir);
   settings.fixedThumbFrame = 1;
   PhotoItem masked = MakePhoto(dir / "photo.png", "Masked");

@@ -47,10 +47,13 @@ class ShadowFrameTest : public ::testing::Test {
   void SetUp() override { before_ = RA_LiveImageCount(); }
   void TearDown() override { EXPECT_EQ(RA_LiveImageCount(), before_); }
 
-  static RaColor At(const RaImagePtr& image, int x, int y) { return fixtures::PixelOf(image.get(), x, y); }
+  static RaColor At(const RaImagePtr& image, int x, int y) {
+    return fixtures::PixelOf(image.get(), x, y);
+  }
 
   // Checks the whole frame of a w x h thumbnail: margins, thumbnail, strips, ends.
-  static void ExpectFrame(const RaImagePtr& frame, int w, int h, bool bottomTiled, bool rightTiled) {
+  static void ExpectFrame(const RaImagePtr& frame, int w, int h, bool bottomTiled,
+                          bool rightTiled) {
     int fw = 0, fh = 0;
     RA_DibGetSize(frame.get(), &fw, &fh);
     ASSERT_EQ(fw, w + 10);
@@ -79,7 +82,8 @@ TEST_F(ShadowFrameTest, TilesOverrunningAndEndingExactlyAtTheEdge) {
   // 7 wide: tiles at 0, 3 and a cut one at 6; 6 high: two whole tiles down.
   // 6 wide: the second tile ends exactly at the edge; 4 high: the last one is cut.
   for (auto [w, h] : {std::pair{7, 6}, {6, 4}, {9, 9}, {1, 1}, {2, 12}}) {
-    RaImagePtr thumbnail(RA_DibNew(static_cast<uint16_t>(w), static_cast<uint16_t>(h), kThumb, 0, 24));
+    RaImagePtr thumbnail(
+        RA_DibNew(static_cast<uint16_t>(w), static_cast<uint16_t>(h), kThumb, 0, 24));
     const std::vector<uint8_t> before = thumbnail->bgr;
     RaImagePtr frame = album::MakeShadowFrame(thumbnail.get(), decorations);
     ASSERT_TRUE(frame);
@@ -100,9 +104,9 @@ TEST_F(ShadowFrameTest, MissingTilesLeaveTheirStripBlackAndMissingEndsAreLeftOut
   DecorationBitmaps none;
   frame = album::MakeShadowFrame(thumbnail.get(), none);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(At(frame, 4, 10), kWhite);           // no left end
-  EXPECT_EQ(At(frame, 5, 10), kBlack);           // bare bottom strip
-  EXPECT_EQ(At(frame, 13, 1), kWhite);           // no upper end of the right strip
+  EXPECT_EQ(At(frame, 4, 10), kWhite);  // no left end
+  EXPECT_EQ(At(frame, 5, 10), kBlack);  // bare bottom strip
+  EXPECT_EQ(At(frame, 13, 1), kWhite);  // no upper end of the right strip
   EXPECT_EQ(At(frame, 13, 5), kBlack);
 }
 

@@ -33,10 +33,10 @@ TEST(ReplaceAll, Cases) {
   } cases[] = {
       {"a<&X&>b<&X&>c", "<&X&>", "1", "a1b1c"},
       {"<&X&><&X&>", "<&X&>", "<&X&>", "<&X&><&X&>"},  // the value is not searched again
-      {"<&x&>", "<&X&>", "1", "<&x&>"},                 // case matters
+      {"<&x&>", "<&X&>", "1", "<&x&>"},                // case matters
       {"no placeholder", "<&X&>", "1", "no placeholder"},
       {"<&X&&X&>", "<&X&>", "", "<&X&&X&>"},
-      {"<<&X&>>", "<&X&>", "\\\"&<", "<\\\"&<>"},       // values go in unescaped
+      {"<<&X&>>", "<&X&>", "\\\"&<", "<\\\"&<>"},  // values go in unescaped
   };
   for (const Case& c : cases) {
     std::string text = c.text;
@@ -102,8 +102,8 @@ TEST(UnsafeNames, UrlsEncodeWhatABrowserWouldMisread) {
 TEST(UnsafeNames, CutNeverSplitsACharacter) {
   EXPECT_EQ(album::CutAtCharacter("abcdef", 4), "abcd");
   EXPECT_EQ(album::CutAtCharacter("abc", 4), "abc");
-  EXPECT_EQ(album::CutAtCharacter("ab\xC3\xA9", 3), "ab");         // é is 2 bytes
-  EXPECT_EQ(album::CutAtCharacter("ab\xE2\x82\xAC", 4), "ab");     // € is 3 bytes
+  EXPECT_EQ(album::CutAtCharacter("ab\xC3\xA9", 3), "ab");      // é is 2 bytes
+  EXPECT_EQ(album::CutAtCharacter("ab\xE2\x82\xAC", 4), "ab");  // € is 3 bytes
   EXPECT_EQ(album::CutAtCharacter("ab\xE2\x82\xAC!", 5), "ab\xE2\x82\xAC");
 }
 

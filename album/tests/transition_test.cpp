@@ -29,7 +29,8 @@ TEST(TransitionFilter, EveryFamilyAndVariant) {
       {"Box", 9, 1, std::string(kP) + "Iris(irisstyle='SQUARE', duration=1, motion='out')"},
       {"Box", 0, 1, std::string(kP) + "Iris(irisstyle='SQUARE', duration=1, motion='in')"},
       {"Split", 10, 3, std::string(kP) + "Barn(duration=3, orientation='horizontal', motion='in')"},
-      {"Split", 11, 3, std::string(kP) + "Barn(duration=3, orientation='horizontal', motion='out')"},
+      {"Split", 11, 3,
+       std::string(kP) + "Barn(duration=3, orientation='horizontal', motion='out')"},
       {"Split", 12, 3, std::string(kP) + "Barn(duration=3, orientation='vertical', motion='in')"},
       {"Split", 13, 3, std::string(kP) + "Barn(duration=3, orientation='vertical', motion='out')"},
       {"Split", 200, 3, std::string(kP) + "Barn(duration=3, orientation='vertical', motion='out')"},
@@ -62,7 +63,9 @@ TEST(TransitionFilter, EveryFamilyAndVariant) {
       {"Wipe ", 1, 5, std::string(kP) + "Wheel(duration=2,spokes=16)"},
       {" Fade", 1, 5, std::string(kP) + "Wheel(duration=2,spokes=16)"},
       {"Dissolve", 1, 5, std::string(kP) + "Wheel(duration=2,spokes=16)"},
-      {"F\xc3\xa1" "de", 1, 5, std::string(kP) + "Wheel(duration=2,spokes=16)"},
+      {"F\xc3\xa1"
+       "de",
+       1, 5, std::string(kP) + "Wheel(duration=2,spokes=16)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(album::TransitionFilterText(c.name, static_cast<uint8_t>(c.variant), c.duration),

@@ -20,7 +20,7 @@
 // consecutive records without gaps.
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
-  std::uint16_t wFormatTag;       // 1: PCM, the only tag a recording accepts
+  std::uint16_t wFormatTag;  // 1: PCM, the only tag a recording accepts
   std::uint16_t nChannels;
   std::uint32_t nSamplesPerSec;
   std::uint32_t nAvgBytesPerSec;  // nSamplesPerSec * nBlockAlign

@@ -19,8 +19,8 @@ namespace phonora {
 namespace {
 
 // Conversions of any kind would hide what the device really takes.
-constexpr int kExactOpenMode = SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE |
-                               SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT;
+constexpr int kExactOpenMode =
+    SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE | SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT;
 
 HRESULT FromOpenError(int err) {
   if (err == -ENOENT || err == -ENODEV || err == -ENXIO || err == -EINVAL) return E_NO_DEVICE;
@@ -148,9 +148,9 @@ HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint
   std::unique_ptr<std::uint8_t[]> ring(new (std::nothrow) std::uint8_t[bufferBytes]());
   int wakeFd = ring ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
   if (wakeFd >= 0) {
-    buffer->reset(new (std::nothrow) CaptureBuffer(pcm, name_, format.nBlockAlign, bufferBytes,
-                                                   static_cast<std::uint32_t>(period), wakeFd,
-                                                   std::move(ring)));
+    buffer->reset(new (std::nothrow)
+                      CaptureBuffer(pcm, name_, format.nBlockAlign, bufferBytes,
+                                    static_cast<std::uint32_t>(period), wakeFd, std::move(ring)));
   }
   if (!*buffer) {
     if (wakeFd >= 0) close(wakeFd);
@@ -163,13 +163,8 @@ HRESULT CaptureDevice::CreateCaptureBuffer(const WAVEFORMATEX& format, std::uint
 CaptureBuffer::CaptureBuffer(snd_pcm_t* pcm, std::string device, std::uint32_t frameBytes,
                              std::uint32_t bufferBytes, std::uint32_t chunkFrames, int wakeFd,
                              std::unique_ptr<std::uint8_t[]> ring)
-    : pcm_(pcm),
-      device_(std::move(device)),
-      frameBytes_(frameBytes),
-      size_(bufferBytes),
-      chunkFrames_(chunkFrames),
-      wakeFd_(wakeFd),
-      ring_(std::move(ring)) {}
+    : pcm_(pcm), device_(std::move(device)), frameBytes_(frameBytes), size_(bufferBytes),
+      chunkFrames_(chunkFrames), wakeFd_(wakeFd), ring_(std::move(ring)) {}
 
 CaptureBuffer::~CaptureBuffer() {
   Stop();

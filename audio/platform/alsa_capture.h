@@ -97,8 +97,9 @@ class CaptureBuffer {
 
  private:
   friend class CaptureDevice;
-  CaptureBuffer(snd_pcm_t* pcm, std::string device, std::uint32_t frameBytes, std::uint32_t bufferBytes,
-                std::uint32_t chunkFrames, int wakeFd, std::unique_ptr<std::uint8_t[]> ring);
+  CaptureBuffer(snd_pcm_t* pcm, std::string device, std::uint32_t frameBytes,
+                std::uint32_t bufferBytes, std::uint32_t chunkFrames, int wakeFd,
+                std::unique_ptr<std::uint8_t[]> ring);
   void FillLoop();
   void Advance(std::uint32_t bytes);
   void Fail(HRESULT failure, const char* step, int err);

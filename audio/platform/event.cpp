@@ -85,9 +85,11 @@ Event::Outcome Event::WaitFor(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   pollfd p{fd_, POLLIN, 0};
   while (true) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     p.revents = 0;
-    int n = poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    int n =
+        poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || (p.revents & (POLLERR | POLLNVAL))) return Outcome::Failed;
     if (n == 0) return Outcome::TimedOut;

@@ -51,8 +51,8 @@ class RiffFile {
 
   int fd_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::uint64_t pos_ = 0;    // file offset of the buffer's first byte: the position
-  std::size_t stored_ = 0;   // bytes stored in the buffer, not yet in the file
+  std::uint64_t pos_ = 0;   // file offset of the buffer's first byte: the position
+  std::size_t stored_ = 0;  // bytes stored in the buffer, not yet in the file
 };
 
 namespace {
@@ -190,7 +190,8 @@ RiffResult RiffAscend(RiffFile* file, RiffChunk* chunk, std::uint32_t) {
     }
     chunk->dwFlags &= ~RIFF_DIRTY;
   }
-  file->pos_ = static_cast<std::uint64_t>(chunk->dwDataOffset) + chunk->cksize + (chunk->cksize & 1);
+  file->pos_ =
+      static_cast<std::uint64_t>(chunk->dwDataOffset) + chunk->cksize + (chunk->cksize & 1);
   return RIFF_OK;
 }
 
@@ -204,8 +205,8 @@ RiffResult RiffGetInfo(RiffFile* file, RiffBufferInfo* info) {
 }
 
 RiffResult RiffSetInfo(RiffFile* file, const RiffBufferInfo* info) {
-  if (!file || !info || info->pchBuffer != file->buffer_.get() ||
-      info->pchNext < info->pchBuffer || info->pchNext > info->pchBuffer + kRiffBufferSize)
+  if (!file || !info || info->pchBuffer != file->buffer_.get() || info->pchNext < info->pchBuffer ||
+      info->pchNext > info->pchBuffer + kRiffBufferSize)
     return RIFF_ERR_INVALID;
   file->stored_ = static_cast<std::size_t>(info->pchNext - info->pchBuffer);
   return RIFF_OK;
@@ -213,8 +214,7 @@ RiffResult RiffSetInfo(RiffFile* file, const RiffBufferInfo* info) {
 
 RiffResult RiffAdvance(RiffFile* file, RiffBufferInfo* info, std::uint32_t flags) {
   if (RiffSetInfo(file, info) != RIFF_OK) return RIFF_ERR_INVALID;
-  if ((flags & RIFF_WRITE) && (info->dwFlags & RIFF_DIRTY) && !file->Flush())
-    return RIFF_ERR_WRITE;
+  if ((flags & RIFF_WRITE) && (info->dwFlags & RIFF_DIRTY) && !file->Flush()) return RIFF_ERR_WRITE;
   if (file->stored_ != 0) return RIFF_ERR_WRITE;
   info->dwFlags &= ~RIFF_DIRTY;
   info->pchNext = info->pchBuffer;

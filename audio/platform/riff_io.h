@@ -36,19 +36,19 @@ inline constexpr std::size_t kRiffBufferSize = 8192;
 // Open flags.
 inline constexpr std::uint32_t RIFF_READ = 0x0;
 inline constexpr std::uint32_t RIFF_READWRITE = 0x2;
-inline constexpr std::uint32_t RIFF_CREATE = 0x1000;   // create, or truncate to 0
+inline constexpr std::uint32_t RIFF_CREATE = 0x1000;  // create, or truncate to 0
 inline constexpr std::uint32_t RIFF_ALLOCBUF = 0x10000;
 
 // Chunk flags.
-inline constexpr std::uint32_t RIFF_CREATERIFF = 0x20;  // CreateChunk: a "RIFF" form
-inline constexpr std::uint32_t RIFF_FINDCHUNK = 0x10;   // Descend: look for ck.ckid
-inline constexpr std::uint32_t RIFF_DIRTY = 0x10000000; // chunk size / buffer changed
-inline constexpr std::uint32_t RIFF_WRITE = 0x1;        // Advance: write the buffer out
+inline constexpr std::uint32_t RIFF_CREATERIFF = 0x20;   // CreateChunk: a "RIFF" form
+inline constexpr std::uint32_t RIFF_FINDCHUNK = 0x10;    // Descend: look for ck.ckid
+inline constexpr std::uint32_t RIFF_DIRTY = 0x10000000;  // chunk size / buffer changed
+inline constexpr std::uint32_t RIFF_WRITE = 0x1;         // Advance: write the buffer out
 
 struct RiffChunk {
   FourCC ckid = 0;
   std::uint32_t cksize = 0;
-  FourCC fccType = 0;           // form type of a "RIFF" or "LIST" chunk
+  FourCC fccType = 0;              // form type of a "RIFF" or "LIST" chunk
   std::uint32_t dwDataOffset = 0;  // file offset of the chunk's data
   std::uint32_t dwFlags = 0;
 };

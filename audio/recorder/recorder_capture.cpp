@@ -1,8 +1,8 @@
 // CAudioRecorder, capture side: start, capture thread, drain, stop and destruction.
 #include <chrono>
 
-#include "recorder/audio_recorder.h"
 #include "platform/worker_thread.h"
+#include "recorder/audio_recorder.h"
 #include "wave/riff_wave_file.h"
 
 using namespace phonora;
@@ -237,7 +237,8 @@ long CAudioRecorder::StopRecording(const char*) {
   // it here would wait for ever.
   if (OnCaptureThread()) return result;
   if (m_hStopEvent) {
-    while (m_hStopEvent->IsSet() && CaptureThreadRuns()) std::this_thread::sleep_for(kStopPollInterval);
+    while (m_hStopEvent->IsSet() && CaptureThreadRuns())
+      std::this_thread::sleep_for(kStopPollInterval);
   }
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
   m_hNotifyEvent.reset();

@@ -42,7 +42,8 @@ HRESULT CAudioRecorder::ProbeCaptureFormats() {
 int CAudioRecorder::CopyWorkingFormats(WAVEFORMATEX* formats) const {
   if (m_nFormatCount > 0) {
     if (!formats) return 0;
-    std::memcpy(formats, m_aFormats, sizeof(WAVEFORMATEX) * static_cast<std::size_t>(m_nFormatCount));
+    std::memcpy(formats, m_aFormats,
+                sizeof(WAVEFORMATEX) * static_cast<std::size_t>(m_nFormatCount));
   }
   return 1;
 }

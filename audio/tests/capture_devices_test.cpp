@@ -47,8 +47,7 @@ TEST_F(CaptureDevicesTest, TableHoldsCaptureDevicesInOrderWithoutDefault) {
   });
   EXPECT_EQ(CAudioRecorder::EnumerateCaptureDevices(), 2);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"mic", "line"}));
-  EXPECT_EQ(Descriptions(),
-            (std::vector<std::string>{"Desk microphone Analog input", "Line in"}));
+  EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Desk microphone Analog input", "Line in"}));
   char first[260] = "";
   char* shortList[] = {first, nullptr};  // fewer buffers than devices: the copy stops
   EXPECT_EQ(CopyDeviceDescriptions(shortList), 1);
@@ -61,7 +60,8 @@ TEST_F(CaptureDevicesTest, TableHoldsCaptureDevicesInOrderWithoutDefault) {
 TEST_F(CaptureDevicesTest, MoreThanTwentyDevicesAreCappedInOrder) {
   std::vector<PacerDevice> devices;
   for (int i = 0; i < 23; ++i)
-    devices.push_back({.name = "dev" + std::to_string(i), .description = "Device " + std::to_string(i)});
+    devices.push_back(
+        {.name = "dev" + std::to_string(i), .description = "Device " + std::to_string(i)});
   env_.Install(devices);
   EXPECT_EQ(CAudioRecorder::EnumerateCaptureDevices(), 20);
   auto names = ListedNames();
@@ -95,12 +95,12 @@ TEST(CaptureDeviceTableTest, LongDescriptionIsCutAtACharacterBoundary) {
     std::size_t keptBytes;
   };
   const std::string e2 = "\xC3\xA9", e3 = "\xE2\x82\xAC", e4 = "\xF0\x9F\x8E\xA4";
-  for (const Case& c : {Case{257, e2, 259},             // ends exactly at the limit
-                        Case{258, e2, 258},             // two-byte character split
-                        Case{257, e3, 257},             // three-byte, one byte too many
-                        Case{256, e4, 256},             // four-byte
-                        Case{255, e4 + e2, 259},        // the second character is cut
-                        Case{300, "", 259}}) {          // plain ASCII: 259 bytes
+  for (const Case& c : {Case{257, e2, 259},       // ends exactly at the limit
+                        Case{258, e2, 258},       // two-byte character split
+                        Case{257, e3, 257},       // three-byte, one byte too many
+                        Case{256, e4, 256},       // four-byte
+                        Case{255, e4 + e2, 259},  // the second character is cut
+                        Case{300, "", 259}}) {    // plain ASCII: 259 bytes
     g_captureDeviceCount = 0;
     std::string text = std::string(c.ascii, 'a') + c.tail;
     EnumCaptureDeviceProc("mic", text.c_str(), nullptr);
@@ -146,11 +146,11 @@ TEST(ProbeFormatsTest, SixteenFormatsInRateThenSizeAndChannelOrder) {
     std::uint32_t perSecond;
   };
   const Row expected[16] = {
-      {8000, 8, 1, 1, 8000},     {8000, 16, 1, 2, 16000},   {8000, 8, 2, 2, 16000},
-      {8000, 16, 2, 4, 32000},   {11025, 8, 1, 1, 11025},   {11025, 16, 1, 2, 22050},
-      {11025, 8, 2, 2, 22050},   {11025, 16, 2, 4, 44100},  {22050, 8, 1, 1, 22050},
-      {22050, 16, 1, 2, 44100},  {22050, 8, 2, 2, 44100},   {22050, 16, 2, 4, 88200},
-      {44100, 8, 1, 1, 44100},   {44100, 16, 1, 2, 88200},  {44100, 8, 2, 2, 88200},
+      {8000, 8, 1, 1, 8000},    {8000, 16, 1, 2, 16000},  {8000, 8, 2, 2, 16000},
+      {8000, 16, 2, 4, 32000},  {11025, 8, 1, 1, 11025},  {11025, 16, 1, 2, 22050},
+      {11025, 8, 2, 2, 22050},  {11025, 16, 2, 4, 44100}, {22050, 8, 1, 1, 22050},
+      {22050, 16, 1, 2, 44100}, {22050, 8, 2, 2, 44100},  {22050, 16, 2, 4, 88200},
+      {44100, 8, 1, 1, 44100},  {44100, 16, 1, 2, 88200}, {44100, 8, 2, 2, 88200},
       {44100, 16, 2, 4, 176400}};
   for (int n = 0; n < 16; ++n) {
     WAVEFORMATEX f{};
@@ -181,7 +181,10 @@ class ProbeTest : public CaptureDevicesTest, public ::testing::WithParamInterfac
 
 TEST_P(ProbeTest, ListsExactlyTheFormatsTheDeviceTakes) {
   const ProbeCase& c = GetParam();
-  env_.Install({{.name = "mic", .description = "Mic", .formats = c.formats, .rates = c.rates,
+  env_.Install({{.name = "mic",
+                 .description = "Mic",
+                 .formats = c.formats,
+                 .rates = c.rates,
                  .channels = c.channels}});
   CAudioRecorder recorder;
   ASSERT_EQ(recorder.OpenCaptureDevice("mic"), S_OK);

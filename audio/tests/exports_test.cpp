@@ -9,7 +9,6 @@ using namespace phonora_test;
 
 namespace {
 
-
 class ExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -17,7 +16,10 @@ class ExportsTest : public ::testing::Test {
     env_.Install({
         {.name = "default", .description = "Default"},
         {.name = "usb", .description = "USB microphone", .speed = 16},
-        {.name = "cd", .description = "Line\nCD input", .formats = {"S16_LE"}, .rates = {44100},
+        {.name = "cd",
+         .description = "Line\nCD input",
+         .formats = {"S16_LE"},
+         .rates = {44100},
          .speed = 16},
     });
   }
@@ -152,7 +154,7 @@ TEST_F(ExportsTest, PlayFileBeforeInitCreatesThePlayer) {
   ASSERT_TRUE(WaitForCalls(1));
   PN_StopPlay(nullptr);
   EXPECT_EQ(ProgressLog::Instance().Calls().back(), (std::pair<unsigned, long>{0, 100}));
-  PN_StopPlay(nullptr);  // no player any more: nothing happens
+  PN_StopPlay(nullptr);             // no player any more: nothing happens
   EXPECT_EQ(PN_GetDeviceNum(), 0);  // still no recorder
 }
 

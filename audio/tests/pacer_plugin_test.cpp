@@ -21,7 +21,8 @@ class PacerPluginTest : public ::testing::Test {
     EXPECT_EQ(snd_pcm_open(&pcm, name, stream, 0), 0);
     if (pcm) {
       EXPECT_EQ(snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                   rate, 0, kLatencyUs), 0);
+                                   rate, 0, kLatencyUs),
+                0);
     }
     return pcm;
   }
@@ -50,7 +51,10 @@ TEST_F(PacerPluginTest, CaptureDeliversTheKnownDataAtTheClocksPace) {
 }
 
 TEST_F(PacerPluginTest, PlaybackIsPacedAndKeptInTheSink) {
-  env_.Install({{.name = "spk", .description = "Speakers", .ioid = "Output", .speed = 4,
+  env_.Install({{.name = "spk",
+                 .description = "Speakers",
+                 .ioid = "Output",
+                 .speed = 4,
                  .sink = env_.Path("played.raw")}});
   snd_pcm_t* pcm = Open("spk", SND_PCM_STREAM_PLAYBACK, 8000);
   ASSERT_NE(pcm, nullptr);
@@ -75,7 +79,10 @@ TEST_F(PacerPluginTest, PlaybackIsPacedAndKeptInTheSink) {
 }
 
 TEST_F(PacerPluginTest, RefusesWhatItsListsLeaveOut) {
-  env_.Install({{.name = "mic", .description = "Mic", .formats = {"S16_LE"}, .rates = {44100},
+  env_.Install({{.name = "mic",
+                 .description = "Mic",
+                 .formats = {"S16_LE"},
+                 .rates = {44100},
                  .channels = {2}}});
   snd_pcm_t* pcm = nullptr;
   ASSERT_EQ(snd_pcm_open(&pcm, "mic", SND_PCM_STREAM_CAPTURE, 0), 0);

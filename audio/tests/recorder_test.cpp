@@ -6,8 +6,8 @@
 
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
-#include "wave/riff_wave_file.h"
 #include "support/recording_fixture.h"
+#include "wave/riff_wave_file.h"
 
 using namespace phonora;
 using namespace phonora_test;
@@ -23,7 +23,9 @@ class RecorderTest : public ::testing::Test {
   void TearDown() override { FailThreadStartAfterForTesting(-1); }
 
   void Install(unsigned long failAfterFrames, unsigned speed = 16) {
-    env_.Install({{.name = "mic", .description = "Mic", .failAfterFrames = failAfterFrames,
+    env_.Install({{.name = "mic",
+                   .description = "Mic",
+                   .failAfterFrames = failAfterFrames,
                    .speed = speed}});
   }
   // A recorder on "mic" with `format` selected.
@@ -44,10 +46,9 @@ TEST_F(RecorderTest, NotifySizesFollowTheFormat) {
     WAVEFORMATEX format;
     std::uint32_t notify, ring;
   };
-  for (const Case& c : {Case{PcmFormat(44100, 16, 2), 22048, 705536},
-                        Case{PcmFormat(8000, 8, 1), 1024, 32768},
-                        Case{PcmFormat(11025, 16, 2), 5512, 176384},
-                        Case{PcmFormat(22050, 8, 2), 5512, 176384}}) {
+  for (const Case& c :
+       {Case{PcmFormat(44100, 16, 2), 22048, 705536}, Case{PcmFormat(8000, 8, 1), 1024, 32768},
+        Case{PcmFormat(11025, 16, 2), 5512, 176384}, Case{PcmFormat(22050, 8, 2), 5512, 176384}}) {
     auto recorder = Recorder(c.format);
     ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
     EXPECT_EQ(recorder->NotifySize(), c.notify);
@@ -184,8 +185,11 @@ TEST_F(RecorderTest, UncreatableFileIsNotStartedAndFreesTheDevice) {
 // blocks captured before, the last callback carries the failure, the device is given
 // back at once, and the stop reports the failure too.
 TEST_F(RecorderTest, DeviceFailureEndsTheRecordingAndReachesTheHost) {
-  env_.Install({{.name = "mic", .description = "Mic", .failAfterFrames = 5 * 1024 + 100,
-                 .speed = 16, .exclusive = true}});  // five whole blocks and a little
+  env_.Install({{.name = "mic",
+                 .description = "Mic",
+                 .failAfterFrames = 5 * 1024 + 100,
+                 .speed = 16,
+                 .exclusive = true}});  // five whole blocks and a little
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   ASSERT_EQ(WaitForFailure(), E_DEVICE_FAILED);

@@ -37,7 +37,8 @@ std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
 class RiffWaveFileTest : public ::testing::Test {
  protected:
   std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("phonora-wav-" + std::to_string(getpid()) + ".wav")).string();
+                       ("phonora-wav-" + std::to_string(getpid()) + ".wav"))
+                          .string();
   void TearDown() override { std::filesystem::remove(path_); }
 
   // The header every finished PCM file starts with.
@@ -110,13 +111,14 @@ TEST_P(RiffWaveWrites, BytesArriveInOrderWithSizesAndPad) {
   EXPECT_EQ(view.raw, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AroundTheBuffer, RiffWaveWrites,
-    ::testing::Values(WriteCase{1, 1}, WriteCase{7, 3}, WriteCase{kRiffBufferSize - 1, 4096},
-                      WriteCase{kRiffBufferSize, kRiffBufferSize},
-                      WriteCase{kRiffBufferSize, 1000}, WriteCase{kRiffBufferSize + 1, 8191},
-                      WriteCase{3 * kRiffBufferSize, kRiffBufferSize},
-                      WriteCase{3 * kRiffBufferSize + 5, 22048}));
+INSTANTIATE_TEST_SUITE_P(AroundTheBuffer, RiffWaveWrites,
+                         ::testing::Values(WriteCase{1, 1}, WriteCase{7, 3},
+                                           WriteCase{kRiffBufferSize - 1, 4096},
+                                           WriteCase{kRiffBufferSize, kRiffBufferSize},
+                                           WriteCase{kRiffBufferSize, 1000},
+                                           WriteCase{kRiffBufferSize + 1, 8191},
+                                           WriteCase{3 * kRiffBufferSize, kRiffBufferSize},
+                                           WriteCase{3 * kRiffBufferSize + 5, 22048}));
 
 TEST_F(RiffWaveFileTest, SixteenBitStereoReadsBackWithSndfile) {
   WAVEFORMATEX f = PcmFormat(44100, 16, 2);
@@ -148,7 +150,8 @@ TEST_F(RiffWaveFileTest, NonPcmFormatWritesRecordWithExtraBytesAndPad) {
     {
       CRiffWaveFile wav;
       ASSERT_EQ(wav.Open(path_.c_str(), reinterpret_cast<WAVEFORMATEX*>(record),
-                         CRiffWaveFile::kModeWrite), S_OK);
+                         CRiffWaveFile::kModeWrite),
+                S_OK);
     }
     auto b = ReadFileBytes(path_);
     std::uint32_t body = 18u + extra;
@@ -288,7 +291,7 @@ TEST_F(RiffWaveFileTest, DataLimitIsTheLargestSizeTheHeaderCanState) {
   for (const Case& c : {Case{PcmFormat(44100, 16, 2), 0xFFFFFFFFu - 48 - 3},  // multiple of 4
                         Case{PcmFormat(8000, 8, 1), 0xFFFFFFFFu - 48 - 1},    // even
                         Case{PcmFormat(22050, 16, 1), 0xFFFFFFFFu - 48 - 1},
-                        Case{adpcm, 0xFFFFFFFFu - 50 - 1}}) {                // 18-byte "fmt "
+                        Case{adpcm, 0xFFFFFFFFu - 50 - 1}}) {  // 18-byte "fmt "
     CRiffWaveFile wav;
     ASSERT_EQ(wav.Open(path_.c_str(), &c.format, CRiffWaveFile::kModeWrite), S_OK);
     EXPECT_EQ(wav.DataLimit(), c.limit);
@@ -338,7 +341,8 @@ TEST_F(RiffWaveFileTest, ReadModeFindsFormatAndData) {
     {
       CRiffWaveFile wav;
       ASSERT_EQ(wav.Open(path_.c_str(), reinterpret_cast<WAVEFORMATEX*>(record),
-                         CRiffWaveFile::kModeWrite), S_OK);
+                         CRiffWaveFile::kModeWrite),
+                S_OK);
       std::uint32_t written = 0;
       ASSERT_EQ(wav.Write(1001, data.data(), &written), S_OK);
     }

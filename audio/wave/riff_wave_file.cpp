@@ -15,7 +15,8 @@ std::atomic<std::uint32_t> g_testDataLimit{0};
 // Whole frames, and an even count so that the chunk never needs a pad byte: a file
 // cut short by a full disk must be finishable without one more byte of space.
 std::uint32_t FrameUnitOf(const WAVEFORMATEX& format) {
-  std::uint32_t unit = format.wFormatTag == WAVE_FORMAT_PCM && format.nBlockAlign ? format.nBlockAlign : 1;
+  std::uint32_t unit =
+      format.wFormatTag == WAVE_FORMAT_PCM && format.nBlockAlign ? format.nBlockAlign : 1;
   return unit % 2 ? unit * 2 : unit;
 }
 

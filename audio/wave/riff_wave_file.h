@@ -67,7 +67,7 @@ class CRiffWaveFile {
   std::uint32_t m_dwDataSize = 0;
   phonora::RiffBufferInfo m_bufferInfo;
   std::int32_t m_nMode = 0;
-  std::uint32_t m_dwFrameUnit = 2;   // sample bytes are kept in multiples of this
+  std::uint32_t m_dwFrameUnit = 2;  // sample bytes are kept in multiples of this
   std::uint32_t m_dwDataLimit = 0;
   std::uint32_t m_dwDataStored = 0;  // sample bytes accepted by Write
 };

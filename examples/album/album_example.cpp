@@ -55,7 +55,8 @@ std::vector<PhotoItem> SamplePhotos(const std::string& sample) {
   rings.colorTone = 40;
   rings.flipFlags = 0x01;
   photos.push_back(rings);
-  PhotoItem turned = Photo(sample + "/photos/sunset.png", "Sunset, turned and brighter", "Clock", 0);
+  PhotoItem turned =
+      Photo(sample + "/photos/sunset.png", "Sunset, turned and brighter", "Clock", 0);
   turned.rotateAngle = 90;
   turned.brightness = 15;
   turned.contrast = 10;

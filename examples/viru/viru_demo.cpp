@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The export has C++ linkage: its symbol name encodes the parameter list.
-  auto resize = reinterpret_cast<ResizeFn>(dlsym(library, "_Z15ZM_ResizeBufferPhmmliS_mmmiddddiS_"));
+  auto resize =
+      reinterpret_cast<ResizeFn>(dlsym(library, "_Z15ZM_ResizeBufferPhmmliS_mmmiddddiS_"));
   Picture source;
   if (!resize || !ReadBmp(argv[2], source)) {
     std::fprintf(stderr, "cannot resolve the export or read %s\n", argv[2]);
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
     const char* name;
     int code;
   };
-  const Mode modes[] = {{"nearest", ZM_MODE_NEAREST},   {"bilinear", ZM_MODE_BILINEAR},
+  const Mode modes[] = {{"nearest", ZM_MODE_NEAREST},         {"bilinear", ZM_MODE_BILINEAR},
                         {"bilinear-bg", ZM_MODE_BILINEAR_BG}, {"box", ZM_MODE_BOX},
-                        {"box-bg", ZM_MODE_BOX_BG},     {"fields", ZM_MODE_FIELDS}};
+                        {"box-bg", ZM_MODE_BOX_BG},           {"fields", ZM_MODE_FIELDS}};
   struct Size {
     const char* name;
     double scale;

@@ -39,11 +39,10 @@ void BoxAverageRow(unsigned char* dst, const unsigned char* srcRow, const SrcOff
   }
 }
 
-void BoxAverageRowEdge(unsigned char* dst, const unsigned char* srcRow,
-                       const SrcOffset* offsets, const std::uint32_t* entries,
-                       std::uint32_t count, std::size_t srcStride, std::uint32_t rowEntry,
-                       std::int32_t /*maxStep*/, std::int32_t dstStep, std::int32_t srcStep,
-                       const unsigned char* background) {
+void BoxAverageRowEdge(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
+                       const std::uint32_t* entries, std::uint32_t count, std::size_t srcStride,
+                       std::uint32_t rowEntry, std::int32_t /*maxStep*/, std::int32_t dstStep,
+                       std::int32_t srcStep, const unsigned char* background) {
   if (count == 0) return;
   const std::uint64_t height = rowEntry & 0xFFFFu;
   const std::uint32_t rowWeight = 255u - (rowEntry >> 16);

@@ -25,10 +25,9 @@ void BoxAverageRow(unsigned char* dst, const unsigned char* srcRow, const SrcOff
 // by the coverage weight a = ((255 - column edge weight) * (255 - row edge weight)) >> 8:
 // floor((floor(sum * a / N) + background * (255 - a)) / 255). An empty box takes the
 // background. maxStep is accepted for the callers' uniform argument list and not read.
-void BoxAverageRowEdge(unsigned char* dst, const unsigned char* srcRow,
-                       const SrcOffset* offsets, const std::uint32_t* entries,
-                       std::uint32_t count, std::size_t srcStride, std::uint32_t rowEntry,
-                       std::int32_t maxStep, std::int32_t dstStep, std::int32_t srcStep,
-                       const unsigned char* background);
+void BoxAverageRowEdge(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
+                       const std::uint32_t* entries, std::uint32_t count, std::size_t srcStride,
+                       std::uint32_t rowEntry, std::int32_t maxStep, std::int32_t dstStep,
+                       std::int32_t srcStep, const unsigned char* background);
 
 }  // namespace viru

@@ -30,8 +30,7 @@ void BoxResize(BoxResizeJob job) {
   std::uint32_t y = 0;
 
   // The run averager of a whole row or of a centre region.
-  const auto averageRun = [&](unsigned char* dst, std::uint32_t firstColumn,
-                              std::uint32_t count) {
+  const auto averageRun = [&](unsigned char* dst, std::uint32_t firstColumn, std::uint32_t count) {
     const unsigned char* srcRow = job.src + job.rowOffsets[y];
     const SrcOffset* offsets = job.colOffsets + firstColumn;
     const std::uint32_t* widths = job.colEntries + firstColumn;
@@ -39,12 +38,10 @@ void BoxResize(BoxResizeJob job) {
       boxRow(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
     } else {
       BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride,
-                    static_cast<std::int32_t>(job.rowEntries[y]), kUnit.dstBytes,
-                    kUnit.srcBytes);
+                    static_cast<std::int32_t>(job.rowEntries[y]), kUnit.dstBytes, kUnit.srcBytes);
     }
   };
-  const auto blendRun = [&](unsigned char* dst, std::uint32_t firstColumn,
-                            std::uint32_t count) {
+  const auto blendRun = [&](unsigned char* dst, std::uint32_t firstColumn, std::uint32_t count) {
     BoxAverageRowEdge(dst, job.src + job.rowOffsets[y], job.colOffsets + firstColumn,
                       job.colEntries + firstColumn, count, job.srcStride, job.rowEntries[y],
                       job.maxStep, kUnit.dstBytes, kUnit.srcBytes, job.background);

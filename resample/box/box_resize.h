@@ -20,9 +20,9 @@ void BoxResize32To32(BoxResizeJob job);
 
 // The row dispatchers: one run of `count` destination pixels whose boxes are `height`
 // rows high; a height of 0 or above 16 writes nothing.
-using BoxRowFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
-                          const SrcOffset* offsets, const std::uint32_t* widths,
-                          std::uint32_t count, std::size_t srcStride, std::uint32_t height);
+using BoxRowFn = void (*)(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
+                          const std::uint32_t* widths, std::uint32_t count, std::size_t srcStride,
+                          std::uint32_t height);
 
 void BoxRow24To24(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
                   const std::uint32_t* widths, std::uint32_t count, std::size_t srcStride,

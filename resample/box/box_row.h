@@ -103,8 +103,7 @@ inline void StoreZero(unsigned char* dst) {
 // and the store.
 template <BoxUnit kUnit, int kHeight, int kWidth>
 void WidthPiece(unsigned char* dst, const std::uint16_t* columnSums) {
-  static constexpr BoxDivisionSeries kSeries =
-      kBoxDivisionSeries<kUnit.series>[kHeight][kWidth];
+  static constexpr BoxDivisionSeries kSeries = kBoxDivisionSeries<kUnit.series>[kHeight][kWidth];
   StorePixel<kUnit>(dst, DivideByBoxArea<kSeries>(SumAcross<kUnit, kWidth>(columnSums)));
 }
 
@@ -176,8 +175,8 @@ void BoxRowKernel(unsigned char* dst, const unsigned char* srcRow, const SrcOffs
       }
     }
     if (i < count && widths[i] > kMaxBoxSide) {
-      BoxAverageRow(dst, srcRow, offsets + i, widths + i, 1, srcStride, kHeight,
-                    kUnit.dstBytes, kUnit.srcBytes);
+      BoxAverageRow(dst, srcRow, offsets + i, widths + i, 1, srcStride, kHeight, kUnit.dstBytes,
+                    kUnit.srcBytes);
       ++i;
       dst += kUnit.dstBytes;
     }

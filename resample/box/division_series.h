@@ -72,10 +72,8 @@ constexpr BoxDivisionSeries WithExtraTerm(BoxDivisionSeries series, std::uint8_t
 }  // namespace detail
 
 // The series of the box of `height` rows by `width` columns (1 to 16 each).
-constexpr BoxDivisionSeries MakeBoxDivisionSeries(int height, int width,
-                                                  DivisionSeriesSet set) {
-  const BoxDivisionSeries series =
-      detail::SeriesOfArea(static_cast<unsigned>(height * width));
+constexpr BoxDivisionSeries MakeBoxDivisionSeries(int height, int width, DivisionSeriesSet set) {
+  const BoxDivisionSeries series = detail::SeriesOfArea(static_cast<unsigned>(height * width));
   if (height == 14 && width == 8) return detail::WithExtraTerm(series, 9);
   if (height == 12 && width == 16 && set == DivisionSeriesSet::kWithTwelveBySixteenTerm) {
     return detail::WithExtraTerm(series, 8);

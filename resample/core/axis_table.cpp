@@ -50,7 +50,8 @@ std::uint32_t LeadingEdgeWeight(double p, double step) {
 // Mode-4 entry: the box size in bits 0-15 (saturated: a larger box cannot be expressed
 // beside its edge weight) and the edge weight in bits 16-31.
 std::uint32_t EdgeBoxEntry(std::int64_t size, std::uint32_t edgeWeight) {
-  return (edgeWeight << 16) | static_cast<std::uint32_t>(std::min<std::int64_t>(size, kMaxBoxField));
+  return (edgeWeight << 16) |
+         static_cast<std::uint32_t>(std::min<std::int64_t>(size, kMaxBoxField));
 }
 
 // Shared state of one table: where offsets go and the lead/trail classification.
@@ -58,8 +59,8 @@ class TableWriter {
  public:
   TableWriter(std::uint32_t count, std::uint32_t srcLength, std::uint32_t* entries,
               SrcOffset* offsets, std::uint64_t unit)
-      : count_(count), last_(std::int64_t{srcLength} - 1), entries_(entries),
-        offsets_(offsets), unit_(unit) {}
+      : count_(count), last_(std::int64_t{srcLength} - 1), entries_(entries), offsets_(offsets),
+        unit_(unit) {}
 
   std::int64_t last() const { return last_; }
   const AxisBounds& bounds() const { return bounds_; }
@@ -67,7 +68,9 @@ class TableWriter {
   // Clamps the index into the source before it becomes an offset, so that no window,
   // however degenerate, can point outside the source.
   void Offset(std::uint32_t i, std::int64_t index) {
-    offsets_[i] = static_cast<SrcOffset>(std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(last_, 0))) * unit_;
+    offsets_[i] = static_cast<SrcOffset>(
+                      std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(last_, 0))) *
+                  unit_;
   }
   void Entry(std::uint32_t i, std::uint32_t entry) { entries_[i] = entry; }
   void Set(std::uint32_t i, std::int64_t index, std::uint32_t entry) {
@@ -155,8 +158,9 @@ void BuildBox(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, doub
     } else if (s < 0) {
       w.Leading(i + 1);
       const std::int64_t size = std::min<std::int64_t>(t, srcLength);
-      w.Set(i, 0, edgeWeights ? EdgeBoxEntry(size, LeadingEdgeWeight(p, step))
-                              : static_cast<std::uint32_t>(size));
+      w.Set(i, 0,
+            edgeWeights ? EdgeBoxEntry(size, LeadingEdgeWeight(p, step))
+                        : static_cast<std::uint32_t>(size));
     } else if (t > w.last()) {
       w.Trailing(i);
       const std::int64_t size = std::int64_t{srcLength} - s;
@@ -206,8 +210,8 @@ void BuildFields(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, d
   }
 }
 
-void BuildBoxCentred(TableWriter& w, std::uint32_t count, std::uint32_t srcLength,
-                     double origin, double step) {
+void BuildBoxCentred(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, double origin,
+                     double step) {
   const double a = (step * 0.5) - 1.5;
   double p = origin;
   for (std::uint32_t i = 0; i < count; ++i, p += step) {
@@ -220,8 +224,9 @@ void BuildBoxCentred(TableWriter& w, std::uint32_t count, std::uint32_t srcLengt
       w.Set(i, 0, (LeadingEdgeWeight(p, step) << 16) + 1);
     } else if (k < std::int64_t{srcLength} - 2) {
       const std::int64_t v = Truncate((((a + p) - static_cast<double>(k)) * 255.0) / (step * 6.0));
-      w.Set(i, k, static_cast<std::uint32_t>(static_cast<std::int32_t>(
-                      std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX))));
+      w.Set(i, k,
+            static_cast<std::uint32_t>(
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX))));
     } else if (k > w.last()) {
       w.Trailing(i);
       w.Set(i, w.last(), kOutsideBox);
@@ -242,9 +247,7 @@ void BuildAxisTable(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
   if (mode < ZM_MODE_NEAREST || mode > kModeBoxCentred) return;
   TableWriter writer(count, srcLength, entries, offsets, unit);
   switch (mode) {
-    case ZM_MODE_NEAREST:
-      BuildNearest(writer, count, origin, step);
-      break;
+    case ZM_MODE_NEAREST: BuildNearest(writer, count, origin, step); break;
     case ZM_MODE_BILINEAR:
     case ZM_MODE_BILINEAR_BG:
       BuildBilinear(writer, count, origin, step, mode == ZM_MODE_BILINEAR_BG);
@@ -253,12 +256,8 @@ void BuildAxisTable(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
     case ZM_MODE_BOX_BG:
       BuildBox(writer, count, srcLength, origin, step, mode == ZM_MODE_BOX_BG);
       break;
-    case ZM_MODE_FIELDS:
-      BuildFields(writer, count, srcLength, origin, step);
-      break;
-    case kModeBoxCentred:
-      BuildBoxCentred(writer, count, srcLength, origin, step);
-      break;
+    case ZM_MODE_FIELDS: BuildFields(writer, count, srcLength, origin, step); break;
+    case kModeBoxCentred: BuildBoxCentred(writer, count, srcLength, origin, step); break;
   }
   *bounds = writer.bounds();
 }

@@ -36,8 +36,7 @@ std::uint32_t RightStartTrailing(std::uint32_t, std::uint32_t trailStart, std::u
   return trailStart;
 }
 
-std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r,
-                                                std::uint32_t srcPixelBytes,
+std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
                                                 RightStartRule rightStart) {
   if (r.mode < ZM_MODE_NEAREST || r.mode > kModeBoxCentred) return nullptr;
 
@@ -57,11 +56,11 @@ std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r,
   SrcOffset* rowOffsets = offsets + r.dstWidth;
 
   AxisBounds cols{};
-  BuildAxisTable(r.dstWidth, r.srcWidth, colEntries, colOffsets, srcPixelBytes, r.srcX,
-                 r.stepX, &cols, r.mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : r.mode);
+  BuildAxisTable(r.dstWidth, r.srcWidth, colEntries, colOffsets, srcPixelBytes, r.srcX, r.stepX,
+                 &cols, r.mode == ZM_MODE_FIELDS ? ZM_MODE_BILINEAR : r.mode);
   AxisBounds rows{};
-  BuildAxisTable(r.dstHeight, r.srcHeight, rowEntries, rowOffsets, r.srcStride, r.srcY,
-                 r.stepY, &rows, r.mode);
+  BuildAxisTable(r.dstHeight, r.srcHeight, rowEntries, rowOffsets, r.srcStride, r.srcY, r.stepY,
+                 &rows, r.mode);
 
   BoxResizeJob& job = frame->job;
   job.dst = r.dst;

@@ -40,8 +40,7 @@ class DriverFrame {
   // has no tables (outside 0-6) or the block cannot be allocated: the driver then
   // writes nothing.
   static std::unique_ptr<DriverFrame> Build(const ResizeRequest& request,
-                                            std::uint32_t srcPixelBytes,
-                                            RightStartRule rightStart);
+                                            std::uint32_t srcPixelBytes, RightStartRule rightStart);
 
   // The tables, sizes and bands of the call; edgeBlend is set for ZM_MODE_BOX_BG and
   // the background is black, so it is ready for a box head as it stands.

@@ -29,16 +29,13 @@ void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJ
   const RowKernel24 gather = simd::FasterRowKernel(pair.gather);
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
-    if (r.dstWidth == r.srcWidth)
-      pair.equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
+    if (r.dstWidth == r.srcWidth) pair.equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
     else
-      gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0,
-             r.dstWidth);
+      gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0, r.dstWidth);
   }
 }
 
-void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame& frame,
-              Path path) {
+void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame& frame, Path path) {
   const BoxResizeJob& f = frame.job;
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
@@ -56,15 +53,15 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       shortcuts != nullptr ? simd::FasterRowKernel(shortcuts->horizontal) : nullptr;
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
-    const BandKernels& band = y < f.topHeight ? kernels.top
+    const BandKernels& band = y < f.topHeight  ? kernels.top
                               : y < bottomBand ? kernels.middle
                                                : kernels.bottom;
     unsigned char* dstRow = DestinationRow(f, y);
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
     const std::uint32_t rowEntry =
         complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
-    const auto region = [&](RowKernel24 kernel, const unsigned char* source,
-                            std::uint32_t first, std::uint32_t count) {
+    const auto region = [&](RowKernel24 kernel, const unsigned char* source, std::uint32_t first,
+                            std::uint32_t count) {
       kernel(dstRow + std::size_t{pair.dstBytes} * first, source, r.background,
              f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
     };
@@ -82,8 +79,8 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       }
       if (identity) {
         region(band.left, srcRow, 0, f.leftWidth);
-        shortcuts->vertical(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, srcRow,
-                            r.background, r.srcStride, rowEntry, f.middleWidth);
+        shortcuts->vertical(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, srcRow, r.background,
+                            r.srcStride, rowEntry, f.middleWidth);
         region(band.right, srcRow, f.rightStart, f.rightWidth);
         continue;
       }
@@ -100,9 +97,9 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
 
     region(band.left, srcRow, 0, f.leftWidth);
     if (middle && centre == kernels.middle.centre && bilinearRows.ready()) {
-      bilinearRows.Run(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, centreRow,
-                       r.background, f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth,
-                       r.srcStride, rowEntry);
+      bilinearRows.Run(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, centreRow, r.background,
+                       f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth, r.srcStride,
+                       rowEntry);
     } else {
       region(centre, centreRow, f.leftWidth, f.middleWidth);
     }
@@ -116,17 +113,13 @@ void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
   const auto frame = DriverFrame::Build(request, pair.srcBytes, pair.rightStart);
   if (!frame) return;  // a mode without tables, or no memory: nothing is written
   switch (pair.paths[request.mode]) {
-    case Path::kNearest:
-      RunNearest(pair, request, frame->job);
-      break;
+    case Path::kNearest: RunNearest(pair, request, frame->job); break;
     case Path::kBox:
       if (pair.boxHead != nullptr) pair.boxHead(frame->job);
       break;
     case Path::kClamp:
     case Path::kBackground:
-    case Path::kFieldsBackground:
-      RunBands(pair, request, *frame, pair.paths[request.mode]);
-      break;
+    case Path::kFieldsBackground: RunBands(pair, request, *frame, pair.paths[request.mode]); break;
   }
 }
 

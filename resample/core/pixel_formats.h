@@ -101,8 +101,8 @@ inline constexpr int kOpaqueFourth = 0xFF;
 // The channels a pair computes: those that both formats carry. The others of the
 // destination are filled with kOpaqueFourth before the store.
 template <class Src, class Dst>
-inline constexpr int kPairChannels = Src::kChannels < Dst::kChannels ? Src::kChannels
-                                                                     : Dst::kChannels;
+inline constexpr int kPairChannels =
+    Src::kChannels < Dst::kChannels ? Src::kChannels : Dst::kChannels;
 // A 32-bit source feeds bit 15 of an RGB555 word through its fourth channel: the X byte
 // is blended like the others and its lowest bit packed.
 template <>

@@ -73,10 +73,8 @@ void Resize8To8(const ResizeRequest& r) {
   };
 
   if (nearest) {
-    if (r.dstWidth == r.srcWidth)
-      each(r.dstHeight, copyRow);
-    else
-      each(r.dstHeight, gatherRow);
+    if (r.dstWidth == r.srcWidth) each(r.dstHeight, copyRow);
+    else each(r.dstHeight, gatherRow);
     return;
   }
   if (verticalOnly) {
@@ -97,11 +95,11 @@ void Resize8To8(const ResizeRequest& r) {
     each(rows.trailStart, [&](unsigned char* dst, const unsigned char* srcRow) {
       RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
       if (grayRows.ready()) {
-        grayRows.Run(dst + leftWidth, srcRow, t.colIndices + leftWidth,
-                     t.colWeights + leftWidth, stride, t.rowEntries[y]);
+        grayRows.Run(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
+                     stride, t.rowEntries[y]);
       } else {
-        RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth,
-                        t.colWeights + leftWidth, stride, t.rowEntries[y], middleWidth);
+        RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
+                        stride, t.rowEntries[y], middleWidth);
       }
       RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
     });

@@ -51,10 +51,9 @@ inline int ByteOf(std::uint32_t entry, int c) {
 }
 
 template <class Src, class Dst, unsigned kReads, class Formula>
-void RowKernel(unsigned char* dst, const unsigned char* srcRow,
-               const unsigned char* background, const SrcOffset* colOffsets,
-               const std::uint32_t* colEntries, std::size_t srcStride, std::uint32_t rowEntry,
-               std::uint32_t count) {
+void RowKernel(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
+               const SrcOffset* colOffsets, const std::uint32_t* colEntries, std::size_t srcStride,
+               std::uint32_t rowEntry, std::uint32_t count) {
   constexpr int kChannels = kPairChannels<Src, Dst>;
   constexpr bool kReadsRight = (kReads & kRight) != 0;
   constexpr bool kReadsDown = (kReads & kDown) != 0;
@@ -131,8 +130,7 @@ struct Kernels {
       &RowKernel<Src, Dst, kEdge | kDown, AcrossThenBackground>;
   static constexpr RowKernel24 kBilinear =
       &RowKernel<Src, Dst, kRight | kDown | kColWeight | kRowWeight, Bilinear>;
-  static constexpr RowKernel24 kHorizontal =
-      &RowKernel<Src, Dst, kRight | kColWeight, Horizontal>;
+  static constexpr RowKernel24 kHorizontal = &RowKernel<Src, Dst, kRight | kColWeight, Horizontal>;
   static constexpr RowKernel24 kVertical = &RowKernel<Src, Dst, kDown | kRowWeight, Vertical>;
   static constexpr RowKernel24 kNearest = &RowKernel<Src, Dst, 0u, Nearest>;
 };

@@ -39,9 +39,8 @@ inline constexpr int ZM_MODE_FIELDS = 5;       // bilinear; even rows from even 
 // starts at dst + j * dstStride (dstStride may be negative); row k of the source at
 // src + k * srcStride. background points to 4 bytes B, G, R, A, or is null for black.
 // Widths and heights above 2^32 - 1 are not supported and write nothing.
-ZM_EXPORT int ZM_ResizeBuffer(unsigned char* dst, unsigned long dstWidth,
-                              unsigned long dstHeight, long dstStride, int dstFormat,
-                              unsigned char* src, unsigned long srcWidth,
-                              unsigned long srcHeight, unsigned long srcStride, int srcFormat,
-                              double srcX, double stepX, double srcY, double stepY, int mode,
-                              unsigned char* background);
+ZM_EXPORT int ZM_ResizeBuffer(unsigned char* dst, unsigned long dstWidth, unsigned long dstHeight,
+                              long dstStride, int dstFormat, unsigned char* src,
+                              unsigned long srcWidth, unsigned long srcHeight,
+                              unsigned long srcStride, int srcFormat, double srcX, double stepX,
+                              double srcY, double stepY, int mode, unsigned char* background);

@@ -9,8 +9,7 @@
 namespace viru::simd {
 namespace {
 
-using PackRowFn = void (*)(unsigned char* dst, const unsigned char* channels,
-                          std::uint32_t count);
+using PackRowFn = void (*)(unsigned char* dst, const unsigned char* channels, std::uint32_t count);
 
 // Packs rows of 4-byte channels (B, G, R, fourth) into a 16-bit destination as the pair's
 // kernels store them: the channels the pair does not compute are 0xFF.
@@ -86,8 +85,7 @@ BilinearRows::BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::ui
   }
 }
 
-const unsigned char* BilinearRows::Blended(const unsigned char* source,
-                                           const unsigned char* keep,
+const unsigned char* BilinearRows::Blended(const unsigned char* source, const unsigned char* keep,
                                            const unsigned char* background,
                                            const SrcOffset* colOffsets,
                                            const std::uint32_t* colEntries) {

@@ -32,8 +32,8 @@ class BilinearRows {
   // rowEntry, count) writes, for the count given to the constructor. The column lists
   // must be the same on every call of one object.
   void Run(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
-           const SrcOffset* colOffsets, const std::uint32_t* colEntries,
-           std::size_t srcStride, std::uint32_t rowEntry);
+           const SrcOffset* colOffsets, const std::uint32_t* colEntries, std::size_t srcStride,
+           std::uint32_t rowEntry);
 
  private:
   struct BlendedRow {

@@ -33,12 +33,9 @@ std::atomic<Target> cap{Target::kAvx2};
 
 const char* TargetName(Target target) {
   switch (target) {
-    case Target::kScalar:
-      return "scalar";
-    case Target::kSse2:
-      return "sse2";
-    case Target::kAvx2:
-      return "avx2";
+    case Target::kScalar: return "scalar";
+    case Target::kSse2: return "sse2";
+    case Target::kAvx2: return "avx2";
   }
   return "?";
 }

@@ -32,9 +32,8 @@ struct Ops {
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
   }
   static V LoadPixels(const std::uint16_t* const* base, std::uint32_t step) {
-    return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(LoadTwo(base[0] + step, base[1] + step)),
-        LoadTwo(base[2] + step, base[3] + step), 1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadTwo(base[0] + step, base[1] + step)),
+                                   LoadTwo(base[2] + step, base[3] + step), 1);
   }
   static void PackPixels(V v, std::uint32_t* out) {
     // Packing works within each 128-bit half: pixels 0-1 land in bytes 0-7 of the low
@@ -55,14 +54,14 @@ struct Ops {
   }
 
   static constexpr std::size_t kColumnBlock = 32;
-  static void SumColumnBlock(const unsigned char* top, std::size_t srcStride,
-                             std::uint32_t height, std::uint16_t* sums) {
+  static void SumColumnBlock(const unsigned char* top, std::size_t srcStride, std::uint32_t height,
+                             std::uint16_t* sums) {
     V low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
     for (std::uint32_t r = 0; r < height; ++r, top += srcStride) {
       low = _mm256_add_epi16(
           low, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top))));
-      high = _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                        reinterpret_cast<const __m128i*>(top + 16))));
+      high = _mm256_add_epi16(
+          high, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 16))));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 16), high);
@@ -73,8 +72,8 @@ struct Ops {
     const V product = _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w);
     return _mm256_and_si256(_mm256_add_epi16(a, _mm256_srli_epi16(product, 8)), lowByte);
   }
-  static void BlendBlock(unsigned char* dst, const unsigned char* top,
-                         const unsigned char* bottom, int weight) {
+  static void BlendBlock(unsigned char* dst, const unsigned char* top, const unsigned char* bottom,
+                         int weight) {
     const V w = _mm256_set1_epi16(static_cast<short>(weight));
     const V lowByte = _mm256_set1_epi16(0xFF);
     const auto load = [](const unsigned char* p) {

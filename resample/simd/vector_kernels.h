@@ -33,14 +33,12 @@ constexpr BoxUnitIndex BoxUnitIndexOf(int srcBytes, int dstBytes) {
 // dispatcher BoxRow<unit>, for heights 1 to 16.
 using BoxRowVectorFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                                 const SrcOffset* offsets, const std::uint32_t* widths,
-                                std::uint32_t count, std::size_t srcStride,
-                                std::uint32_t height);
+                                std::uint32_t count, std::size_t srcStride, std::uint32_t height);
 
 // dst[b] = blend(top[b], bottom[b], weight) for b < bytes: the second, vertical pass of
 // bilinear interpolation over two rows already blended along the source row.
 using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
-                             const unsigned char* bottom, std::uint32_t weight,
-                             std::size_t bytes);
+                             const unsigned char* bottom, std::uint32_t weight, std::size_t bytes);
 
 // A row kernel with the parameter list of RowKernel24 (row_kernel.h), restated so that
 // this header pulls no kernel code into the target sources.

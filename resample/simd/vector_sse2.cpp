@@ -45,8 +45,8 @@ struct Ops {
   }
 
   static constexpr std::size_t kColumnBlock = 16;
-  static void SumColumnBlock(const unsigned char* top, std::size_t srcStride,
-                             std::uint32_t height, std::uint16_t* sums) {
+  static void SumColumnBlock(const unsigned char* top, std::size_t srcStride, std::uint32_t height,
+                             std::uint16_t* sums) {
     const V zero = _mm_setzero_si128();
     V low = zero, high = zero;
     for (std::uint32_t r = 0; r < height; ++r, top += srcStride) {
@@ -63,8 +63,8 @@ struct Ops {
     const V product = _mm_mullo_epi16(_mm_sub_epi16(b, a), w);
     return _mm_and_si128(_mm_add_epi16(a, _mm_srli_epi16(product, 8)), lowByte);
   }
-  static void BlendBlock(unsigned char* dst, const unsigned char* top,
-                         const unsigned char* bottom, int weight) {
+  static void BlendBlock(unsigned char* dst, const unsigned char* top, const unsigned char* bottom,
+                         int weight) {
     const V zero = _mm_setzero_si128();
     const V w = _mm_set1_epi16(static_cast<short>(weight));
     const V lowByte = _mm_set1_epi16(0xFF);

@@ -14,8 +14,8 @@ namespace {
 
 ResizeRequest Request(std::uint32_t srcW, std::uint32_t srcH, std::uint32_t dstW,
                       std::uint32_t dstH, double stepX, double stepY, int mode) {
-  return {nullptr, dstW, dstH, 0, ZM_FMT_RGB24, nullptr, srcW, srcH, 0, ZM_FMT_RGB24,
-          0, stepX, 0, stepY, mode, nullptr};
+  return {nullptr,      dstW, dstH,  0, ZM_FMT_RGB24, nullptr, srcW,   srcH, 0,
+          ZM_FMT_RGB24, 0,    stepX, 0, stepY,        mode,    nullptr};
 }
 
 TEST(NormalisedMode, Table) {
@@ -30,7 +30,8 @@ TEST(NormalisedMode, Table) {
       {"box exactly 2", Request(8, 8, 4, 4, 2.0, 2.0, ZM_MODE_BOX), ZM_MODE_BOX},
       {"box bg below 2 in y", Request(8, 8, 4, 4, 4.0, 1.0, ZM_MODE_BOX_BG), ZM_MODE_BILINEAR_BG},
       {"box bg NaN step", Request(8, 8, 4, 4, nan, 4.0, ZM_MODE_BOX_BG), ZM_MODE_BILINEAR_BG},
-      {"bilinear keeps small steps", Request(8, 8, 4, 4, 0.5, 0.5, ZM_MODE_BILINEAR), ZM_MODE_BILINEAR},
+      {"bilinear keeps small steps", Request(8, 8, 4, 4, 0.5, 0.5, ZM_MODE_BILINEAR),
+       ZM_MODE_BILINEAR},
       {"fields unchanged", Request(8, 8, 4, 4, 3, 3, ZM_MODE_FIELDS), ZM_MODE_FIELDS},
       {"1-wide destination", Request(8, 8, 1, 4, 8, 2, ZM_MODE_BOX), ZM_MODE_NEAREST},
       {"1-high source", Request(8, 1, 4, 4, 2, 2, ZM_MODE_BILINEAR_BG), ZM_MODE_NEAREST},
@@ -54,9 +55,9 @@ TEST(FindDriver, GrayPairsOnlyWithItselfAndUnknownCodesHaveNone) {
 // (that it is the only export is checked against resample/exports.txt).
 class ViruLibrary : public testing::Test {
  protected:
-  using ResizeFn = int (*)(unsigned char*, unsigned long, unsigned long, long, int,
-                           unsigned char*, unsigned long, unsigned long, unsigned long, int,
-                           double, double, double, double, int, unsigned char*);
+  using ResizeFn = int (*)(unsigned char*, unsigned long, unsigned long, long, int, unsigned char*,
+                           unsigned long, unsigned long, unsigned long, int, double, double, double,
+                           double, int, unsigned char*);
   void SetUp() override {
     handle_ = dlopen(VIRU_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();

@@ -1,5 +1,5 @@
-// The split of the destination into regions (columns) and bands (rows) of the 24-bit pair, as a table worked
-// out by hand from where each destination falls on the source: the left region and top
+// The split of the destination into regions (columns) and bands (rows) of the 24-bit pair, as a
+// table worked out by hand from where each destination falls on the source: the left region and top
 // band run up to the last destination before the source, the trailing ones start at the
 // first destination at or past its last pixel. The per-pixel models take the split as
 // given, so this is the check of how the driver derives it.
@@ -69,9 +69,8 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
     const auto frame = DriverFrame::Build(r, 3, &RightStartRaisedThenLast);
     ASSERT_NE(frame, nullptr) << c.what;
     const BoxResizeJob& job = frame->job;
-    const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,
-                       job.middleWidth, job.topHeight, job.bottomStart,
-                       frame->bottomBandStart()};
+    const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,          job.middleWidth,
+                       job.topHeight, job.bottomStart, frame->bottomBandStart()};
     EXPECT_EQ(actual, c.expected) << c.what;
   }
 }

@@ -30,8 +30,8 @@ struct Geometry {
 std::ostream& operator<<(std::ostream& os, const Geometry& g) {
   return os << "src " << g.srcWidth << "x" << g.srcHeight << " stride " << g.srcStride << " dst "
             << g.dstWidth << "x" << g.dstHeight << " stride " << g.dstStride << " x " << g.srcX
-            << "+" << g.stepX << " y " << g.srcY << "+" << g.stepY << " mode " << g.mode
-            << " bg " << g.background;
+            << "+" << g.stepX << " y " << g.srcY << "+" << g.stepY << " mode " << g.mode << " bg "
+            << g.background;
 }
 
 // Destination memory: rows |dstStride| apart, the first row at the top for a positive
@@ -53,8 +53,8 @@ struct Axis {
 Axis BuildAxis(std::uint32_t count, std::uint32_t length, std::uint64_t unit, double origin,
                double step, int mode) {
   Axis a{std::vector<std::uint32_t>(count), std::vector<SrcOffset>(count), {}};
-  BuildAxisTable(count, length, a.entries.data(), a.offsets.data(), unit, origin, step,
-                 &a.bounds, mode);
+  BuildAxisTable(count, length, a.entries.data(), a.offsets.data(), unit, origin, step, &a.bounds,
+                 mode);
   return a;
 }
 
@@ -81,9 +81,9 @@ std::vector<unsigned char> Model(const Geometry& g, const unsigned char* src,
     const int band = y < topHeight ? 0 : y < bottomBand ? 1 : 2;
     for (std::uint32_t x = 0; x < g.dstWidth; ++x) {
       const int region = x >= rightStart ? 2 : x < cols.bounds.leadCount ? 0 : 1;
-      const unsigned char* p = row + (mode == ZM_MODE_NEAREST && g.dstWidth == g.srcWidth
-                                          ? 3 * SrcOffset{x}
-                                          : cols.offsets[x]);
+      const unsigned char* p =
+          row + (mode == ZM_MODE_NEAREST && g.dstWidth == g.srcWidth ? 3 * SrcOffset{x}
+                                                                     : cols.offsets[x]);
       for (int c = 0; c < 3; ++c) {
         const int P = p[c];
         const auto R = [&] { return p[3 + c]; };
@@ -117,7 +117,9 @@ std::vector<unsigned char> Model(const Geometry& g, const unsigned char* src,
 
 Geometry RandomGeometry(std::mt19937& rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto real = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
   const double steps[] = {0.25, 0.5, 0.75, 1.0, 1.0 / 3, 1.5, 2.0, 2.5, 3.7};
   Geometry g{};
   g.srcWidth = pick(2, 24);
@@ -125,8 +127,8 @@ Geometry RandomGeometry(std::mt19937& rng) {
   g.dstWidth = pick(2, 30);
   g.dstHeight = pick(2, 30);
   g.srcStride = 3 * g.srcWidth + pick(0, 1) * pick(1, 5);
-  g.dstStride = static_cast<std::ptrdiff_t>(3 * g.dstWidth + pick(0, 1) * pick(1, 5)) *
-                (pick(0, 1) ? -1 : 1);
+  g.dstStride =
+      static_cast<std::ptrdiff_t>(3 * g.dstWidth + pick(0, 1) * pick(1, 5)) * (pick(0, 1) ? -1 : 1);
   g.stepX = pick(0, 1) ? steps[pick(0, 8)] : real(0.1, 4.0);
   g.stepY = pick(0, 1) ? steps[pick(0, 8)] : real(0.1, 4.0);
   g.srcX = pick(0, 2) ? real(-3.0, 3.0) : real(-0.5, 0.5) * g.srcWidth;
@@ -145,7 +147,8 @@ void Check(const Geometry& g, std::mt19937& rng) {
   const DstLayout layout = Layout(g);
   test::GuardedBuffer dst(layout.size);
   dst.fill(kCanary);
-  unsigned char background[4] = {static_cast<unsigned char>(rng()), static_cast<unsigned char>(rng()),
+  unsigned char background[4] = {static_cast<unsigned char>(rng()),
+                                 static_cast<unsigned char>(rng()),
                                  static_cast<unsigned char>(rng()), 0xEE};
   static const unsigned char kBlack[4] = {0, 0, 0, 0};
 
@@ -153,9 +156,9 @@ void Check(const Geometry& g, std::mt19937& rng) {
   const std::vector<unsigned char> expected =
       Model(g, src.data(), g.background ? background : kBlack, before);
 
-  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride,
-                  ZM_FMT_RGB24, src.data(), g.srcWidth, g.srcHeight, g.srcStride, ZM_FMT_RGB24,
-                  g.srcX, g.stepX, g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
+  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride, ZM_FMT_RGB24,
+                  src.data(), g.srcWidth, g.srcHeight, g.srcStride, ZM_FMT_RGB24, g.srcX, g.stepX,
+                  g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
   const std::vector<unsigned char> actual(dst.data(), dst.data() + dst.size());
   ASSERT_EQ(actual, expected) << g;
   ASSERT_TRUE(dst.CanariesIntact()) << g;
@@ -173,8 +176,7 @@ TEST(Resize24To24, NearestWithEqualWidthsCopiesWholeRowsWhateverTheOrigin) {
 }
 
 TEST(Resize24To24, BackgroundModeWithNullBackgroundFadesToBlack) {
-  const unsigned char src[2 * 2 * 3] = {200, 200, 200, 200, 200, 200,
-                                        200, 200, 200, 200, 200, 200};
+  const unsigned char src[2 * 2 * 3] = {200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200};
   unsigned char dst[8 * 8 * 3];
   std::fill(std::begin(dst), std::end(dst), kCanary);
   ResizeDispatch({dst, 8, 8, 24, ZM_FMT_RGB24, src, 2, 2, 6, ZM_FMT_RGB24, -3.0, 1.0, -3.0, 1.0,
@@ -228,8 +230,8 @@ TEST(Resize24To24, ModesWithoutTablesWriteNothing) {
   const unsigned char src[3 * 3 * 3] = {};
   for (int mode : {-1, 7, 1000}) {
     std::vector<unsigned char> dst(4 * 4 * 3, kCanary);
-    ResizeDispatch({dst.data(), 4, 4, 12, ZM_FMT_RGB24, src, 3, 3, 9, ZM_FMT_RGB24, 0, 0.7, 0,
-                    0.7, mode, nullptr});
+    ResizeDispatch({dst.data(), 4, 4, 12, ZM_FMT_RGB24, src, 3, 3, 9, ZM_FMT_RGB24, 0, 0.7, 0, 0.7,
+                    mode, nullptr});
     EXPECT_EQ(dst, std::vector<unsigned char>(4 * 4 * 3, kCanary)) << "mode " << mode;
   }
 }
@@ -257,8 +259,8 @@ TEST(Resize24To24, TablesThatCannotBeAllocatedLeaveTheDestinationUntouched) {
   const unsigned char src[2 * 2 * 3] = {};
   unsigned char dst[16];
   std::fill(std::begin(dst), std::end(dst), kCanary);
-  ResizeDispatch({dst, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, ZM_FMT_RGB24, src, 2, 2, 6, ZM_FMT_RGB24,
-                  0, 1, 0, 1, ZM_MODE_BILINEAR, nullptr});
+  ResizeDispatch({dst, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, ZM_FMT_RGB24, src, 2, 2, 6, ZM_FMT_RGB24, 0, 1,
+                  0, 1, ZM_MODE_BILINEAR, nullptr});
   EXPECT_EQ(std::count(std::begin(dst), std::end(dst), kCanary), 16);
 }
 

@@ -68,10 +68,8 @@ std::vector<unsigned char> Model(const Geometry& g, const unsigned char* src,
       } else if (verticalOnly && band == 0) {
         v = row[x];
       } else if (verticalOnly && band == 1) {
-        if (e == 0)
-          v = row[x];
-        else if (e == 0xFFFFFFFFu)
-          v = row[g.srcStride + x];
+        if (e == 0) v = row[x];
+        else if (e == 0xFFFFFFFFu) v = row[g.srcStride + x];
         else if (centre) {
           const std::uint32_t j = x - cols.leadCount;
           v = blend(row[j], row[g.srcStride + j], e & 0xFF);

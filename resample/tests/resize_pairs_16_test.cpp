@@ -52,20 +52,11 @@ PairGeometry RandomGeometry(std::mt19937& rng, int srcFormat, int dstFormat) {
   PairGeometry g =
       test::RandomPairGeometry(rng, srcFormat, dstFormat, {-1, 0, 1, 2, 3, 4, 5, 5, 6, 7});
   switch (rng() % 12) {
-    case 0:
-      g.dstWidth = 1;
-      break;
-    case 1:
-      g.dstHeight = 1;
-      break;
-    case 2:
-      g.srcWidth = 1;
-      break;
-    case 3:
-      g.srcHeight = 1;
-      break;
-    default:
-      return g;
+    case 0: g.dstWidth = 1; break;
+    case 1: g.dstHeight = 1; break;
+    case 2: g.srcWidth = 1; break;
+    case 3: g.srcHeight = 1; break;
+    default: return g;
   }
   const std::size_t pad = rng() % 3;
   g.srcStride = test::ModelPixelBytes(srcFormat) * g.srcWidth + pad;

@@ -117,10 +117,9 @@ TEST(RowKernels24, RunsTouchNothingOutsideTheirPixels) {
     }
     const std::size_t stride = 3 * (kCount + 1);
     const std::vector<unsigned char> untouched(dst.size(), kUntouched);
-    for (RowKernel24 kernel :
-         {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24, RowEdgeMiddleLeft24To24,
-          RowEdgeMiddleRight24To24, RowBilinear24To24, RowHorz24To24, RowVert24To24,
-          RowNearest24}) {
+    for (RowKernel24 kernel : {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24,
+                               RowEdgeMiddleLeft24To24, RowEdgeMiddleRight24To24, RowBilinear24To24,
+                               RowHorz24To24, RowVert24To24, RowNearest24}) {
       kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, kCount);
       EXPECT_TRUE(dst.CanariesIntact());
       dst.fill(kUntouched);

@@ -64,8 +64,8 @@ bool CFtpUploader::ResolveRemoteBase() {
     return false;
   }
   m_knownRemoteDir = start;
-  m_strRemoteDir = m_strRemoteDir.empty() ? start
-                                          : SetTrailingSeparator(start, true) + m_strRemoteDir;
+  m_strRemoteDir =
+      m_strRemoteDir.empty() ? start : SetTrailingSeparator(start, true) + m_strRemoteDir;
   return true;
 }
 
@@ -101,7 +101,7 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
   try {
     const std::string mirrored = RemoteDirFor(localDir);
     const std::string base = SetTrailingSeparator(m_strRemoteDir, false);
-    RemoteNames remoteNames;  // listed for this folder's first file
+    RemoteNames remoteNames;                      // listed for this folder's first file
     if (mirrored != base) remoteNames.emplace();  // a folder made here is known to be empty
     if (mirrored != base && !m_pConnection->CreateDirectory(mirrored)) {
       // The server's reason goes to the caller whichever way this ends.

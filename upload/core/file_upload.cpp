@@ -23,8 +23,8 @@ float Percent(std::uint64_t done, std::uint64_t total) {
   // An empty file (or tree) is complete at once; a file that grew after it was measured
   // must not report more than all of it.
   if (total == 0) return 100.0F;
-  return static_cast<float>(std::min(100.0, static_cast<double>(done) * 100.0 /
-                                                static_cast<double>(total)));
+  return static_cast<float>(
+      std::min(100.0, static_cast<double>(done) * 100.0 / static_cast<double>(total)));
 }
 
 }  // namespace
@@ -120,8 +120,9 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
     if (got < 0 || static_cast<std::size_t>(got) < wanted) {
       TakeError("The local file \"" + localFile + "\" cannot be opened or read: " +
                 (got < 0 ? net::ErrnoText(errno)
-                         : "it ended after " + std::to_string(sent + static_cast<std::uint64_t>(got)) +
-                               " of the " + std::to_string(length) + " bytes it had when the upload began"));
+                         : "it ended after " +
+                               std::to_string(sent + static_cast<std::uint64_t>(got)) + " of the " +
+                               std::to_string(length) + " bytes it had when the upload began"));
       return UL_E_OPEN_LOCAL;
     }
     // Ask the host block by block; what it lets through goes out in one piece.

@@ -105,8 +105,8 @@ void CFtpUploader::TakeError(std::string text) {
 }
 
 void CFtpUploader::TakeLocalError(const std::string& path, int error) {
-  TakeError("The local file or folder \"" + path + "\" cannot be opened or read: " +
-            net::ErrnoText(error));
+  TakeError("The local file or folder \"" + path +
+            "\" cannot be opened or read: " + net::ErrnoText(error));
 }
 
 void CFtpUploader::TakeError(const net::LastError& error) {

@@ -67,11 +67,11 @@ class CFtpUploader {
   // local and remote open, the block loop and the close. `folder` is the open local
   // folder holding `name`, or null to open `localFile` by its path.
   using RemoteNames = std::optional<std::unordered_set<std::string>>;
-  int SendFile(const local::Folder* folder, const std::string& name,
-               const std::string& localFile, Progress progress, RemoteNames& remoteNames);
+  int SendFile(const local::Folder* folder, const std::string& name, const std::string& localFile,
+               Progress progress, RemoteNames& remoteNames);
   // Copies the file's measured length in chunks, asking the host after every block.
-  int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target,
-                 const std::string& localFile, Progress progress);
+  int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target, const std::string& localFile,
+                 Progress progress);
   // Whether the current remote folder already holds `name`: one listing per folder,
   // kept in `names` for the folder's later files.
   bool RemoteNameExists(const std::string& name, RemoteNames& names);

@@ -57,8 +57,10 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
   }
   // A final separator is the same place ("/site/" and "/site").
   if (SetTrailingSeparator(here, false) == SetTrailingSeparator(expected, false)) return true;
-  TakeError("The FTP server did not put the client where it asked to go, so nothing more "
-            "was deleted: \"" + here + "\" instead of \"" + expected + "\"");
+  TakeError(
+      "The FTP server did not put the client where it asked to go, so nothing more "
+      "was deleted: \"" +
+      here + "\" instead of \"" + expected + "\"");
   return false;
 }
 
@@ -87,8 +89,7 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   std::string parent = start;
   if (slash != std::string::npos) {
     const std::string parentPath = slash == 0 ? "/" : trimmed.substr(0, slash);
-    if (!connection.SetCurrentDirectory(parentPath) ||
-        !connection.GetCurrentDirectory(parent)) {
+    if (!connection.SetCurrentDirectory(parentPath) || !connection.GetCurrentDirectory(parent)) {
       TakeError(connection.GetLastError());
       return 0;
     }
@@ -113,8 +114,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
     return 0;
   }
   if (budget.entriesLeft == 0) {
-    TakeError("The remote tree holds more entries than a removal may handle: \"" + folder +
-              "\"");
+    TakeError("The remote tree holds more entries than a removal may handle: \"" + folder + "\"");
     return 0;
   }
   --budget.entriesLeft;
@@ -137,8 +137,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         if (entry.empty() || find.IsDots()) continue;
         if (budget.entriesLeft == 0) {
           release();
-          TakeError("The remote tree holds more entries than a removal may handle: \"" +
-                    folder + "\"");
+          TakeError("The remote tree holds more entries than a removal may handle: \"" + folder +
+                    "\"");
           return 0;
         }
         --budget.entriesLeft;

@@ -61,10 +61,8 @@ void ActiveListener::Close() { CloseSocket(fd_); }
 bool ActiveListener::Open(const sockaddr_storage& local, LastError& error) {
   const SystemCalls& sys = ActiveSystemCalls();
   address_ = local;
-  if (address_.ss_family == AF_INET)
-    reinterpret_cast<sockaddr_in&>(address_).sin_port = 0;
-  else
-    reinterpret_cast<sockaddr_in6&>(address_).sin6_port = 0;
+  if (address_.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(address_).sin_port = 0;
+  else reinterpret_cast<sockaddr_in6&>(address_).sin6_port = 0;
   socklen_t length = LengthOf(address_);
   fd_ = sys.socket(address_.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   const bool ok = fd_ >= 0 &&
@@ -79,9 +77,7 @@ bool ActiveListener::Open(const sockaddr_storage& local, LastError& error) {
   return ok;
 }
 
-std::string ActiveListener::Verb() const {
-  return address_.ss_family == AF_INET ? "PORT" : "EPRT";
-}
+std::string ActiveListener::Verb() const { return address_.ss_family == AF_INET ? "PORT" : "EPRT"; }
 
 std::string ActiveListener::Argument() const {
   const std::uint16_t port = PortOf(address_);

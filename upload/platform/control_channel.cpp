@@ -52,8 +52,7 @@ bool ControlChannel::Connect(const std::string& host, std::uint16_t port, LastEr
   for (addrinfo* entry = list.get(); entry != nullptr; entry = entry->ai_next) {
     if (ConnectTo(entry->ai_addr, entry->ai_addrlen, error)) return true;
   }
-  error.text = "Cannot connect to the FTP server " + host + " port " + service + ": " +
-               error.text;
+  error.text = "Cannot connect to the FTP server " + host + " port " + service + ": " + error.text;
   return false;
 }
 

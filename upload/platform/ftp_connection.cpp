@@ -26,8 +26,8 @@ const char* FtpStateName(FtpState state) {
   return index < kStateNames.size() ? kStateNames[index] : "?";
 }
 
-FtpConnection::FtpConnection(const std::string& host, std::uint16_t port,
-                             const std::string& user, const std::string& password) {
+FtpConnection::FtpConnection(const std::string& host, std::uint16_t port, const std::string& user,
+                             const std::string& password) {
   Login(host, port, user, password);
 }
 
@@ -156,8 +156,7 @@ void FtpConnection::Login(const std::string& host, std::uint16_t port, const std
   if (!channel_.Send("TYPE", "I", error)) fail(error.code, error.text);
   if (!ReadReply(reply)) fail(lastError_.code, lastError_.text);
   if (!reply.IsPositive())
-    fail(ErrorCode::kExtendedError,
-         "The FTP server refused binary transfers: " + reply.Text());
+    fail(ErrorCode::kExtendedError, "The FTP server refused binary transfers: " + reply.Text());
   SetState(FtpState::kReady);
 }
 
@@ -180,9 +179,9 @@ bool FtpConnection::GetCurrentDirectory(std::string& directory) {
   if (!Command("PWD", {}, reply)) return false;
   if (!reply.IsPositive()) return FailWithReply(reply);
   if (!ParseCurrentDirectoryReply(reply, directory) || !IsSafeArgument(directory)) {
-    Fail({ErrorCode::kProtocolError,
-          "The FTP server did not name its current directory as an absolute path: " +
-              reply.Text()});
+    Fail(
+        {ErrorCode::kProtocolError,
+         "The FTP server did not name its current directory as an absolute path: " + reply.Text()});
     return false;
   }
   return true;
@@ -192,8 +191,7 @@ int FtpConnection::TransferRefused(const Reply& reply) {
   if (channel_.IsOpen()) SetState(FtpState::kReady);
   if (reply.IsPositive())
     Fail({ErrorCode::kProtocolError, "The FTP server ended the transfer before it began"});
-  else
-    FailWithReply(reply);
+  else FailWithReply(reply);
   return -1;
 }
 
@@ -234,8 +232,7 @@ int FtpConnection::StartTransfer(std::string_view verb, std::string_view argumen
     return true;
   };
   if (channel_.HasPendingInput() && !takeEarlyReply()) return -1;
-  int data = listener.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(),
-                             error);
+  int data = listener.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(), error);
   if (data < 0 && error.code == ErrorCode::kNone) {
     if (!takeEarlyReply()) return -1;
     data = listener.Accept(channel_.PeerAddress(), -1, error);
@@ -333,8 +330,7 @@ bool FtpConnection::GetLastResponseInfo(std::string& text) const {
 }
 
 RemoteFile::RemoteFile(FtpConnection& connection, int dataSocket)
-    : connection_(connection),
-      data_(dataSocket),
+    : connection_(connection), data_(dataSocket),
       pace_(ActiveFtpTimeouts().dataTransfer, ActiveFtpTimeouts().minimumTransferRate,
             ActiveFtpTimeouts().dataTransfer) {}
 

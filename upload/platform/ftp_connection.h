@@ -127,8 +127,7 @@ class InternetSession {
   explicit InternetSession(std::string_view /*agent*/) {}
   std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& server,
                                                   const std::string& user,
-                                                  const std::string& password,
-                                                  std::uint16_t port);
+                                                  const std::string& password, std::uint16_t port);
   void Close() {}
 };
 

@@ -40,8 +40,7 @@ bool IsMonth(std::string_view token) {
   if (token.size() != 3) return false;
   for (std::string_view month : kMonths) {
     bool same = true;
-    for (std::size_t i = 0; i < 3; ++i)
-      same = same && (token[i] | 0x20) == month[i];
+    for (std::size_t i = 0; i < 3; ++i) same = same && (token[i] | 0x20) == month[i];
     if (same) return true;
   }
   return false;

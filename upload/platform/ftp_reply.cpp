@@ -9,8 +9,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The code of a line that starts with three digits and then a space, a dash or nothing;
 // -1 otherwise. `*separator` receives the fourth character or '\0'.
 int LineCode(std::string_view line, char* separator) {
-  if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]))
-    return -1;
+  if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return -1;
   const char next = line.size() > 3 ? line[3] : '\0';
   if (next != ' ' && next != '-' && next != '\0') return -1;
   *separator = next;

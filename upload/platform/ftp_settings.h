@@ -12,10 +12,10 @@
 namespace ul::net {
 
 struct FtpTimeouts {
-  std::chrono::milliseconds connect{20000};      // TCP connect to the server
-  std::chrono::milliseconds reply{60000};        // each reply on the control connection
-  std::chrono::milliseconds dataAccept{20000};   // the server connecting back (active mode)
-  std::chrono::milliseconds dataTransfer{60000}; // each wait for a data send or receive
+  std::chrono::milliseconds connect{20000};       // TCP connect to the server
+  std::chrono::milliseconds reply{60000};         // each reply on the control connection
+  std::chrono::milliseconds dataAccept{20000};    // the server connecting back (active mode)
+  std::chrono::milliseconds dataTransfer{60000};  // each wait for a data send or receive
   // Once dataTransfer has passed since a transfer began, it must have moved at least
   // this many bytes per second on average (a trickling peer must not hold it for ever;
   // any real link is far faster).

@@ -33,8 +33,7 @@ bool ValidHost(std::string_view host) {
 
 bool ParseUrl(std::string_view text, ParsedUrl& url) {
   const std::size_t schemeEnd = text.find("://");
-  if (schemeEnd == std::string_view::npos || !ValidScheme(text.substr(0, schemeEnd)))
-    return false;
+  if (schemeEnd == std::string_view::npos || !ValidScheme(text.substr(0, schemeEnd))) return false;
   const std::string scheme = Lowercase(text.substr(0, schemeEnd));
   ParsedUrl parsed;
   if (scheme == "ftp") {
@@ -66,8 +65,7 @@ bool ParseUrl(std::string_view text, ParsedUrl& url) {
       if (after[0] != ':') return false;
       port = after.substr(1);
     }
-    if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
-      return false;
+    if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos) return false;
   } else {
     const std::size_t colon = authority.find(':');
     if (colon != std::string_view::npos) {

@@ -13,7 +13,7 @@ enum class UrlService { kFtp, kHttp, kHttps, kOther };
 
 struct ParsedUrl {
   UrlService service = UrlService::kOther;
-  std::string host;    // without brackets for an IPv6 literal; may be empty
+  std::string host;        // without brackets for an IPv6 literal; may be empty
   std::uint16_t port = 0;  // the scheme's port when the URL names none
   std::string path;
 };

@@ -29,16 +29,13 @@ int PollUntil(pollfd* entries, nfds_t count, Deadline deadline) {
 
 TransferPace::TransferPace(std::chrono::milliseconds grace, std::uint64_t bytesPerSecond,
                            std::chrono::milliseconds perWait)
-    : start_(Clock::now()),
-      grace_(grace),
-      bytesPerSecond_(std::max<std::uint64_t>(bytesPerSecond, 1)),
-      perWait_(perWait) {}
+    : start_(Clock::now()), grace_(grace),
+      bytesPerSecond_(std::max<std::uint64_t>(bytesPerSecond, 1)), perWait_(perWait) {}
 
 Deadline TransferPace::Next(std::uint64_t done) const {
   // In milliseconds, capped far beyond any real transfer so that the sum cannot overflow.
-  const double earnedMs = std::min(static_cast<double>(done) * 1000.0 /
-                                       static_cast<double>(bytesPerSecond_),
-                                   1e12);
+  const double earnedMs =
+      std::min(static_cast<double>(done) * 1000.0 / static_cast<double>(bytesPerSecond_), 1e12);
   const Deadline paced =
       start_ + grace_ + std::chrono::milliseconds(static_cast<long long>(earnedMs));
   return std::min(paced, DeadlineAfter(perWait_));
@@ -69,9 +66,8 @@ bool SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64
   constexpr std::size_t kSlice = 1 << 20;
   while (!data.empty()) {
     const std::string_view slice = data.substr(0, kSlice);
-    const ssize_t sent = RetryOnInterrupt([&] {
-      return ActiveSystemCalls().send(fd, slice.data(), slice.size(), MSG_NOSIGNAL);
-    });
+    const ssize_t sent = RetryOnInterrupt(
+        [&] { return ActiveSystemCalls().send(fd, slice.data(), slice.size(), MSG_NOSIGNAL); });
     if (sent >= 0) {
       data.remove_prefix(static_cast<std::size_t>(sent));
       done += static_cast<std::uint64_t>(sent);
@@ -100,12 +96,14 @@ bool SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64
 
 bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error) {
   std::uint64_t done = 0;
-  return SendUntil(fd, data, [deadline] { return deadline; }, done, error);
+  return SendUntil(
+      fd, data, [deadline] { return deadline; }, done, error);
 }
 
 bool SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
                LastError& error) {
-  return SendUntil(fd, data, [&] { return pace.Next(done); }, done, error);
+  return SendUntil(
+      fd, data, [&] { return pace.Next(done); }, done, error);
 }
 
 void CloseSocket(int& fd) {
@@ -122,8 +120,7 @@ std::string ErrnoText(int error) {
 std::string AddressText(const sockaddr_storage& address) {
   char text[INET6_ADDRSTRLEN] = "";
   if (address.ss_family == AF_INET)
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text,
-              sizeof text);
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
   else if (address.ss_family == AF_INET6)
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text,
               sizeof text);
@@ -137,8 +134,7 @@ bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
            reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
   if (a.ss_family == AF_INET6)
     return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
-                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr,
-                       sizeof(in6_addr)) == 0;
+                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
   return false;
 }
 

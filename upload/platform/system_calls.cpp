@@ -8,7 +8,7 @@ namespace {
 
 int CloseDescriptor(int fd) { return ::close(fd); }
 
-constexpr SystemCalls kReal{&::socket, &::connect, &::bind, &::listen, &::accept4,
+constexpr SystemCalls kReal{&::socket, &::connect, &::bind, &::listen,       &::accept4,
                             &::send,   &::recv,    &::poll, &CloseDescriptor};
 
 SystemCalls g_active = kReal;

@@ -20,10 +20,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   if (!fs::exists(root)) return files;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     const std::string relative = fs::relative(item.path(), root).string();
-    if (item.is_directory())
-      files[relative + "/"] = "";
-    else
-      files[relative] = ReadFile(item.path().string()).value_or("?");
+    if (item.is_directory()) files[relative + "/"] = "";
+    else files[relative] = ReadFile(item.path().string()).value_or("?");
   }
   return files;
 }
@@ -108,8 +106,7 @@ TEST_F(DirectoryUpload, FinalSeparatorsMirrorTheSame) {
       const std::string target = "t" + std::to_string(round++);
       server_.MakeDirectory(target);
       SCOPED_TRACE(target);
-      ASSERT_EQ(Upload(local_ + "/pics" + localEnd, "/" + target + remoteEnd), UL_OK)
-          << errorText_;
+      ASSERT_EQ(Upload(local_ + "/pics" + localEnd, "/" + target + remoteEnd), UL_OK) << errorText_;
       EXPECT_EQ(Snapshot(server_.Root() + "/" + target), expected);
     }
   }
@@ -190,7 +187,9 @@ TEST_F(DirectoryUpload, RefusalsWhileReplacing) {
   const RefusalCase cases[] = {
       {"DELE", {"--refuse", "MKD", "--refuse", "DELE"}, 0, ""},
       {"RMD", {"--refuse", "MKD", "--refuse", "RMD"}, 1, "550 Refused by the test server."},
-      {"RMD reply of 259", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "255"}, 1,
+      {"RMD reply of 259",
+       {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "255"},
+       1,
        "550 " + std::string(255, 'x')},
       {"RMD reply of 260", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "256"}, 0, ""},
       {"long RMD reply", {"--refuse", "MKD", "--refuse", "RMD", "--long-reply", "300"}, 0, ""},

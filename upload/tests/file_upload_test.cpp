@@ -241,9 +241,9 @@ TEST_F(FileUpload, ClosedPortGivesConnectText) {
   url_ = "ftp://127.0.0.1:" + std::to_string(port);
   WriteFile(local_ + "/a.txt", "a");
   EXPECT_EQ(Upload(local_ + "/a.txt", "/"), UL_E_CONNECT);
-  EXPECT_NE(errorText_.find("Cannot connect to the FTP server 127.0.0.1 port " +
-                            std::to_string(port)),
-            std::string::npos)
+  EXPECT_NE(
+      errorText_.find("Cannot connect to the FTP server 127.0.0.1 port " + std::to_string(port)),
+      std::string::npos)
       << errorText_;
   EXPECT_NE(errorText_.find("refused"), std::string::npos) << errorText_;
 }
@@ -252,9 +252,9 @@ TEST_F(FileUpload, UrlForms) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   const std::string port = std::to_string(server_.Port());
   WriteFile(local_ + "/u.txt", "u");
-  for (const std::string& url : {"127.0.0.1:" + port, "ftp://127.0.0.1:" + port,
-                                 "FTP://someone:pw@127.0.0.1:" + port + "/ignored/path",
-                                 "localhost:" + port}) {
+  for (const std::string& url :
+       {"127.0.0.1:" + port, "ftp://127.0.0.1:" + port,
+        "FTP://someone:pw@127.0.0.1:" + port + "/ignored/path", "localhost:" + port}) {
     SCOPED_TRACE(url);
     url_ = url;
     EXPECT_EQ(Upload(local_ + "/u.txt", "/", false), UL_OK) << errorText_;
@@ -288,11 +288,11 @@ TEST_F(FileUpload, NonFtpUrlsFailWithoutTraffic) {
 
 TEST_F(FileUpload, NullErrorBufferAndNullTexts) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
-  EXPECT_EQ(UL_UploadFiles(nullptr, "http://x", nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr),
-            UL_E_CONNECT);
-  EXPECT_EQ(UL_UploadFiles((local_ + "/missing.txt").c_str(), url_.c_str(), "nobody", "wrong",
-                           "/", nullptr, nullptr, nullptr),
+  EXPECT_EQ(
+      UL_UploadFiles(nullptr, "http://x", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+      UL_E_CONNECT);
+  EXPECT_EQ(UL_UploadFiles((local_ + "/missing.txt").c_str(), url_.c_str(), "nobody", "wrong", "/",
+                           nullptr, nullptr, nullptr),
             UL_E_CONNECT);
 }
 
@@ -315,8 +315,8 @@ TEST_F(FileUpload, LineBreaksInArgumentsAreRefusedBeforeSending) {
   for (const std::string& line : trace_) EXPECT_EQ(line.find("DELE"), std::string::npos) << line;
   char buffer[1024];
   EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(),
-                           (server_.User() + "\r\nNOOP").c_str(), server_.Password().c_str(),
-                           "/", buffer, nullptr, nullptr),
+                           (server_.User() + "\r\nNOOP").c_str(), server_.Password().c_str(), "/",
+                           buffer, nullptr, nullptr),
             UL_E_CONNECT);
   for (const std::string& line : trace_) EXPECT_EQ(line.find("NOOP"), std::string::npos) << line;
 }

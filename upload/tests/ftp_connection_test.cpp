@@ -152,8 +152,8 @@ TEST_F(ControlProtocol, ServiceClosingReplyEndsTheConnection) {
 }
 
 TEST_F(ControlProtocol, LoginWithoutPasswordStep) {
-  ScriptedPeer peer({{"", "220 Ready\r\n"}, {"USER", "230 No password needed\r\n"},
-                     {"TYPE", "200 Binary\r\n"}});
+  ScriptedPeer peer(
+      {{"", "220 Ready\r\n"}, {"USER", "230 No password needed\r\n"}, {"TYPE", "200 Binary\r\n"}});
   FtpConnection connection("127.0.0.1", peer.Port(), "me", "unused");
   const std::vector<std::string> expected = {"USER me", "TYPE I"};
   EXPECT_EQ(peer.Received(), expected);
@@ -169,22 +169,31 @@ struct LoginFailure {
 TEST_F(ControlProtocol, LoginFailures) {
   const LoginFailure cases[] = {
       {"silent server", {}, ErrorCode::kTimeout, "did not answer"},
-      {"closing greeting", {{"", "421 Too many users\r\n"}}, ErrorCode::kCannotConnect,
+      {"closing greeting",
+       {{"", "421 Too many users\r\n"}},
+       ErrorCode::kCannotConnect,
        "refused the connection: 421 Too many users"},
-      {"oversized greeting", {{"", "220 " + std::string(5000, 'x') + "\r\n"}},
-       ErrorCode::kProtocolError, "malformed or oversized"},
+      {"oversized greeting",
+       {{"", "220 " + std::string(5000, 'x') + "\r\n"}},
+       ErrorCode::kProtocolError,
+       "malformed or oversized"},
       {"not ftp", {{"", "SSH-2.0-something\r\n"}}, ErrorCode::kProtocolError, "malformed"},
       {"refused password",
        {{"", "220 Ready\r\n"}, {"USER", "331 Password\r\n"}, {"PASS", "530 Login incorrect.\r\n"}},
-       ErrorCode::kLoginFailure, "refused the login: 530 Login incorrect."},
+       ErrorCode::kLoginFailure,
+       "refused the login: 530 Login incorrect."},
       {"account needed",
        {{"", "220 Ready\r\n"}, {"USER", "331 Password\r\n"}, {"PASS", "332 Account?\r\n"}},
-       ErrorCode::kLoginFailure, "refused the login: 332 Account?"},
+       ErrorCode::kLoginFailure,
+       "refused the login: 332 Account?"},
       {"no binary type",
        {{"", "220 Ready\r\n"}, {"USER", "230 In\r\n"}, {"TYPE", "504 No\r\n"}},
-       ErrorCode::kExtendedError, "refused binary transfers: 504 No"},
-      {"dropped after greeting", {{"", "220 Ready\r\n"}, {"USER", ""}},
-       ErrorCode::kTimeout, "did not answer"},
+       ErrorCode::kExtendedError,
+       "refused binary transfers: 504 No"},
+      {"dropped after greeting",
+       {{"", "220 Ready\r\n"}, {"USER", ""}},
+       ErrorCode::kTimeout,
+       "did not answer"},
   };
   for (const LoginFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,8 +243,8 @@ TEST_F(ControlProtocol, ServerThatNeverConnectsBackTimesOut) {
 }
 
 TEST_F(ControlProtocol, ErrorReplyInsteadOfTheDataConnection) {
-  ScriptedPeer peer(LoginThen({{"PORT", "200 OK\r\n"},
-                               {"STOR", "150 Go ahead\r\n425 Cannot open data connection\r\n"}}));
+  ScriptedPeer peer(LoginThen(
+      {{"PORT", "200 OK\r\n"}, {"STOR", "150 Go ahead\r\n425 Cannot open data connection\r\n"}}));
   FtpConnection connection("127.0.0.1", peer.Port(), "me", "pw");
   const auto started = std::chrono::steady_clock::now();
   try {

@@ -81,7 +81,7 @@ TEST(ReplyParser, CurrentDirectoryIsReadStrictly) {
   const Case cases[] = {
       {{"257 \"/site\" is the current directory"}, 257, "/site"},
       {{"257 \"/\""}, 257, "/"},
-      {{"257 \"/a\"\"b\" here"}, 257, "/a\"b"},     // a doubled quote is one quote
+      {{"257 \"/a\"\"b\" here"}, 257, "/a\"b"},  // a doubled quote is one quote
       {{"257 \"/a\"\"\"\"\" x"}, 257, "/a\"\""},
       {{"257 \"/x\"y\" is current"}, 257, nullptr},  // an undoubled quote inside
       {{"257 /site is the current directory"}, 257, nullptr},
@@ -124,7 +124,8 @@ TEST(ListingParser, Table) {
   const ListingCase cases[] = {
       {"-rw-r--r--   1 owner    group        1500 Jan 05 12:00 a.bin", true, "a.bin", false, 1500},
       {"drwxr-xr-x   2 owner    group        4096 Dec 31  2023 sub", true, "sub", true, 4096},
-      {"-rw-r--r-- 1 owner group 7 Jan 05 12:00 name with  spaces", true, "name with  spaces", false, 7},
+      {"-rw-r--r-- 1 owner group 7 Jan 05 12:00 name with  spaces", true, "name with  spaces",
+       false, 7},
       {"-rw-r--r-- 1 owner group 7 Jan 05 12:00  leading", true, " leading", false, 7},
       {"-rw-r--r-- 1 owner 7 Feb 29 2024 nogroup", true, "nogroup", false, 7},
       {"lrwxrwxrwx 1 owner group 3 Jan 05 12:00 link -> target", true, "link", false, 3},

@@ -91,10 +91,10 @@ TEST_P(HostileOnServer, FileChangingWhileSent) {
     return 0;
   };
   char buffer[1024] = "";
-  EXPECT_EQ(UL_UploadFiles(path.c_str(), url_.c_str(), server_.User().c_str(),
-                           server_.Password().c_str(), server_.RemotePath("in").c_str(), buffer,
-                           nullptr, grow),
-            UL_OK)
+  EXPECT_EQ(
+      UL_UploadFiles(path.c_str(), url_.c_str(), server_.User().c_str(), server_.Password().c_str(),
+                     server_.RemotePath("in").c_str(), buffer, nullptr, grow),
+      UL_OK)
       << buffer;
   EXPECT_EQ(ReadFile(RemoteFile("in/moving.bin")), bytes);
 
@@ -105,10 +105,10 @@ TEST_P(HostileOnServer, FileChangingWhileSent) {
     Record().progress.push_back({0.0F, std::nullopt});
     return 0;
   };
-  EXPECT_EQ(UL_UploadFiles(path.c_str(), url_.c_str(), server_.User().c_str(),
-                           server_.Password().c_str(), server_.RemotePath("in").c_str(), buffer,
-                           nullptr, shrink),
-            UL_E_OPEN_LOCAL);
+  EXPECT_EQ(
+      UL_UploadFiles(path.c_str(), url_.c_str(), server_.User().c_str(), server_.Password().c_str(),
+                     server_.RemotePath("in").c_str(), buffer, nullptr, shrink),
+      UL_E_OPEN_LOCAL);
   errorText_ = buffer;
   EXPECT_NE(errorText_.find("cannot be opened or read"), std::string::npos) << errorText_;
   EXPECT_NE(errorText_.find(path), std::string::npos) << errorText_;

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   // that lets a forged header allocate gigabytes again.
   for (const auto& seeds : {fixtures::AllSeeds(), fixtures::HostileSeeds()})
     for (const fixtures::Bytes& seed : seeds)
-      if (!fixtures::WriteFile(std::string(argv[1]) + "/seed" + std::to_string(index++), seed)) return 1;
+      if (!fixtures::WriteFile(std::string(argv[1]) + "/seed" + std::to_string(index++), seed))
+        return 1;
   return 0;
 }

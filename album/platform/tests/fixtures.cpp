@@ -135,7 +135,8 @@ Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < picture.height; ++y) {
       // Samples packed most significant bit first, 16-bit ones big-endian.
-      std::vector<uint8_t> row((static_cast<size_t>(picture.width) * channels * bitDepth + 7) / 8 + 1);
+      std::vector<uint8_t> row((static_cast<size_t>(picture.width) * channels * bitDepth + 7) / 8 +
+                               1);
       size_t bit = 0;
       auto put = [&](unsigned value8) {
         unsigned value = bitDepth == 16 ? value8 * 257 : value8 >> (8 - bitDepth);
@@ -145,7 +146,8 @@ Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
       for (int x = 0; x < picture.width; ++x) {
         const uint8_t* p = picture.At(x, y);
         if (colorType == PNG_COLOR_TYPE_PALETTE) {
-          put(static_cast<unsigned>(indexes[static_cast<size_t>(y) * picture.width + x]) << (8 - bitDepth));
+          put(static_cast<unsigned>(indexes[static_cast<size_t>(y) * picture.width + x])
+              << (8 - bitDepth));
           continue;
         }
         if (grey) put(p[0]);
@@ -241,7 +243,8 @@ Bytes Gif(const Rgba& picture) {
   out.push_back(0), out.push_back(0);
   for (int i = 0; i < 4; ++i) {
     const uint32_t c = i < static_cast<int>(colours.size()) ? colours[i] : 0;
-    out.push_back(static_cast<uint8_t>(c)), out.push_back(static_cast<uint8_t>(c >> 8)), out.push_back(static_cast<uint8_t>(c >> 16));
+    out.push_back(static_cast<uint8_t>(c)), out.push_back(static_cast<uint8_t>(c >> 8)),
+        out.push_back(static_cast<uint8_t>(c >> 16));
   }
   if (transparent >= 0) {
     const uint8_t control[] = {0x21, 0xF9, 4, 1, 0, 0, static_cast<uint8_t>(transparent), 0};
@@ -282,7 +285,8 @@ Rgba TwoColours(int side) {
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
       const bool red = (x + y) % 2 == 0;
-      const uint8_t c[4] = {static_cast<uint8_t>(red ? 255 : 0), 0, static_cast<uint8_t>(red ? 0 : 255), 255};
+      const uint8_t c[4] = {static_cast<uint8_t>(red ? 255 : 0), 0,
+                            static_cast<uint8_t>(red ? 0 : 255), 255};
       picture.pixels.insert(picture.pixels.end(), c, c + 4);
     }
   return picture;
@@ -291,7 +295,8 @@ Rgba TwoColours(int side) {
 std::vector<Bytes> AllSeeds() {
   const Rgba q = Quadrants();
   std::vector<Bytes> seeds;
-  for (JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Greyscale, JpegKind::Cmyk})
+  for (JpegKind kind :
+       {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Greyscale, JpegKind::Cmyk})
     seeds.push_back(Jpeg(q, kind));
   seeds.push_back(Png(q, PNG_COLOR_TYPE_RGB, 8));
   seeds.push_back(Png(q, PNG_COLOR_TYPE_RGBA, 16, true));
@@ -336,7 +341,8 @@ Bytes JpegWithRepeatedLastScan(int copies) {
   Bytes jpeg = Jpeg(Quadrants(16), JpegKind::Progressive);
   const size_t scan = LastMarker(jpeg, 0xDA);
   const size_t end = jpeg.size() - 2;  // the closing marker
-  const Bytes segment(jpeg.begin() + static_cast<long>(scan), jpeg.begin() + static_cast<long>(end));
+  const Bytes segment(jpeg.begin() + static_cast<long>(scan),
+                      jpeg.begin() + static_cast<long>(end));
   Bytes out(jpeg.begin(), jpeg.begin() + static_cast<long>(end));
   for (int i = 0; i < copies; ++i) out.insert(out.end(), segment.begin(), segment.end());
   out.insert(out.end(), jpeg.end() - 2, jpeg.end());
@@ -363,8 +369,10 @@ Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height) {
   } else if (file.size() > 4 && file[0] == 0xFF) {  // JPEG: the frame header
     size_t frame = LastMarker(file, 0xC0);
     if (frame == 0) frame = LastMarker(file, 0xC2);
-    file[frame + 5] = static_cast<uint8_t>(height >> 8), file[frame + 6] = static_cast<uint8_t>(height);
-    file[frame + 7] = static_cast<uint8_t>(width >> 8), file[frame + 8] = static_cast<uint8_t>(width);
+    file[frame + 5] = static_cast<uint8_t>(height >> 8),
+                 file[frame + 6] = static_cast<uint8_t>(height);
+    file[frame + 7] = static_cast<uint8_t>(width >> 8),
+                 file[frame + 8] = static_cast<uint8_t>(width);
   }
   return file;
 }

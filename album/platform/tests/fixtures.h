@@ -17,7 +17,9 @@ struct Rgba {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;
-  const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+  const uint8_t* At(int x, int y) const {
+    return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+  }
 };
 
 // A 4 x 4 picture of four coloured quadrants, 2 x 2 each: red, green at the top,
@@ -36,7 +38,8 @@ Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = fa
 
 // BMP: bits 1, 4, 8 (palette of the picture's colours), 16 (5-5-5), 24, 32; with
 // bitfields 16 means 5-6-5 and 32 means A8R8G8B8. Rows bottom-up unless topDown.
-Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields = false, bool coreHeader = false);
+Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields = false,
+          bool coreHeader = false);
 
 // GIF87a/89a with a palette of the picture's colours; alpha 0 pixels become the
 // transparent index (89a).

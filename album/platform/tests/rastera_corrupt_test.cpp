@@ -26,7 +26,8 @@ TEST(Corrupt, EveryTruncationGivesNull) {
     const size_t whole = seed[0] == 'G' ? seed.size() - 1 : seed.size();
     for (size_t length = 0; length < whole; ++length) {
       RaImagePtr image(RA_DecodeImage(seed.data(), length, true));
-      EXPECT_FALSE(image) << "format " << seed[0] << seed[1] << " cut to " << length << " of " << seed.size();
+      EXPECT_FALSE(image) << "format " << seed[0] << seed[1] << " cut to " << length << " of "
+                          << seed.size();
     }
     RaImagePtr image(RA_DecodeImage(seed.data(), seed.size(), true));
     EXPECT_TRUE(image);

@@ -32,7 +32,8 @@ RaColor ColourOf(const Rgba& picture, int x, int y) {
 void ExpectClose(RaColor want, RaColor got, int tolerance, const std::string& where) {
   for (int shift = 0; shift < 24; shift += 8) {
     const int a = (want >> shift) & 0xFF, b = (got >> shift) & 0xFF;
-    EXPECT_LE(std::abs(a - b), tolerance) << where << std::hex << " want 0x" << want << " got 0x" << got;
+    EXPECT_LE(std::abs(a - b), tolerance)
+        << where << std::hex << " want 0x" << want << " got 0x" << got;
   }
 }
 
@@ -83,7 +84,8 @@ std::vector<Case> Cases() {
       {"gif odd size", fixtures::Quadrants(5), fixtures::Gif(fixtures::Quadrants(5)), 0},
   };
   Rgba grey = big;
-  for (size_t i = 0; i < grey.pixels.size(); i += 4) grey.pixels[i + 1] = grey.pixels[i + 2] = grey.pixels[i];
+  for (size_t i = 0; i < grey.pixels.size(); i += 4)
+    grey.pixels[i + 1] = grey.pixels[i + 2] = grey.pixels[i];
   // The fixture writer turns the quadrants into their grey levels.
   for (size_t i = 0; i < grey.pixels.size(); i += 4) {
     const uint8_t* p = &big.pixels[i];
@@ -100,7 +102,8 @@ TEST_P(DecodeTest, LoadsThePixelsOfTheFile) {
   const Case c = Cases()[GetParam()];
   SCOPED_TRACE(c.name);
   // Named ".dat" so that only the bytes can tell the format.
-  const std::string path = ::testing::TempDir() + "rastera_decode_" + std::to_string(GetParam()) + ".dat";
+  const std::string path =
+      ::testing::TempDir() + "rastera_decode_" + std::to_string(GetParam()) + ".dat";
   ASSERT_TRUE(fixtures::WriteFile(path, c.file));
   RaImagePtr image(RA_GetFileDib(path.c_str(), true));
   std::filesystem::remove(path);

@@ -25,7 +25,9 @@ class OperationsTest : public ::testing::Test {
     const fixtures::Bytes png = fixtures::Png(fixtures::Quadrants(side), 2 /* RGB */, 8);
     return RaImagePtr(RA_DecodeImage(png.data(), png.size(), true));
   }
-  static RaColor At(const RaImagePtr& image, int x, int y) { return fixtures::PixelOf(image.get(), x, y); }
+  static RaColor At(const RaImagePtr& image, int x, int y) {
+    return fixtures::PixelOf(image.get(), x, y);
+  }
   static std::pair<int, int> SizeOf(const RaImagePtr& image) {
     int w = -1, h = -1;
     RA_DibGetSize(image.get(), &w, &h);
@@ -51,7 +53,8 @@ TEST_F(OperationsTest, ColourIsRedInTheLowByteAndPixelsAreStoredBlueGreenRed) {
 
 TEST_F(OperationsTest, SavedJpegShowsRedAsRedToAnotherDecoder) {
   RaImagePtr red(RA_DibNew(16, 16, kRed, 0, 24));
-  const std::string path = ::testing::TempDir() + "rastera_red_" + std::to_string(::getpid()) + ".jpg";
+  const std::string path =
+      ::testing::TempDir() + "rastera_red_" + std::to_string(::getpid()) + ".jpg";
   ASSERT_EQ(RA_DibToJpeg(red.get(), path.c_str(), 100), 1);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_TRUE(file);
@@ -78,15 +81,18 @@ TEST_F(OperationsTest, SavedJpegShowsRedAsRedToAnotherDecoder) {
 
 TEST_F(OperationsTest, JpegRoundTripKeepsSizeAndColoursAndReportsFailures) {
   RaImagePtr picture = Quadrants(32);
-  const std::string path = ::testing::TempDir() + "rastera_quadrants_" + std::to_string(::getpid()) + ".jpg";
+  const std::string path =
+      ::testing::TempDir() + "rastera_quadrants_" + std::to_string(::getpid()) + ".jpg";
   ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 100), 1);
   RaImagePtr back(RA_GetFileDib(path.c_str(), true));
   std::filesystem::remove(path);
   ASSERT_TRUE(back);
   EXPECT_EQ(SizeOf(back), std::pair(32, 32));
-  for (auto [x, y, colour] : {std::tuple{4, 4, kRed}, {27, 4, kGreen}, {4, 27, kBlue}, {27, 27, kWhite}})
+  for (auto [x, y, colour] :
+       {std::tuple{4, 4, kRed}, {27, 4, kGreen}, {4, 27, kBlue}, {27, 27, kWhite}})
     for (int shift = 0; shift < 24; shift += 8)
-      EXPECT_NEAR(static_cast<int>((At(back, x, y) >> shift) & 0xFF), static_cast<int>((colour >> shift) & 0xFF), 3);
+      EXPECT_NEAR(static_cast<int>((At(back, x, y) >> shift) & 0xFF),
+                  static_cast<int>((colour >> shift) & 0xFF), 3);
   // The quality given is the quality written.
   ASSERT_EQ(RA_DibToJpeg(picture.get(), path.c_str(), 100), 1);
   EXPECT_EQ(fixtures::JpegLargestQuantStep(path), 1);
@@ -120,9 +126,17 @@ TEST_F(OperationsTest, FlipTrueMirrorsLeftRightFalseTurnsUpsideDown) {
 }
 
 TEST_F(OperationsTest, RotateTurnsClockwiseInDegrees) {
-  struct Case { int degrees; RaColor topLeft, topRight; };
-  for (const Case c : {Case{90, kBlue, kRed}, {-270, kBlue, kRed}, {180, kWhite, kBlue},
-                       {270, kGreen, kWhite}, {-90, kGreen, kWhite}, {360, kRed, kGreen}, {0, kRed, kGreen}}) {
+  struct Case {
+    int degrees;
+    RaColor topLeft, topRight;
+  };
+  for (const Case c : {Case{90, kBlue, kRed},
+                       {-270, kBlue, kRed},
+                       {180, kWhite, kBlue},
+                       {270, kGreen, kWhite},
+                       {-90, kGreen, kWhite},
+                       {360, kRed, kGreen},
+                       {0, kRed, kGreen}}) {
     SCOPED_TRACE(c.degrees);
     RaImagePtr image = Quadrants();
     EXPECT_EQ(RA_SetRotate(image.get(), c.degrees, 0, nullptr), image.get());
@@ -167,9 +181,16 @@ TEST_F(OperationsTest, BrightnessAndContrastFollowTheWrittenFormula) {
   EXPECT_EQ(RA_SetBrightnessAndContrast(same.get(), 1, 0, 0), same.get());
   EXPECT_EQ(same->bgr, picture->bgr);
 
-  struct Case { int brightness, contrast, in, out; };
-  for (const Case c : {Case{100, 0, 0, 255}, {-100, 0, 255, 0}, {20, 0, 100, 151}, {0, -100, 10, 128},
-                       {0, 100, 100, 72}, {0, 100, 200, 255}, {0, 50, 100, 86}}) {
+  struct Case {
+    int brightness, contrast, in, out;
+  };
+  for (const Case c : {Case{100, 0, 0, 255},
+                       {-100, 0, 255, 0},
+                       {20, 0, 100, 151},
+                       {0, -100, 10, 128},
+                       {0, 100, 100, 72},
+                       {0, 100, 200, 255},
+                       {0, 50, 100, 86}}) {
     SCOPED_TRACE(::testing::Message() << c.brightness << "/" << c.contrast << " on " << c.in);
     const RaColor grey = c.in * 0x010101u;
     RaImagePtr image(RA_DibNew(1, 1, grey, 0, 24));

@@ -1,7 +1,7 @@
 // The media layer on the committed fixtures: which reader takes a file, exact lengths,
 // decoding, and the reader's answers for files that cannot be played. Nothing here plays.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

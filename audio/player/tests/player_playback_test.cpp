@@ -3,14 +3,14 @@
 // cannot be played, and a device that fails.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sndfile.h>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 

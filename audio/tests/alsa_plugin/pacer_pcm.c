@@ -47,9 +47,9 @@ typedef struct {
   /* Clock: frames(now) = base_frames + (now - base_ns) * rate * speed / 1e9. */
   uint64_t base_ns;
   uint64_t base_frames;
-  uint64_t transferred; /* frames moved by transfer() since prepare */
+  uint64_t transferred;     /* frames moved by transfer() since prepare */
   uint64_t lifetime_frames; /* frames moved since open: what fail_after counts */
-  uint64_t stream_bytes; /* capture: position in the looped source, kept across xruns */
+  uint64_t stream_bytes;    /* capture: position in the looped source, kept across xruns */
   int running;
 } pacer_t;
 
@@ -136,7 +136,8 @@ static snd_pcm_sframes_t pacer_transfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
       size = (snd_pcm_uframes_t)(p->fail_after - p->lifetime_frames);
   }
   unsigned fb = frame_bytes(io);
-  unsigned char* buf = (unsigned char*)areas[0].addr + areas[0].first / 8 + offset * areas[0].step / 8;
+  unsigned char* buf =
+      (unsigned char*)areas[0].addr + areas[0].first / 8 + offset * areas[0].step / 8;
   size_t bytes = (size_t)size * fb;
   if (io->stream == SND_PCM_STREAM_CAPTURE) {
     for (size_t i = 0; i < bytes; ++i) {
@@ -338,11 +339,15 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
   if ((err = snd_pcm_ioplug_create(&p->io, name, stream, mode)) < 0) goto fail;
 
   if ((err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_FORMAT, nformats, formats)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_CHANNELS, nchannels, channels)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_FORMAT, nformats, formats)) <
+          0 ||
+      (err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_CHANNELS, nchannels,
+                                           channels)) < 0 ||
       (err = snd_pcm_ioplug_set_param_list(&p->io, SND_PCM_IOPLUG_HW_RATE, nrates, rates)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 16, 1 << 20)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, 64, 1 << 24)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 16, 1 << 20)) <
+          0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, 64, 1 << 24)) <
+          0 ||
       (err = snd_pcm_ioplug_set_param_minmax(&p->io, SND_PCM_IOPLUG_HW_PERIODS, 2, 1024)) < 0) {
     snd_pcm_ioplug_delete(&p->io); /* runs pacer_close, which frees p */
     return err;

@@ -72,7 +72,8 @@ AlsaTestEnv::AlsaTestEnv() {
     byte = static_cast<std::uint8_t>(state >> 16);
   }
   std::ofstream(Path("known.bin"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(known_.data()), static_cast<std::streamsize>(known_.size()));
+      .write(reinterpret_cast<const char*>(known_.data()),
+             static_cast<std::streamsize>(known_.size()));
 }
 
 AlsaTestEnv::~AlsaTestEnv() {

@@ -33,8 +33,8 @@ struct ProgressLog {
   std::mutex mutex;
   std::vector<std::pair<unsigned, long>> calls;
   std::atomic<int> count{0};
-  std::atomic<int> sleepMs{0};        // how long each call blocks
-  std::atomic<unsigned> sleepAtMs{0}; // block once when the time reaches this (0: never)
+  std::atomic<int> sleepMs{0};         // how long each call blocks
+  std::atomic<unsigned> sleepAtMs{0};  // block once when the time reaches this (0: never)
   // Runs inside the callback after the call was logged (a host that acts from it).
   std::atomic<void (*)(unsigned ms, long value)> hook{nullptr};
 
@@ -60,7 +60,8 @@ struct ProgressLog {
     unsigned at = log.sleepAtMs.load();
     if (at && ms >= at && log.sleepAtMs.compare_exchange_strong(at, 0))
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    if (int pause = log.sleepMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    if (int pause = log.sleepMs.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     if (auto act = log.hook.load()) act(ms, value);
     return 0;
   }

@@ -1,8 +1,8 @@
 // The plain box averagers: floor means, edge blends, untouched bytes and huge boxes.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -45,8 +45,7 @@ TEST(BoxAverageRow, ZeroWidthOrHeightLeavesPixelsAndListsStayPaired) {
   unsigned char dst[6];
   std::fill(std::begin(dst), std::end(dst), 0xAB);
   BoxAverageRow(dst, src, offsets, widths, 2, 6, 1, 3, 3);
-  EXPECT_EQ((std::array<unsigned char, 6>{0xAB, 0xAB, 0xAB, 200, 100, 50}),
-            std::to_array(dst));
+  EXPECT_EQ((std::array<unsigned char, 6>{0xAB, 0xAB, 0xAB, 200, 100, 50}), std::to_array(dst));
 
   std::fill(std::begin(dst), std::end(dst), 0xAB);
   for (std::int32_t height : {0, -1}) {
@@ -85,13 +84,11 @@ struct EdgeCase {
 
 TEST(BoxAverageRowEdge, BlendsByCoverage) {
   const EdgeCase cases[] = {
-      {100, 0, 0, 0, 99},      // a fully covered cell keeps 1/255 of the background
-      {255, 255, 0, 0, 255},
-      {255, 0, 0, 0, 254},
-      {200, 50, 255, 0, 50},   // an edge weight of 255 gives the background
-      {200, 50, 0, 255, 50},
-      {200, 0, 128, 0, 98},    // a = (127 * 255) >> 8 = 126: 200 * 126 / 255
-      {0, 255, 128, 64, 161},  // a = (127 * 191) >> 8 = 94: 255 * 161 / 255
+      {100, 0, 0, 0, 99},  // a fully covered cell keeps 1/255 of the background
+      {255, 255, 0, 0, 255},  {255, 0, 0, 0, 254},
+      {200, 50, 255, 0, 50},                         // an edge weight of 255 gives the background
+      {200, 50, 0, 255, 50},  {200, 0, 128, 0, 98},  // a = (127 * 255) >> 8 = 126: 200 * 126 / 255
+      {0, 255, 128, 64, 161},                        // a = (127 * 191) >> 8 = 94: 255 * 161 / 255
   };
   for (const EdgeCase& c : cases) {
     const std::vector<unsigned char> src = FlatPixels(6, 3, c.value);
@@ -99,10 +96,10 @@ TEST(BoxAverageRowEdge, BlendsByCoverage) {
     const SrcOffset offsets[] = {0};
     const std::uint32_t entries[] = {3 | (c.columnWeight << 16)};
     unsigned char dst[3] = {};
-    BoxAverageRowEdge(dst, src.data(), offsets, entries, 1, 9, 2 | (c.rowWeight << 16), 0, 3,
-                      3, background);
-    EXPECT_EQ(dst[0], c.expected) << int(c.value) << " over " << int(c.background)
-                                  << " weights " << c.columnWeight << "/" << c.rowWeight;
+    BoxAverageRowEdge(dst, src.data(), offsets, entries, 1, 9, 2 | (c.rowWeight << 16), 0, 3, 3,
+                      background);
+    EXPECT_EQ(dst[0], c.expected) << int(c.value) << " over " << int(c.background) << " weights "
+                                  << c.columnWeight << "/" << c.rowWeight;
   }
 }
 
@@ -178,8 +175,8 @@ TEST(BoxAverageRow, RandomBoxesMatchTheReference) {
     const unsigned char* srcRow = src.data() + top * stride;
     GuardedBuffer dst(static_cast<std::size_t>(count) * dstStep);
     dst.fill(0xC3);
-    BoxAverageRow(dst.data(), srcRow, offsets.data(), widths.data(), count, stride, height,
-                  dstStep, srcStep);
+    BoxAverageRow(dst.data(), srcRow, offsets.data(), widths.data(), count, stride, height, dstStep,
+                  srcStep);
     const test::SourceView view{srcRow, stride, srcStep};
     for (int i = 0; i < count; ++i) {
       for (int channel = 0; channel < dstStep; ++channel) {

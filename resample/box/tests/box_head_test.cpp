@@ -32,13 +32,11 @@ class HeadFixture {
  public:
   HeadFixture(const UnitUnderTest& unit, int srcRows, int srcColumns, std::uint32_t dstWidth,
               std::uint32_t dstHeight, bool upward, std::mt19937& random)
-      : unit_(unit),
-        srcStride_(srcColumns * unit.srcBytes + random() % 4),
+      : unit_(unit), srcStride_(srcColumns * unit.srcBytes + random() % 4),
         src_((srcRows - 1) * srcStride_ + static_cast<std::size_t>(srcColumns) * unit.srcBytes),
         dstStride_(dstWidth * unit.dstBytes + random() % 4),
-        dst_(dstHeight == 0
-                 ? kCanary
-                 : (dstHeight - 1) * dstStride_ + dstWidth * unit.dstBytes + kCanary) {
+        dst_(dstHeight == 0 ? kCanary
+                            : (dstHeight - 1) * dstStride_ + dstWidth * unit.dstBytes + kCanary) {
     for (std::size_t i = 0; i < src_.size(); ++i) src_[i] = static_cast<unsigned char>(random());
     dst_.fill(kFill);
     job_ = {};
@@ -156,8 +154,7 @@ TEST_P(BoxHeadTest, RandomJobsMatchTheReferenceWalk) {
     const bool kernels = trial % 2 == 0;
     const int srcRows = 20 + random() % 20, srcColumns = 20 + random() % 20;
     const std::uint32_t dstWidth = random() % 14, dstHeight = random() % 9;
-    HeadFixture fixture(unit(), srcRows, srcColumns, dstWidth, dstHeight, trial % 3 == 0,
-                        random);
+    HeadFixture fixture(unit(), srcRows, srcColumns, dstWidth, dstHeight, trial % 3 == 0, random);
     BoxResizeJob& job = fixture.job();
     job.maxStep = kernels ? 15 - random() % 14 : 16 + random() % 100;
     job.edgeBlend = (trial / 2) % 2 == 0 ? 0 : 1 + (trial % 5 == 0);
@@ -203,8 +200,7 @@ TEST_P(BoxHeadTest, RoutingAtTheKernelBoundary) {
     for (const std::int32_t maxStep : {15, 16}) {
       std::vector<unsigned char> src(9 * 3 * srcBytes, 100);
       const std::vector<std::uint32_t> colEntries{3, 0, 3};
-      const std::vector<SrcOffset> colOffsets{0, SrcOffset(3) * srcBytes,
-                                              SrcOffset(6) * srcBytes};
+      const std::vector<SrcOffset> colOffsets{0, SrcOffset(3) * srcBytes, SrcOffset(6) * srcBytes};
       const std::uint32_t rowEntry = 3;
       const SrcOffset rowOffset = 0;
       std::vector<unsigned char> dst(3 * dstBytes, kFill);

@@ -85,8 +85,7 @@ inline std::uint64_t BoxChannelSum(const SourceView& source, std::size_t origin,
 // What a kernel stores for one channel of a box of 1-16 by 1-16, with or without the
 // 12 x 16 term in the series.
 inline unsigned char KernelChannel(const SourceView& source, std::size_t origin, int boxRows,
-                                   int boxColumns, int channel,
-                                   bool withTwelveBySixteen = true) {
+                                   int boxColumns, int channel, bool withTwelveBySixteen = true) {
   if (boxColumns == 0) return 0;
   const auto sum = static_cast<int>(BoxChannelSum(source, origin, boxRows, boxColumns, channel));
   return static_cast<unsigned char>(

@@ -69,12 +69,11 @@ class BoxResizeEndToEnd : public testing::TestWithParam<UnitUnderTest> {
  protected:
   const UnitUnderTest& unit() const { return GetParam(); }
 
-  void Resize(UpwardDestination& dst, const Picture& src, double srcX, double stepX,
-              double srcY, double stepY, int mode, const unsigned char* background = nullptr) {
-    ResizeDispatch({dst.row(0), dst.width, dst.height, dst.signedStride(),
-                    FormatOf(dst.pixelBytes), src.pixels.data(), src.width, src.height,
-                    src.stride, FormatOf(src.pixelBytes), srcX, stepX, srcY, stepY, mode,
-                    background});
+  void Resize(UpwardDestination& dst, const Picture& src, double srcX, double stepX, double srcY,
+              double stepY, int mode, const unsigned char* background = nullptr) {
+    ResizeDispatch({dst.row(0), dst.width, dst.height, dst.signedStride(), FormatOf(dst.pixelBytes),
+                    src.pixels.data(), src.width, src.height, src.stride, FormatOf(src.pixelBytes),
+                    srcX, stepX, srcY, stepY, mode, background});
   }
 };
 
@@ -89,8 +88,8 @@ TEST_P(BoxResizeEndToEnd, WholeBlocksAtIntegerSteps) {
     for (const int mode : {ZM_MODE_BOX, ZM_MODE_BOX_BG}) {
       SCOPED_TRACE("step " + std::to_string(step) + " mode " + std::to_string(mode));
       const std::uint32_t dstWidth = 5, dstHeight = 4;
-      const Picture src(dstWidth * step, dstHeight * step, dstWidth * step * srcBytes + 1,
-                        srcBytes, random);
+      const Picture src(dstWidth * step, dstHeight * step, dstWidth * step * srcBytes + 1, srcBytes,
+                        random);
       UpwardDestination dst(dstWidth, dstHeight, dstBytes);
       Resize(dst, src, 0.0, step, 0.0, step, mode);
       for (std::uint32_t y = 0; y < dstHeight; ++y) {

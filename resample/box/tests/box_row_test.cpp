@@ -64,8 +64,8 @@ class BoxRowTest : public testing::TestWithParam<UnitUnderTest> {
   }
 
   // Every destination byte of the run against the reference; the canary after it intact.
-  void ExpectRunMatchesReference(Destination& dst, const unsigned char* srcRow,
-                                 std::size_t stride, const std::vector<SrcOffset>& offsets,
+  void ExpectRunMatchesReference(Destination& dst, const unsigned char* srcRow, std::size_t stride,
+                                 const std::vector<SrcOffset>& offsets,
                                  const std::vector<std::uint32_t>& widths, int height) {
     const test::SourceView view{srcRow, stride, srcPixel()};
     for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -77,8 +77,7 @@ class BoxRowTest : public testing::TestWithParam<UnitUnderTest> {
         }
         expected[3] = kCanaryByte;
       } else {
-        expected = test::KernelPixel(unit(), view, offsets[i], height,
-                                     static_cast<int>(widths[i]));
+        expected = test::KernelPixel(unit(), view, offsets[i], height, static_cast<int>(widths[i]));
       }
       for (int b = 0; b < dstPixel(); ++b) {
         ASSERT_EQ(dst[i * dstPixel() + b], expected[b])
@@ -144,8 +143,7 @@ TEST_P(BoxRowTest, LongRunsAcrossBatches) {
       }
       Destination dst(static_cast<std::uint32_t>(widths.size()), dstPixel());
       Run(dst, source.buffer.data(), offsets, widths, source.stride, height);
-      ExpectRunMatchesReference(dst, source.buffer.data(), source.stride, offsets, widths,
-                                height);
+      ExpectRunMatchesReference(dst, source.buffer.data(), source.stride, offsets, widths, height);
     }
   }
 }
@@ -163,8 +161,7 @@ TEST_P(BoxRowTest, EveryBoxSizeAtTheEndOfTheSource) {
       const std::vector<std::uint32_t> widths{width};
       Destination dst(1, dstPixel());
       Run(dst, source.buffer.data(), offsets, widths, source.stride, height);
-      ExpectRunMatchesReference(dst, source.buffer.data(), source.stride, offsets, widths,
-                                height);
+      ExpectRunMatchesReference(dst, source.buffer.data(), source.stride, offsets, widths, height);
     }
   }
 }

@@ -105,8 +105,8 @@ TEST(BoxUnits, EveryUnitCarriesTheFourteenByEightTerm) {
   const struct {
     BoxRowFn row;
     int srcBytes, dstBytes;
-  } units[] = {{&BoxRow24To24, 3, 3}, {&BoxRow24To32, 3, 4}, {&BoxRow32To24, 4, 3},
-               {&BoxRow32To32, 4, 4}};
+  } units[] = {
+      {&BoxRow24To24, 3, 3}, {&BoxRow24To32, 3, 4}, {&BoxRow32To24, 4, 3}, {&BoxRow32To32, 4, 4}};
   for (const auto& unit : units) {
     for (const auto [rows, columns, expected] : {std::array{14, 8, 5}, std::array{16, 7, 4}}) {
       Pixels bytes(rows * columns * unit.srcBytes, 0);

@@ -48,9 +48,8 @@ struct UnitName {
 
 // What a kernel stores for the box: bytes 0 to dstBytes - 1. A zero-width box is a zero
 // pixel, byte 3 included.
-inline std::array<unsigned char, 4> KernelPixel(const UnitUnderTest& unit,
-                                                const SourceView& source, std::size_t origin,
-                                                int boxRows, int boxColumns) {
+inline std::array<unsigned char, 4> KernelPixel(const UnitUnderTest& unit, const SourceView& source,
+                                                std::size_t origin, int boxRows, int boxColumns) {
   std::array<unsigned char, 4> pixel{};
   if (boxColumns == 0) return pixel;
   for (int c = 0; c < 3; ++c) {

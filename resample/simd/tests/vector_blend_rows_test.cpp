@@ -51,8 +51,8 @@ TEST_P(VectorBlendRowsTest, EveryByteIsTheScalarBlend) {
             static_cast<unsigned char>(blend(top[lead + b], bottom[lead + b], weight));
       }
       // The entry carries the weight in every byte, as the axis tables write it.
-      blendRows(dst.data() + lead, top.data() + lead, bottom.data() + lead,
-                weight * 0x01010101u, bytes);
+      blendRows(dst.data() + lead, top.data() + lead, bottom.data() + lead, weight * 0x01010101u,
+                bytes);
       ASSERT_EQ(expected, std::vector<unsigned char>(dst.data(), dst.data() + dst.size()))
           << simd::TargetName(GetParam()) << ": " << bytes << " bytes, weight " << weight;
     }
@@ -106,8 +106,7 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
       const std::uint32_t srcWidth = count + 2;
       const std::size_t stride = srcWidth * pair.srcBytes + 3;
       const std::uint32_t srcHeight = 12;
-      PageGuardedBuffer src(stride * (srcHeight - 1) + srcWidth * pair.srcBytes,
-                            GuardSide::kBack);
+      PageGuardedBuffer src(stride * (srcHeight - 1) + srcWidth * pair.srcBytes, GuardSide::kBack);
       test::FillRandom(src.data(), src.size(), rng);
       std::vector<SrcOffset> offsets(count);
       std::vector<std::uint32_t> entries(count);
@@ -125,8 +124,8 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
         if (++index == 7) rowEntry = 0x00FF8001u;
         const unsigned char* srcRow = src.data() + y * stride;
         std::vector<unsigned char> expected(count * pair.dstBytes, 0xEE), actual = expected;
-        pair.bilinear(expected.data(), srcRow, background, offsets.data(), entries.data(),
-                      stride, rowEntry, count);
+        pair.bilinear(expected.data(), srcRow, background, offsets.data(), entries.data(), stride,
+                      rowEntry, count);
         rows.Run(actual.data(), srcRow, background, offsets.data(), entries.data(), stride,
                  rowEntry);
         ASSERT_EQ(expected, actual) << simd::TargetName(GetParam()) << " " << pair.name
@@ -187,7 +186,8 @@ void ExpectPackMatches(simd::Target target, std::mt19937& rng) {
       Dst::Store(expected.data() + 2 * i, ch);
     }
     pack(actual.data() + 1, first, count);
-    ASSERT_EQ(expected, std::vector<unsigned char>(actual.data() + 1, actual.data() + 1 + 2 * count))
+    ASSERT_EQ(expected,
+              std::vector<unsigned char>(actual.data() + 1, actual.data() + 1 + 2 * count))
         << simd::TargetName(target) << ": " << count << " pixels";
   }
 }
@@ -203,8 +203,7 @@ TEST_P(VectorBlendRowsTest, PackedChannelsAreTheFormatsStore) {
   ExpectPackMatches<Rgb555, Rgb565, F::kRgb555, F::kRgb565>(GetParam(), rng);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBlendRowsTest,
-                         testing::ValuesIn(test::VectorTargets()),
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBlendRowsTest, testing::ValuesIn(test::VectorTargets()),
                          [](const testing::TestParamInfo<simd::Target>& info) {
                            return std::string(simd::TargetName(info.param));
                          });

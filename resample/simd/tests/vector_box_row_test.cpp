@@ -47,7 +47,7 @@ struct BoxRun {
 };
 
 BoxRun MakeRun(std::uint32_t count, Layout layout, Widths kind, int srcBytes, bool fromZero,
-            std::mt19937& rng) {
+               std::mt19937& rng) {
   BoxRun run;
   // Narrow boxes half the time: integer steps of 2 to 4 take their own vector path.
   const std::uint32_t uniform = rng() % 2 == 0 ? 1 + rng() % 4 : 1 + rng() % 16;
@@ -100,8 +100,7 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
       PageGuardedBuffer src(srcSize, srcSide);
       test::FillRandom(src.data(), src.size(), rng);
       // With an upward stride the first box row is the last row in memory.
-      const unsigned char* srcRow =
-          src.data() + srcLead + (upward ? (height - 1) * stride : 0);
+      const unsigned char* srcRow = src.data() + srcLead + (upward ? (height - 1) * stride : 0);
       const std::size_t passedStride = upward ? std::size_t{0} - stride : stride;
       if (srcSide == GuardSide::kBack) {
         // Put the furthest box byte right before the guard page.
@@ -113,13 +112,13 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
 
-      unit.scalar(expected.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(),
-                  count, passedStride, height);
+      unit.scalar(expected.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(), count,
+                  passedStride, height);
       vector(actual.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(), count,
              passedStride, height);
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
-          << simd::TargetName(target) << " " << unit.name << ": count " << count
-          << ", height " << height << ", trial " << trial;
+          << simd::TargetName(target) << " " << unit.name << ": count " << count << ", height "
+          << height << ", trial " << trial;
     }
   }
   EXPECT_GT(cases, 0);
@@ -147,12 +146,11 @@ std::vector<std::tuple<simd::Target, Unit>> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTarget, VectorBoxRowTest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<std::tuple<simd::Target, Unit>>& info) {
-      return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBoxRowTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<std::tuple<simd::Target, Unit>>& info) {
+                           return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorBoxRowTest);
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "page_guarded_buffer.h"
-#include "row_kernel.h"
 #include "pixel_formats.h"
+#include "row_kernel.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
 
@@ -33,11 +33,17 @@ struct Kernel {
 };
 
 template <int kPair>
-simd::RowKernelFn BilinearOf(const simd::VectorKernels& k) { return k.bilinear[kPair]; }
+simd::RowKernelFn BilinearOf(const simd::VectorKernels& k) {
+  return k.bilinear[kPair];
+}
 template <int kPair>
-simd::RowKernelFn NearestOf(const simd::VectorKernels& k) { return k.nearest[kPair]; }
+simd::RowKernelFn NearestOf(const simd::VectorKernels& k) {
+  return k.nearest[kPair];
+}
 template <int kPair>
-simd::RowKernelFn HorizontalOf(const simd::VectorKernels& k) { return k.horizontal[kPair]; }
+simd::RowKernelFn HorizontalOf(const simd::VectorKernels& k) {
+  return k.horizontal[kPair];
+}
 
 template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
 void AddPair(std::vector<Kernel>& kernels, const char* name) {
@@ -101,8 +107,7 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
         const std::uint32_t lastColumn = kernel.readsRight ? srcWidth - 2 : srcWidth - 1;
         const std::uint32_t column = trial < 2 ? lastColumn : rng() % (lastColumn + 1);
         offsets[i] = SrcOffset{column} * kernel.srcBytes;
-        entries[i] = trial == 3 ? static_cast<std::uint32_t>(rng())
-                                : (rng() % 256) * 0x01010101u;
+        entries[i] = trial == 3 ? static_cast<std::uint32_t>(rng()) : (rng() % 256) * 0x01010101u;
       }
       const std::uint32_t rowEntry =
           trial == 5 ? static_cast<std::uint32_t>(rng()) : (rng() % 256) * 0x01010101u;
@@ -112,13 +117,13 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
       PageGuardedBuffer expected(dstSize, side), actual(dstSize, side);
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
-      kernel.scalar(expected.data() + dstLead, srcRow, background, offsets.data(),
-                    entries.data(), passedStride, rowEntry, count);
+      kernel.scalar(expected.data() + dstLead, srcRow, background, offsets.data(), entries.data(),
+                    passedStride, rowEntry, count);
       vector(actual.data() + dstLead, srcRow, background, offsets.data(), entries.data(),
              passedStride, rowEntry, count);
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
-          << simd::TargetName(target) << " " << kernel.name << ": count " << count
-          << ", trial " << trial;
+          << simd::TargetName(target) << " " << kernel.name << ": count " << count << ", trial "
+          << trial;
     }
   }
 }
@@ -131,12 +136,11 @@ std::vector<std::tuple<simd::Target, Kernel>> Cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTarget, VectorRowKernelTest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<std::tuple<simd::Target, Kernel>>& info) {
-      return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorRowKernelTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<std::tuple<simd::Target, Kernel>>& info) {
+                           return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorRowKernelTest);
 
 }  // namespace

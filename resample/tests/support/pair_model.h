@@ -184,38 +184,24 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
           // 24 to 24.
           const bool plainCorner =
               region == 2 && ((y == 0 && band == 0) || (y == g.dstHeight - 1 && band == 2));
-          if (plainCorner)
-            v = P;
-          else if (band == 1 && region == 1)
-            v = bilinear();
-          else if (band == 1 && region == 0)
-            v = backgroundThenAcross();
-          else if (band == 1)
-            v = ModelBlend(G, ModelBlend(P, D(), wr), wc);
-          else if (region == 1)
-            v = alongThenBackground();
-          else
-            v = ModelBlend(G, P, (wc * wr) >> 8);
+          if (plainCorner) v = P;
+          else if (band == 1 && region == 1) v = bilinear();
+          else if (band == 1 && region == 0) v = backgroundThenAcross();
+          else if (band == 1) v = ModelBlend(G, ModelBlend(P, D(), wr), wc);
+          else if (region == 1) v = alongThenBackground();
+          else v = ModelBlend(G, P, (wc * wr) >> 8);
         } else if (mode == ZM_MODE_BILINEAR_BG) {
           // Between 24-bit and 32-bit: corners in two steps, the top and bottom bands'
           // right regions unblended, the middle band's right region like its left.
-          if (band == 1)
-            v = region == 1 ? bilinear() : backgroundThenAcross();
-          else if (region == 2)
-            v = P;
-          else if (region == 1)
-            v = alongThenBackground();
-          else
-            v = ModelBlend(G, ModelBlend(G, P, wc), wr);
+          if (band == 1) v = region == 1 ? bilinear() : backgroundThenAcross();
+          else if (region == 2) v = P;
+          else if (region == 1) v = alongThenBackground();
+          else v = ModelBlend(G, ModelBlend(G, P, wc), wr);
         } else {  // the clamp path
-          if (band == 1 && region == 1)
-            v = bilinear();
-          else if (band == 1)
-            v = ModelBlend(P, D(), wr);
-          else if (region == 1)
-            v = ModelBlend(P, R(), wc);
-          else
-            v = P;
+          if (band == 1 && region == 1) v = bilinear();
+          else if (band == 1) v = ModelBlend(P, D(), wr);
+          else if (region == 1) v = ModelBlend(P, R(), wc);
+          else v = P;
         }
         pixel[c] = static_cast<unsigned char>(v);
       }
@@ -230,14 +216,10 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
 inline std::array<int, 4> ModelLoad(int format, const unsigned char* p) {
   const int v = p[0] | (p[1] << 8);
   switch (format) {
-    case ZM_FMT_RGB555:
-      return {(v & 0x001F) << 3, (v & 0x03E0) >> 2, (v & 0x7C00) >> 7, 0};
-    case ZM_FMT_RGB565:
-      return {(v & 0x001F) << 3, (v & 0x07E0) >> 3, (v & 0xF800) >> 8, 0};
-    case ZM_FMT_RGB24:
-      return {p[0], p[1], p[2], 0};
-    default:
-      return {p[0], p[1], p[2], p[3]};
+    case ZM_FMT_RGB555: return {(v & 0x001F) << 3, (v & 0x03E0) >> 2, (v & 0x7C00) >> 7, 0};
+    case ZM_FMT_RGB565: return {(v & 0x001F) << 3, (v & 0x07E0) >> 3, (v & 0xF800) >> 8, 0};
+    case ZM_FMT_RGB24: return {p[0], p[1], p[2], 0};
+    default: return {p[0], p[1], p[2], p[3]};
   }
 }
 
@@ -248,9 +230,7 @@ inline void ModelStore(int format, unsigned char* d, const std::array<int, 4>& c
     case ZM_FMT_RGB555:
       word = ((ch[3] & 1) << 15) | ((ch[2] & 0xF8) << 7) | ((ch[1] & 0xF8) << 2) | (ch[0] >> 3);
       break;
-    case ZM_FMT_RGB565:
-      word = ((ch[2] & 0xF8) << 8) | ((ch[1] & 0xFC) << 3) | (ch[0] >> 3);
-      break;
+    case ZM_FMT_RGB565: word = ((ch[2] & 0xF8) << 8) | ((ch[1] & 0xFC) << 3) | (ch[0] >> 3); break;
     default:
       for (std::size_t c = 0; c < ModelPixelBytes(format); ++c)
         d[c] = static_cast<unsigned char>(ch[c]);

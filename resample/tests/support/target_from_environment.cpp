@@ -13,8 +13,8 @@ namespace {
 const bool kCapped = [] {
   const char* name = std::getenv("VIRU_TEST_TARGET");
   if (name == nullptr) return false;
-  for (auto target : {viru::simd::Target::kScalar, viru::simd::Target::kSse2,
-                      viru::simd::Target::kAvx2}) {
+  for (auto target :
+       {viru::simd::Target::kScalar, viru::simd::Target::kSse2, viru::simd::Target::kAvx2}) {
     if (std::strcmp(name, viru::simd::TargetName(target)) == 0) {
       viru::simd::CapTargetForTesting(target);
       return true;

@@ -123,7 +123,8 @@ bool PrepareVsftpdUser(const std::string& password, uid_t& uid, gid_t& gid, std:
     return false;
   }
   if (getpwnam(kVsftpdUser) == nullptr &&
-      !RunWithInput({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/", "--shell", "/bin/sh", kVsftpdUser},
+      !RunWithInput({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/",
+                     "--shell", "/bin/sh", kVsftpdUser},
                     "")) {
     why = "useradd failed";
     return false;

@@ -113,10 +113,10 @@ int UploadTest::Upload(const std::string& localPath, const std::string& remoteDi
   char buffer[1024];
   std::memset(buffer, 0x5A, sizeof buffer);
   buffer[sizeof buffer - 1] = '\0';
-  const int result = UL_UploadFiles(localPath.c_str(), url_.c_str(), server_.User().c_str(),
-                                    server_.Password().c_str(), remoteDir.c_str(), buffer,
-                                    window ? RecordingWindow() : nullptr,
-                                    progress ? &RecordingProgress : nullptr);
+  const int result =
+      UL_UploadFiles(localPath.c_str(), url_.c_str(), server_.User().c_str(),
+                     server_.Password().c_str(), remoteDir.c_str(), buffer,
+                     window ? RecordingWindow() : nullptr, progress ? &RecordingProgress : nullptr);
   errorText_ = buffer;
   return result;
 }

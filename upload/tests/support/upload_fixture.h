@@ -29,7 +29,7 @@ struct HostRecord {
     std::optional<std::string> path;
   };
   std::vector<ProgressCall> progress;
-  int cancelAtCall = -1;  // the 0-based progress call that returns nonzero
+  int cancelAtCall = -1;           // the 0-based progress call that returns nonzero
   std::vector<std::string> boxes;  // "caption|text" of message boxes
 };
 
@@ -51,7 +51,9 @@ class UploadTest : public ::testing::Test {
   // Calls the export with the server's URL and credentials.
   int Upload(const std::string& localPath, const std::string& remoteDir, bool window = true,
              bool progress = true);
-  std::string RemoteFile(const std::string& relative) const { return server_.Root() + "/" + relative; }
+  std::string RemoteFile(const std::string& relative) const {
+    return server_.Root() + "/" + relative;
+  }
 
   FtpServer server_;
   std::string local_;  // a temporary local folder
@@ -63,8 +65,8 @@ class UploadTest : public ::testing::Test {
 }  // namespace ul::test
 
 // Starts a server in a test body and leaves the test when it is skipped or failed.
-#define UL_START_SERVER(...)                                      \
-  do {                                                            \
-    StartServer(__VA_ARGS__);                                     \
-    if (IsSkipped() || HasFatalFailure()) return;                 \
+#define UL_START_SERVER(...)                      \
+  do {                                            \
+    StartServer(__VA_ARGS__);                     \
+    if (IsSkipped() || HasFatalFailure()) return; \
   } while (false)
