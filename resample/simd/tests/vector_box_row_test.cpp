@@ -46,11 +46,13 @@ struct BoxRun {
   std::size_t rowBytes = 0;  // bytes of a source row the boxes reach
 };
 
+// uniformWidth 0 picks the width of the uniform runs at random.
 BoxRun MakeRun(std::uint32_t count, Layout layout, Widths kind, int srcBytes, bool fromZero,
-               std::mt19937& rng) {
+               std::uint32_t uniformWidth, std::mt19937& rng) {
   BoxRun run;
   // Narrow boxes half the time: integer steps of 2 to 4 take their own vector path.
-  const std::uint32_t uniform = rng() % 2 == 0 ? 1 + rng() % 4 : 1 + rng() % 16;
+  std::uint32_t uniform = rng() % 2 == 0 ? 1 + rng() % 4 : 1 + rng() % 16;
+  if (uniformWidth != 0) uniform = uniformWidth;
   SrcOffset at = fromZero ? 0 : (rng() % 7) * srcBytes;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t width = uniform;
@@ -83,16 +85,25 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
   const std::uint32_t counts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 700};
   int cases = 0;
   for (std::uint32_t count : counts) {
-    for (int trial = 0; trial < 24; ++trial, ++cases) {
-      const std::uint32_t height = 1 + rng() % 16;
-      const auto layout = static_cast<Layout>(trial % 3);
-      const auto kind = static_cast<Widths>((trial / 3) % 3);
-      const GuardSide srcSide = trial % 2 == 0 ? GuardSide::kFront : GuardSide::kBack;
-      const GuardSide dstSide = (trial / 2) % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
-      const bool upward = (trial / 4) % 2 == 1;
+    for (int trial = 0; trial < 32; ++trial, ++cases) {
+      // The last eight trials halve (boxes of 2x2 pixels take a path of their own), mostly
+      // touching boxes of width 2, on every guard side and stride sign.
+      const bool halving = trial >= 24;
+      const int bits = halving ? trial - 24 : trial;
+      const std::uint32_t height = halving ? 2 : 1 + rng() % 16;
+      auto layout = static_cast<Layout>(trial % 3);
+      auto kind = static_cast<Widths>((trial / 3) % 3);
+      if (halving) {
+        layout = bits == 5 ? Layout::kOverlapping : Layout::kTouching;
+        kind = bits == 3 ? Widths::kWithZeroAndWide : bits == 6 ? Widths::kMixed : Widths::kUniform;
+      }
+      const GuardSide srcSide = bits % 2 == 0 ? GuardSide::kFront : GuardSide::kBack;
+      const GuardSide dstSide = (bits / 2) % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
+      const bool upward = (bits / 4) % 2 == 1;
       const std::size_t srcLead = srcSide == GuardSide::kFront ? rng() % 32 : 0;
       const std::size_t dstLead = rng() % 32;
-      const BoxRun run = MakeRun(count, layout, kind, unit.srcBytes, srcLead == 0, rng);
+      const BoxRun run =
+          MakeRun(count, layout, kind, unit.srcBytes, srcLead == 0, halving ? 2 : 0, rng);
 
       const std::size_t stride = run.rowBytes + rng() % 8;
       const std::size_t srcSize = srcLead + (height - 1) * stride + run.rowBytes +
