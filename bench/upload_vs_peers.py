@@ -7,7 +7,7 @@ script starts on 127.0.0.1, and prints the median times, the server CPU each cli
 caused and the ratios. Needs root (vsftpd serves a local user that the script creates)
 and the packages of scripts/packages-bench/upload.txt, which it installs when missing.
 
-  sudo bench/upload_vs_peers.py --build build [--rounds 7] [--file-mib 1024]
+  sudo bench/upload_vs_peers.py --build build [--rounds 7] [--file-mib 1024] [--cases file]
 """
 import argparse
 import os
@@ -169,6 +169,8 @@ def main():
     parser.add_argument("--folders", type=int, default=20)
     parser.add_argument("--files-per-folder", type=int, default=100)
     parser.add_argument("--file-kib", type=int, default=4)
+    parser.add_argument("--cases", default="file,tree",
+                        help="comma-separated cases to run: file, tree")
     options = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("run as root: vsftpd serves a local user that this script creates")
@@ -234,6 +236,8 @@ def main():
             },
         }
         for case, clients in cases.items():
+            if case not in options.cases.split(","):
+                continue
             times = {name: [] for name in clients}
             cpu = {name: [] for name in clients}
             names = list(clients)

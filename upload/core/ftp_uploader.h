@@ -31,7 +31,9 @@ struct RemovalLimits {
 RemovalLimits& ActiveRemovalLimits();
 // Bytes read from a local file and sent to the server at a time. Progress is still
 // reported for every block of 1024 bytes, before the blocks it lets through are sent.
-inline constexpr std::size_t kTransferChunkBytes = 256 * 1024;
+// Chunks no larger than the cap on unsent bytes of the data socket keep each chunk in
+// the cache from its read until the server has read it.
+inline constexpr std::size_t kTransferChunkBytes = 64 * 1024;
 
 class CFtpUploader {
  public:

@@ -1,6 +1,7 @@
 #include "active_data.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +34,7 @@ long LastNumberIn(const char* path) {
   return last;
 }
 
-// A file goes out in chunks of a few hundred KiB, read between sends; a send buffer
+// A file goes out in chunks of tens of KiB, read between sends; a send buffer
 // smaller than a chunk leaves the link idle while the next chunk is read. The kernel's
 // tuning would grow the buffer to its ceiling (the last value of tcp_wmem) only as the
 // connection warms up, and a fixed SO_SNDBUF turns that tuning off: so the buffer is
@@ -50,6 +51,17 @@ void KeepLargeSendBuffer(int fd) {
   if (kCeiling == 0) return;
   const int size = static_cast<int>(kCeiling);
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+// A large send buffer lets megabytes queue that the network has not taken yet; on a
+// fast link (the same host above all) the receiver then reads bytes written long ago,
+// no longer in any cache, and the server becomes the bottleneck. Capping only the
+// unsent part keeps the bytes fresh when they are read, while the bytes in flight (all
+// that a long, fast link needs) are still limited by the buffer alone. Failure changes
+// only speed.
+void KeepUnsentBytesFew(int fd) {
+  constexpr int kUnsentBytes = 128 * 1024;
+  setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentBytes, sizeof kUnsentBytes);
 }
 
 }  // namespace
@@ -122,6 +134,7 @@ int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError&
     }
     Close();
     KeepLargeSendBuffer(data);
+    KeepUnsentBytesFew(data);
     return data;
   }
 }
