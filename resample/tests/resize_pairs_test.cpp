@@ -10,6 +10,7 @@
 
 #include "axis_table.h"
 #include "dispatch.h"
+#include "support/model_check.h"
 #include "support/page_guarded_buffer.h"
 #include "support/pair_model.h"
 #include "viru.h"
@@ -21,34 +22,8 @@ using test::GuardSide;
 using test::PageGuardedBuffer;
 using test::PairGeometry;
 
-constexpr unsigned char kCanary = 0xA5;
-
-void CheckAgainstModel(const PairGeometry& g, std::mt19937& rng) {
-  const GuardSide srcSide = rng() % 2 ? GuardSide::kFront : GuardSide::kBack;
-  const GuardSide dstSide = rng() % 2 ? GuardSide::kFront : GuardSide::kBack;
-  PageGuardedBuffer src(test::SourceSize(g), srcSide);
-  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(rng());
-  const test::PairDstLayout layout = test::DestinationLayout(g);
-  PageGuardedBuffer dst(layout.size, dstSide);
-  for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = kCanary;
-  // A fourth byte of its own, so that a path that lets it through shows it.
-  unsigned char background[4] = {static_cast<unsigned char>(rng()),
-                                 static_cast<unsigned char>(rng()),
-                                 static_cast<unsigned char>(rng()), 0x6E};
-  static const unsigned char kBlack[4] = {0, 0, 0, 0};
-
-  const std::vector<unsigned char> before(dst.data(), dst.data() + dst.size());
-  const test::ModelResult expected =
-      test::ModelResize(g, src.data(), g.background ? background : kBlack, before);
-
-  ResizeDispatch({dst.data() + layout.firstRow, g.dstWidth, g.dstHeight, g.dstStride, g.dstFormat,
-                  src.data(), g.srcWidth, g.srcHeight, g.srcStride, g.srcFormat, g.srcX, g.stepX,
-                  g.srcY, g.stepY, g.mode, g.background ? background : nullptr});
-  for (std::size_t i = 0; i < dst.size(); ++i) {
-    if (!expected.checked[i]) continue;
-    ASSERT_EQ(dst[i], expected.bytes[i]) << "byte " << i << " of " << dst.size() << ", " << g;
-  }
-}
+using test::CheckAgainstModel;
+using test::kCanary;
 
 struct PairCase {
   int srcFormat, dstFormat;
