@@ -25,6 +25,19 @@ using RowKernel24 = void (*)(unsigned char* dst, const unsigned char* srcRow,
                              const std::uint32_t* colEntries, std::size_t srcStride,
                              std::uint32_t rowEntry, std::uint32_t count);
 
+// A nearest-neighbour gather of a whole row (mode 0 with unequal widths): only the column
+// offsets matter.
+using RowGatherKernel = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                                 const unsigned char* background, const SrcOffset* colOffsets,
+                                 std::uint32_t count);
+
+// The gather that runs a pair's nearest kernel over the row.
+template <RowKernel24 kNearest>
+void GatherRow(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
+               const SrcOffset* colOffsets, std::uint32_t count) {
+  kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
+}
+
 namespace row {
 
 // What a kernel reads beyond P, so that each reads nothing it does not need (the column

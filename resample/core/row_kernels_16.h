@@ -42,11 +42,7 @@ inline constexpr RowKernel24 RowEdgeBottomLeft555To24 = Kernels555To24::kCornerI
 inline constexpr RowKernel24 RowEdgeBottomCenter555To24 = Kernels555To24::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight555To24 = Kernels555To24::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowNearest555To24 = Kernels555To24::kNearest;
-inline void RowGather555To24(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  RowNearest555To24(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather555To24 = &GatherRow<RowNearest555To24>;
 
 using Kernels555To32 = row::Kernels<Rgb555, Rgb32>;
 inline constexpr RowKernel24 RowEdgeTopLeft555To32 = Kernels555To32::kCornerInTwoSteps;
@@ -59,11 +55,7 @@ inline constexpr RowKernel24 RowEdgeBottomLeft555To32 = Kernels555To32::kCornerI
 inline constexpr RowKernel24 RowEdgeBottomCenter555To32 = Kernels555To32::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight555To32 = Kernels555To32::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowNearest555To32 = Kernels555To32::kNearest;
-inline void RowGather555To32(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  RowNearest555To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather555To32 = &GatherRow<RowNearest555To32>;
 
 using Kernels565To24 = row::Kernels<Rgb565, Rgb24>;
 inline constexpr RowKernel24 RowEdgeTopLeft565To24 = Kernels565To24::kCornerInTwoSteps;
@@ -76,11 +68,7 @@ inline constexpr RowKernel24 RowEdgeBottomLeft565To24 = Kernels565To24::kCornerI
 inline constexpr RowKernel24 RowEdgeBottomCenter565To24 = Kernels565To24::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight565To24 = Kernels565To24::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowNearest565To24 = Kernels565To24::kNearest;
-inline void RowGather565To24(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  RowNearest565To24(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather565To24 = &GatherRow<RowNearest565To24>;
 
 using Kernels565To32 = row::Kernels<Rgb565, Rgb32>;
 inline constexpr RowKernel24 RowEdgeTopLeft565To32 = Kernels565To32::kCornerInTwoSteps;
@@ -93,11 +81,7 @@ inline constexpr RowKernel24 RowEdgeBottomLeft565To32 = Kernels565To32::kCornerI
 inline constexpr RowKernel24 RowEdgeBottomCenter565To32 = Kernels565To32::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight565To32 = Kernels565To32::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowNearest565To32 = Kernels565To32::kNearest;
-inline void RowGather565To32(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  RowNearest565To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather565To32 = &GatherRow<RowNearest565To32>;
 
 // RGB565 to RGB565: the kernels of 565 to 32 narrowed back to words; no corner kernel on
 // the right of the top and bottom bands, which show the nearest source word.
@@ -112,11 +96,7 @@ inline constexpr RowKernel24 RowEdgeBottomLeft565To565 = Kernels565To565::kCorne
 inline constexpr RowKernel24 RowEdgeBottomCenter565To565 = Kernels565To565::kAlongThenBackground;
 // The source word itself, all 16 bits.
 inline constexpr RowKernel24 RowNearest565To565 = &RowCopyPixels<2>;
-inline void RowGather565To565(unsigned char* dst, const unsigned char* srcRow,
-                              const unsigned char* background, const SrcOffset* colOffsets,
-                              std::uint32_t count) {
-  RowNearest565To565(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather565To565 = &GatherRow<RowNearest565To565>;
 
 // Into 16-bit pixels, from 24-bit, 32-bit and the other 16-bit formats. Each source format
 // has kernels of its own for every region, since the source pixel size is part of each
@@ -133,11 +113,7 @@ inline constexpr RowKernel24 RowEdgeMiddleRight24To555 = Kernels24To555::kBackgr
 inline constexpr RowKernel24 RowEdgeBottomLeft24To555 = Kernels24To555::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowEdgeBottomCenter24To555 = Kernels24To555::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight24To555 = Kernels24To555::kCornerInTwoSteps;
-inline void RowGather24To555(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  Kernels24To555::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather24To555 = &GatherRow<Kernels24To555::kNearest>;
 
 using Kernels24To565 = row::Kernels<Rgb24, Rgb565>;
 inline constexpr RowKernel24 RowEdgeTopLeft24To565 = Kernels24To565::kCornerInTwoSteps;
@@ -149,11 +125,7 @@ inline constexpr RowKernel24 RowEdgeMiddleRight24To565 = Kernels24To565::kBackgr
 inline constexpr RowKernel24 RowEdgeBottomLeft24To565 = Kernels24To565::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowEdgeBottomCenter24To565 = Kernels24To565::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight24To565 = Kernels24To565::kCornerInTwoSteps;
-inline void RowGather24To565(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  Kernels24To565::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather24To565 = &GatherRow<Kernels24To565::kNearest>;
 
 using Kernels32To555 = row::Kernels<Rgb32, Rgb555>;
 inline constexpr RowKernel24 RowEdgeTopLeft32To555 = Kernels32To555::kCornerInTwoSteps;
@@ -165,11 +137,7 @@ inline constexpr RowKernel24 RowEdgeMiddleRight32To555 = Kernels32To555::kBackgr
 inline constexpr RowKernel24 RowEdgeBottomLeft32To555 = Kernels32To555::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowEdgeBottomCenter32To555 = Kernels32To555::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight32To555 = Kernels32To555::kCornerInTwoSteps;
-inline void RowGather32To555(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  Kernels32To555::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather32To555 = &GatherRow<Kernels32To555::kNearest>;
 
 using Kernels32To565 = row::Kernels<Rgb32, Rgb565>;
 inline constexpr RowKernel24 RowEdgeTopLeft32To565 = Kernels32To565::kCornerInTwoSteps;
@@ -181,11 +149,7 @@ inline constexpr RowKernel24 RowEdgeMiddleRight32To565 = Kernels32To565::kBackgr
 inline constexpr RowKernel24 RowEdgeBottomLeft32To565 = Kernels32To565::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowEdgeBottomCenter32To565 = Kernels32To565::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight32To565 = Kernels32To565::kCornerInTwoSteps;
-inline void RowGather32To565(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             std::uint32_t count) {
-  Kernels32To565::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather32To565 = &GatherRow<Kernels32To565::kNearest>;
 
 using Kernels555To555 = row::Kernels<Rgb555, Rgb555>;
 inline constexpr RowKernel24 RowEdgeTopLeft555To555 = Kernels555To555::kCornerInTwoSteps;
@@ -198,11 +162,7 @@ inline constexpr RowKernel24 RowEdgeBottomLeft555To555 = Kernels555To555::kCorne
 inline constexpr RowKernel24 RowEdgeBottomCenter555To555 = Kernels555To555::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight555To555 = Kernels555To555::kCornerInTwoSteps;
 // Mode 0 keeps every source word unchanged, bit 15 included.
-inline void RowGather555To555(unsigned char* dst, const unsigned char* srcRow,
-                              const unsigned char* background, const SrcOffset* colOffsets,
-                              std::uint32_t count) {
-  RowCopyPixels<2>(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather555To555 = &GatherRow<RowCopyPixels<2>>;
 
 using Kernels555To565 = row::Kernels<Rgb555, Rgb565>;
 inline constexpr RowKernel24 RowEdgeTopLeft555To565 = Kernels555To565::kCornerInTwoSteps;
@@ -214,11 +174,7 @@ inline constexpr RowKernel24 RowEdgeMiddleRight555To565 = Kernels555To565::kBack
 inline constexpr RowKernel24 RowEdgeBottomLeft555To565 = Kernels555To565::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowEdgeBottomCenter555To565 = Kernels555To565::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight555To565 = Kernels555To565::kCornerInTwoSteps;
-inline void RowGather555To565(unsigned char* dst, const unsigned char* srcRow,
-                              const unsigned char* background, const SrcOffset* colOffsets,
-                              std::uint32_t count) {
-  Kernels555To565::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather555To565 = &GatherRow<Kernels555To565::kNearest>;
 
 using Kernels565To555 = row::Kernels<Rgb565, Rgb555>;
 inline constexpr RowKernel24 RowEdgeTopLeft565To555 = Kernels565To555::kCornerInTwoSteps;
@@ -230,10 +186,6 @@ inline constexpr RowKernel24 RowEdgeMiddleRight565To555 = Kernels565To555::kBack
 inline constexpr RowKernel24 RowEdgeBottomLeft565To555 = Kernels565To555::kCornerInTwoSteps;
 inline constexpr RowKernel24 RowEdgeBottomCenter565To555 = Kernels565To555::kAlongThenBackground;
 inline constexpr RowKernel24 RowEdgeBottomRight565To555 = Kernels565To555::kCornerInTwoSteps;
-inline void RowGather565To555(unsigned char* dst, const unsigned char* srcRow,
-                              const unsigned char* background, const SrcOffset* colOffsets,
-                              std::uint32_t count) {
-  Kernels565To555::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather565To555 = &GatherRow<Kernels565To555::kNearest>;
 
 }  // namespace viru

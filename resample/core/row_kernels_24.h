@@ -32,10 +32,6 @@ inline constexpr RowKernel24 RowVert24To24 = Kernels24To24::kVertical;
 inline constexpr RowKernel24 RowNearest24 = Kernels24To24::kNearest;
 
 // Nearest-neighbour gather of a whole row: the same per pixel as RowNearest24.
-inline void RowGather24To24(unsigned char* dst, const unsigned char* srcRow,
-                            const unsigned char* background, const SrcOffset* colOffsets,
-                            std::uint32_t count) {
-  RowNearest24(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather24To24 = &GatherRow<RowNearest24>;
 
 }  // namespace viru

@@ -40,15 +40,7 @@ inline constexpr RowKernel24 RowVert32To24 = Kernels32To24::kVertical;
 // The nearest regions of this pair run RowNearest24, which reads bytes 0-2 of each pixel.
 
 // Nearest-neighbour gathers of a whole row (mode 0, unequal widths).
-inline void RowGather24To32(unsigned char* dst, const unsigned char* srcRow,
-                            const unsigned char* background, const SrcOffset* colOffsets,
-                            std::uint32_t count) {
-  RowNearest24To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
-inline void RowGather32To24(unsigned char* dst, const unsigned char* srcRow,
-                            const unsigned char* background, const SrcOffset* colOffsets,
-                            std::uint32_t count) {
-  Kernels32To24::kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather24To32 = &GatherRow<RowNearest24To32>;
+inline constexpr RowGatherKernel RowGather32To24 = &GatherRow<Kernels32To24::kNearest>;
 
 }  // namespace viru

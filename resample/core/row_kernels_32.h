@@ -25,11 +25,7 @@ inline constexpr RowKernel24 RowEdgeBottomRight32To32 = Kernels32To32::kCorner;
 inline constexpr RowKernel24 RowHorz32To32 = Kernels32To32::kHorizontal;
 inline constexpr RowKernel24 RowNearest32To32 = Kernels32To32::kNearest;
 
-inline void RowGather32To32(unsigned char* dst, const unsigned char* srcRow,
-                            const unsigned char* background, const SrcOffset* colOffsets,
-                            std::uint32_t count) {
-  RowNearest32To32(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
+inline constexpr RowGatherKernel RowGather32To32 = &GatherRow<RowNearest32To32>;
 
 // Vertical blend without a column table: pixel j of the run blends source column j of
 // srcRow with the same column one row further. Serves the middle band when the columns
