@@ -18,7 +18,7 @@ unsigned char* DestinationRow(const BoxResizeJob& f, std::uint32_t y) {
 PathKernels Faster(const PathKernels& path) {
   PathKernels faster = path;
   for (BandKernels* band : {&faster.top, &faster.middle, &faster.bottom}) {
-    for (RowKernel24* kernel : {&band->left, &band->centre, &band->right}) {
+    for (RowKernelFn* kernel : {&band->left, &band->centre, &band->right}) {
       if (*kernel != nullptr) *kernel = simd::FasterRowKernel(*kernel);
     }
   }
@@ -26,7 +26,7 @@ PathKernels Faster(const PathKernels& path) {
 }
 
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
-  const RowKernel24 gather = simd::FasterRowKernel(pair.gather);
+  const RowKernelFn gather = simd::FasterRowKernel(pair.gather);
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
     if (r.dstWidth == r.srcWidth) pair.equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
@@ -40,7 +40,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
   const PathKernels kernels = Faster(scalarKernels);
-  RowKernel24 endRowsRight = blending ? pair.endRowsRight : nullptr;
+  RowKernelFn endRowsRight = blending ? pair.endRowsRight : nullptr;
   if (endRowsRight != nullptr) endRowsRight = simd::FasterRowKernel(endRowsRight);
   const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
@@ -49,7 +49,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   // The middle band's bilinear centre in two passes on the chosen vector target, when
   // it has one; otherwise the pair's one-pass kernel.
   simd::BilinearRows bilinearRows(scalarKernels.middle.centre, pair.dstBytes, f.middleWidth);
-  const RowKernel24 shortcutHorizontal =
+  const RowKernelFn shortcutHorizontal =
       shortcuts != nullptr ? simd::FasterRowKernel(shortcuts->horizontal) : nullptr;
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
@@ -60,13 +60,13 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
     const std::uint32_t rowEntry =
         complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
-    const auto region = [&](RowKernel24 kernel, const unsigned char* source, std::uint32_t first,
+    const auto region = [&](RowKernelFn kernel, const unsigned char* source, std::uint32_t first,
                             std::uint32_t count) {
       kernel(dstRow + std::size_t{pair.dstBytes} * first, source, r.background,
              f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
     };
 
-    RowKernel24 centre = band.centre;
+    RowKernelFn centre = band.centre;
     const unsigned char* centreRow = srcRow;
     const bool middle = y >= f.topHeight && y < bottomBand;
     if (middle && shortcuts != nullptr) {
@@ -90,7 +90,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       }
     }
 
-    RowKernel24 right = band.right;
+    RowKernelFn right = band.right;
     if (endRowsRight != nullptr &&
         ((y == 0 && y < f.topHeight) || (y == r.dstHeight - 1 && y >= bottomBand)))
       right = endRowsRight;

@@ -30,7 +30,7 @@ enum class Path : std::uint8_t {
 };
 
 struct BandKernels {
-  RowKernel24 left, centre, right;
+  RowKernelFn left, centre, right;
 };
 struct PathKernels {
   BandKernels top, middle, bottom;
@@ -45,7 +45,7 @@ using RowVertDirect = void (*)(unsigned char* dst, const unsigned char* srcRow,
 // to 0.0 and equal widths) such a row is a whole copy of that source row, and the other
 // rows' centre region blends vertically without the column table.
 struct InteriorShortcuts {
-  RowKernel24 horizontal;
+  RowKernelFn horizontal;
   RowVertDirect vertical;
 };
 
@@ -55,12 +55,12 @@ struct PairDriver {
   RightStartRule rightStart;
   Path paths[7];               // by mode 0-6; other modes write nothing
   RowConverter equalWidthRow;  // mode 0 with equal widths, whole rows
-  RowKernel24 gather;          // mode 0 otherwise, whole rows
+  RowKernelFn gather;          // mode 0 otherwise, whole rows
   PathKernels clamp;
   PathKernels background;
   // On the background path, the kernel of the right region of row 0 when it lies in the
   // top band and of the last row when it lies in the bottom band; null: the band's own.
-  RowKernel24 endRowsRight;
+  RowKernelFn endRowsRight;
   const InteriorShortcuts* shortcuts;  // null: none
   BoxHead boxHead;                     // null: the box modes write nothing
 };

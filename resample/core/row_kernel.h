@@ -20,7 +20,7 @@ constexpr int blend(int a, int b, int w) { return a + (((b - a) * w) >> 8); }
 
 // The parameter list that every band kernel shares, so that a driver can put any kernel
 // into any band and region; a kernel ignores what its formula does not need.
-using RowKernel24 = void (*)(unsigned char* dst, const unsigned char* srcRow,
+using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                              const unsigned char* background, const SrcOffset* colOffsets,
                              const std::uint32_t* colEntries, std::size_t srcStride,
                              std::uint32_t rowEntry, std::uint32_t count);
@@ -32,7 +32,7 @@ using RowGatherKernel = void (*)(unsigned char* dst, const unsigned char* srcRow
                                  std::uint32_t count);
 
 // The gather that runs a pair's nearest kernel over the row.
-template <RowKernel24 kNearest>
+template <RowKernelFn kNearest>
 void GatherRow(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
                const SrcOffset* colOffsets, std::uint32_t count) {
   kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
@@ -133,19 +133,19 @@ struct Nearest {
 // The kernels of one pair, by what they compute; a pair's named kernels are these.
 template <class Src, class Dst>
 struct Kernels {
-  static constexpr RowKernel24 kCorner = &RowKernel<Src, Dst, kEdge, Corner>;
-  static constexpr RowKernel24 kCornerInTwoSteps = &RowKernel<Src, Dst, kEdge, CornerInTwoSteps>;
-  static constexpr RowKernel24 kAlongThenBackground =
+  static constexpr RowKernelFn kCorner = &RowKernel<Src, Dst, kEdge, Corner>;
+  static constexpr RowKernelFn kCornerInTwoSteps = &RowKernel<Src, Dst, kEdge, CornerInTwoSteps>;
+  static constexpr RowKernelFn kAlongThenBackground =
       &RowKernel<Src, Dst, kEdge | kRight, AlongThenBackground>;
-  static constexpr RowKernel24 kBackgroundThenAcross =
+  static constexpr RowKernelFn kBackgroundThenAcross =
       &RowKernel<Src, Dst, kEdge | kDown, BackgroundThenAcross>;
-  static constexpr RowKernel24 kAcrossThenBackground =
+  static constexpr RowKernelFn kAcrossThenBackground =
       &RowKernel<Src, Dst, kEdge | kDown, AcrossThenBackground>;
-  static constexpr RowKernel24 kBilinear =
+  static constexpr RowKernelFn kBilinear =
       &RowKernel<Src, Dst, kRight | kDown | kColWeight | kRowWeight, Bilinear>;
-  static constexpr RowKernel24 kHorizontal = &RowKernel<Src, Dst, kRight | kColWeight, Horizontal>;
-  static constexpr RowKernel24 kVertical = &RowKernel<Src, Dst, kDown | kRowWeight, Vertical>;
-  static constexpr RowKernel24 kNearest = &RowKernel<Src, Dst, 0u, Nearest>;
+  static constexpr RowKernelFn kHorizontal = &RowKernel<Src, Dst, kRight | kColWeight, Horizontal>;
+  static constexpr RowKernelFn kVertical = &RowKernel<Src, Dst, kDown | kRowWeight, Vertical>;
+  static constexpr RowKernelFn kNearest = &RowKernel<Src, Dst, 0u, Nearest>;
 };
 
 }  // namespace row

@@ -12,18 +12,18 @@ namespace viru {
 
 using Kernels32To32 = row::Kernels<Rgb32, Rgb32>;
 
-inline constexpr RowKernel24 RowEdgeTopLeft32To32 = Kernels32To32::kCorner;
-inline constexpr RowKernel24 RowEdgeTopCenter32To32 = Kernels32To32::kAlongThenBackground;
-inline constexpr RowKernel24 RowEdgeTopRight32To32 = Kernels32To32::kCorner;
-inline constexpr RowKernel24 RowEdgeMiddleLeft32To32 = Kernels32To32::kBackgroundThenAcross;
-inline constexpr RowKernel24 RowBilinear32To32 = Kernels32To32::kBilinear;
-inline constexpr RowKernel24 RowEdgeMiddleRight32To32 = Kernels32To32::kAcrossThenBackground;
-inline constexpr RowKernel24 RowEdgeBottomLeft32To32 = Kernels32To32::kCorner;
-inline constexpr RowKernel24 RowEdgeBottomCenter32To32 = Kernels32To32::kAlongThenBackground;
-inline constexpr RowKernel24 RowEdgeBottomRight32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelFn RowEdgeTopLeft32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelFn RowEdgeTopCenter32To32 = Kernels32To32::kAlongThenBackground;
+inline constexpr RowKernelFn RowEdgeTopRight32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelFn RowEdgeMiddleLeft32To32 = Kernels32To32::kBackgroundThenAcross;
+inline constexpr RowKernelFn RowBilinear32To32 = Kernels32To32::kBilinear;
+inline constexpr RowKernelFn RowEdgeMiddleRight32To32 = Kernels32To32::kAcrossThenBackground;
+inline constexpr RowKernelFn RowEdgeBottomLeft32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelFn RowEdgeBottomCenter32To32 = Kernels32To32::kAlongThenBackground;
+inline constexpr RowKernelFn RowEdgeBottomRight32To32 = Kernels32To32::kCorner;
 // The middle band's centre region on rows whose weight is 0 or 255: one source row only.
-inline constexpr RowKernel24 RowHorz32To32 = Kernels32To32::kHorizontal;
-inline constexpr RowKernel24 RowNearest32To32 = Kernels32To32::kNearest;
+inline constexpr RowKernelFn RowHorz32To32 = Kernels32To32::kHorizontal;
+inline constexpr RowKernelFn RowNearest32To32 = Kernels32To32::kNearest;
 
 inline constexpr RowGatherKernel RowGather32To32 = &GatherRow<RowNearest32To32>;
 

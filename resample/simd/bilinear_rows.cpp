@@ -23,7 +23,7 @@ void PackRow(unsigned char* dst, const unsigned char* channels, std::uint32_t co
 }
 
 struct Twin {
-  RowKernel24 bilinear;
+  RowKernelFn bilinear;
   int pair;  // PairIndexOf
   // Null when the destination holds every channel as a byte and keeps the blended rows
   // itself; otherwise they are kept as 4-byte channels (the pair from the same source
@@ -59,7 +59,7 @@ bool OneWeight(std::uint32_t entry) { return entry == (entry & 0xFF) * 0x0101010
 
 }  // namespace
 
-BilinearRows::BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count)
+BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count)
     : count_(count), rowBytes_(std::size_t{dstBytes} * count) {
   const VectorKernels& kernels = ChosenKernels();
   for (const auto& from : kTwins) {

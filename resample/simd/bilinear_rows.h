@@ -25,7 +25,7 @@ class BilinearRows {
   // Rows that share no source row with the previous call run the one-pass vector
   // kernel. A 16-bit destination cannot hold a blended row exactly, so its pairs keep
   // blended rows as 4-byte channels and pack each destination row after blending.
-  BilinearRows(RowKernel24 bilinear, std::uint32_t dstBytes, std::uint32_t count);
+  BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count);
   bool ready() const { return bilinear_ != nullptr; }
 
   // Writes what bilinear(dst, srcRow, background, colOffsets, colEntries, srcStride,

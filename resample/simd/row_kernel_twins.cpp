@@ -10,7 +10,7 @@ namespace viru::simd {
 namespace {
 
 struct Twins {
-  RowKernel24 bilinear, horizontal, nearest;
+  RowKernelFn bilinear, horizontal, nearest;
 };
 
 template <class Src, class Dst>

@@ -40,7 +40,7 @@ using BoxRowVectorFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
 using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
                              const unsigned char* bottom, std::uint32_t weight, std::size_t bytes);
 
-// A row kernel with the parameter list of RowKernel24 (row_kernel.h), restated so that
+// A row kernel with the parameter list of RowKernelFn (row_kernel.h), restated so that
 // this header pulls no kernel code into the target sources.
 using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                              const unsigned char* background, const SrcOffset* colOffsets,

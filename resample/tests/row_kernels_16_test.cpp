@@ -14,7 +14,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // One destination pixel from a 2 x 2 source block: P R on the first row, D DR below.
-Bytes RunOne(RowKernel24 kernel, const Bytes& p, const Bytes& r, const Bytes& d, const Bytes& dr,
+Bytes RunOne(RowKernelFn kernel, const Bytes& p, const Bytes& r, const Bytes& d, const Bytes& dr,
              const Bytes& background, int wc, int wr, std::size_t dstBytes) {
   Bytes src = p;
   src.insert(src.end(), r.begin(), r.end());
@@ -27,7 +27,7 @@ Bytes RunOne(RowKernel24 kernel, const Bytes& p, const Bytes& r, const Bytes& d,
          0x01010101u * wr, 1);
   return out;
 }
-Bytes RunOne(RowKernel24 kernel, const Bytes& p, const Bytes& background, int wc, int wr,
+Bytes RunOne(RowKernelFn kernel, const Bytes& p, const Bytes& background, int wc, int wr,
              std::size_t dstBytes) {
   return RunOne(kernel, p, p, p, p, background, wc, wr, dstBytes);
 }
@@ -76,7 +76,7 @@ TEST(RowKernels16, ZeroWeightGivesThePackedBackground) {
 // word and the destination's last pixel sit right before an inaccessible page.
 TEST(RowKernels16, RunsTouchExactlyTheirPixels) {
   struct Case {
-    RowKernel24 kernel;
+    RowKernelFn kernel;
     std::size_t srcBytes, dstBytes;
   };
   const Case cases[] = {

@@ -35,7 +35,7 @@ struct OnePixel {
   std::array<unsigned char, 4> background;
   std::uint32_t colEntry, rowEntry;
 
-  std::array<unsigned char, 3> Run(RowKernel24 kernel) const {
+  std::array<unsigned char, 3> Run(RowKernelFn kernel) const {
     std::array<unsigned char, 3> out{};
     const SrcOffset offset = 0;
     kernel(out.data(), src.data(), background.data(), &offset, &colEntry, 6, rowEntry, 1);
@@ -87,7 +87,7 @@ TEST(RowKernels24, EachChannelTakesItsOwnWeightByte) {
 }
 
 TEST(RowKernels24, InteriorKernelsIgnoreTheBackground) {
-  for (RowKernel24 kernel : {RowBilinear24To24, RowHorz24To24, RowVert24To24, RowNearest24}) {
+  for (RowKernelFn kernel : {RowBilinear24To24, RowHorz24To24, RowVert24To24, RowNearest24}) {
     OnePixel x = Flat(10, 90, 0, 100, 100);
     const auto black = x.Run(kernel);
     x.background = {255, 255, 255, 255};
@@ -117,7 +117,7 @@ TEST(RowKernels24, RunsTouchNothingOutsideTheirPixels) {
     }
     const std::size_t stride = 3 * (kCount + 1);
     const std::vector<unsigned char> untouched(dst.size(), kUntouched);
-    for (RowKernel24 kernel : {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24,
+    for (RowKernelFn kernel : {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24,
                                RowEdgeMiddleLeft24To24, RowEdgeMiddleRight24To24, RowBilinear24To24,
                                RowHorz24To24, RowVert24To24, RowNearest24}) {
       kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, kCount);

@@ -27,7 +27,7 @@ Block Flat(std::size_t bytes, int p, int d, int fourth) {
   return b;
 }
 
-std::vector<unsigned char> RunOne(RowKernel24 kernel, const Block& b, std::size_t dstBytes,
+std::vector<unsigned char> RunOne(RowKernelFn kernel, const Block& b, std::size_t dstBytes,
                                   const std::array<unsigned char, 4>& background, int wc, int wr) {
   std::vector<unsigned char> out(dstBytes, 0xA5);
   const SrcOffset offset = 0;
@@ -46,9 +46,9 @@ TEST(RowKernelsPairs, CornerOfG0P128WithFullWeightsIs126) {
 
 // The right region of the middle band blends like its left region, to the last bit.
 TEST(RowKernelsPairs, MiddleLeftAndRightAreMirrorImages) {
-  for (RowKernel24 kernel : {RowEdgeMiddleLeft24To32, RowEdgeMiddleRight24To32})
+  for (RowKernelFn kernel : {RowEdgeMiddleLeft24To32, RowEdgeMiddleRight24To32})
     EXPECT_EQ(RunOne(kernel, Flat(3, 0, 17, 0), 4, {}, 64, 255)[0], 3);
-  for (RowKernel24 kernel : {RowEdgeMiddleLeft32To24, RowEdgeMiddleRight32To24})
+  for (RowKernelFn kernel : {RowEdgeMiddleLeft32To24, RowEdgeMiddleRight32To24})
     EXPECT_EQ(RunOne(kernel, Flat(4, 0, 17, 0), 3, {}, 64, 255)[0], 3);
 }
 
@@ -56,11 +56,11 @@ TEST(RowKernelsPairs, MiddleLeftAndRightAreMirrorImages) {
 // source's fourth byte into a channel.
 TEST(RowKernelsPairs, FourthBytesNeverReachTheOtherFormat) {
   const std::array<unsigned char, 4> background{40, 41, 42, 0x33};
-  for (RowKernel24 kernel : {RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowEdgeMiddleLeft24To32,
+  for (RowKernelFn kernel : {RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowEdgeMiddleLeft24To32,
                              RowBilinear24To32, RowHorz24To32, RowVert24To32, RowNearest24To32})
     for (int w : {0, 128, 255})
       EXPECT_EQ(RunOne(kernel, Flat(3, 90, 200, 0), 4, background, w, w)[3], 0xFF);
-  for (RowKernel24 kernel : {RowEdgeTopLeft32To24, RowEdgeTopCenter32To24, RowEdgeMiddleLeft32To24,
+  for (RowKernelFn kernel : {RowEdgeTopLeft32To24, RowEdgeTopCenter32To24, RowEdgeMiddleLeft32To24,
                              RowBilinear32To24, RowHorz32To24, RowVert32To24, RowNearest24})
     for (int w : {0, 128, 255})
       EXPECT_EQ(RunOne(kernel, Flat(4, 90, 200, 0), 3, background, w, w),

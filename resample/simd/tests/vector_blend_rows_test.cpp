@@ -78,7 +78,7 @@ TEST_P(VectorBlendRowsTest, ProductsBeyondSixteenBits) {
 struct Pair {
   const char* name;
   std::uint32_t srcBytes, dstBytes;
-  RowKernel24 bilinear;
+  RowKernelFn bilinear;
 };
 constexpr Pair kPairs[] = {
     {"24To24", 3, 3, RowBilinear24To24},

@@ -28,7 +28,7 @@ struct Kernel {
   std::string name;
   std::uint32_t srcBytes, dstBytes;
   bool readsRight, readsDown;
-  RowKernel24 scalar;
+  RowKernelFn scalar;
   simd::RowKernelFn (*vector)(const simd::VectorKernels&);
 };
 
