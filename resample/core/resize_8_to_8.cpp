@@ -60,13 +60,28 @@ void Resize8To8(const ResizeRequest& r) {
   const std::size_t width = r.dstWidth;
   const std::size_t stride = r.srcStride;
 
+  // The chosen target's kernels, asked once; a null entry runs the scalar kernel.
+  const simd::VectorKernels& kernels = simd::ChosenKernels();
+  const simd::GrayGatherFn gather =
+      kernels.gray.gather != nullptr ? kernels.gray.gather : &RowGather8To8;
+  const simd::GrayBilinearFn bilinear =
+      kernels.gray.bilinear != nullptr ? kernels.gray.bilinear : &RowBilinear8To8;
+  // The vertical-only kernel is the vertical blend of the row and the row below it.
+  const auto vertical = [&](unsigned char* dst, const unsigned char* srcRow, std::uint32_t entry) {
+    if (kernels.blendRows != nullptr) {
+      kernels.blendRows(dst, srcRow, srcRow + stride, entry, middleWidth);
+    } else {
+      RowVert8To8(dst, srcRow, stride, entry, middleWidth);
+    }
+  };
+
   std::uint32_t y = 0;
   const auto each = [&](std::uint32_t end, auto&& drawRow) {
     for (; y < end && y < r.dstHeight; ++y)
       drawRow(r.dst + static_cast<std::ptrdiff_t>(y) * r.dstStride, r.src + t.rowOffsets[y]);
   };
   const auto gatherRow = [&](unsigned char* dst, const unsigned char* srcRow) {
-    RowGather8To8(dst, srcRow, t.colIndices, r.dstWidth);
+    gather(dst, srcRow, t.colIndices, r.dstWidth);
   };
   const auto copyRow = [&](unsigned char* dst, const unsigned char* srcRow) {
     std::memcpy(dst, srcRow, width);
@@ -83,25 +98,25 @@ void Resize8To8(const ResizeRequest& r) {
       const std::uint32_t entry = t.rowEntries[y];
       if (entry == 0) return copyRow(dst, srcRow);
       if (entry == 0xFFFFFFFFu) return copyRow(dst, srcRow + stride);
-      RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
+      gather(dst, srcRow, t.colIndices, leftWidth);
       // Destination column leftWidth + j takes source column j.
-      RowVert8To8(dst + leftWidth, srcRow, stride, entry, middleWidth);
-      RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
+      vertical(dst + leftWidth, srcRow, entry);
+      gather(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
     });
   } else {
     // The interior in two passes on the chosen vector target, where rows are shared.
-    simd::GrayBilinearRows grayRows(middleWidth);
+    simd::GrayBilinearRows grayRows(middleWidth, kernels);
     each(rows.leadCount, gatherRow);
     each(rows.trailStart, [&](unsigned char* dst, const unsigned char* srcRow) {
-      RowGather8To8(dst, srcRow, t.colIndices, leftWidth);
+      gather(dst, srcRow, t.colIndices, leftWidth);
       if (grayRows.ready()) {
         grayRows.Run(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
                      stride, t.rowEntries[y]);
       } else {
-        RowBilinear8To8(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
-                        stride, t.rowEntries[y], middleWidth);
+        bilinear(dst + leftWidth, srcRow, t.colIndices + leftWidth, t.colWeights + leftWidth,
+                 stride, t.rowEntries[y], middleWidth);
       }
-      RowGather8To8(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
+      gather(dst + rightStart, srcRow, t.colIndices + rightStart, rightWidth);
     });
   }
   each(r.dstHeight, gatherRow);

@@ -7,8 +7,9 @@
 
 namespace viru::simd {
 
-GrayBilinearRows::GrayBilinearRows(std::uint32_t count) : count_(count) {
-  const BlendRowsFn blend = ChosenKernels().blendRows;
+GrayBilinearRows::GrayBilinearRows(std::uint32_t count, const VectorKernels& kernels)
+    : gray_(kernels.gray), count_(count) {
+  const BlendRowsFn blend = kernels.blendRows;
   if (blend == nullptr || count == 0) return;
   block_.reset(new (std::nothrow) unsigned char[2 * std::size_t{count}]);
   if (!block_) return;
@@ -26,9 +27,13 @@ const unsigned char* GrayBilinearRows::Blended(const unsigned char* source,
   }
   const int k = sources_[0] == keep && keep != nullptr ? 1 : 0;
   unsigned char* row = rows_[k];
-  for (std::uint32_t i = 0; i < count_; ++i) {
-    const unsigned char* p = source + indices[i];
-    row[i] = static_cast<unsigned char>(blend(p[0], p[1], weights[i]));
+  if (gray_.horizontal != nullptr) {
+    gray_.horizontal(row, source, indices, weights, count_);
+  } else {
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      const unsigned char* p = source + indices[i];
+      row[i] = static_cast<unsigned char>(blend(p[0], p[1], weights[i]));
+    }
   }
   sources_[k] = source;
   return row;
@@ -40,7 +45,8 @@ void GrayBilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
   if (!shared) {
-    RowBilinear8To8(dst, srcRow, indices, weights, srcStride, rowEntry, count_);
+    const GrayBilinearFn bilinear = gray_.bilinear != nullptr ? gray_.bilinear : &RowBilinear8To8;
+    bilinear(dst, srcRow, indices, weights, srcStride, rowEntry, count_);
     return;
   }
   const unsigned char* lower = srcRow + srcStride;

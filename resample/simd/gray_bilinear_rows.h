@@ -15,9 +15,10 @@ namespace viru::simd {
 
 class GrayBilinearRows {
  public:
-  // Ready when the chosen target has a vertical blend and the row buffers could be
-  // allocated; otherwise the caller runs RowBilinear8To8 itself.
-  explicit GrayBilinearRows(std::uint32_t count);
+  // Ready when the target of `kernels` has a vertical blend and the row buffers could be
+  // allocated; otherwise the caller runs RowBilinear8To8 itself. The driver passes the
+  // table it chose for the call.
+  explicit GrayBilinearRows(std::uint32_t count, const VectorKernels& kernels = ChosenKernels());
   bool ready() const { return blendRows_ != nullptr; }
 
   // Writes what RowBilinear8To8(dst, srcRow, indices, weights, srcStride, rowEntry, count)
@@ -30,6 +31,7 @@ class GrayBilinearRows {
                                const std::uint32_t* indices, const std::uint8_t* weights);
 
   BlendRowsFn blendRows_ = nullptr;
+  GrayKernels gray_{};  // the target's single-channel kernels; null entries run scalar
   std::uint32_t count_;
   std::unique_ptr<unsigned char[]> block_;
   const unsigned char* sources_[2] = {nullptr, nullptr};  // the rows the buffers hold

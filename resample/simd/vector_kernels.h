@@ -59,6 +59,25 @@ constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
 using PackChannelsFn = void (*)(unsigned char* dst, const unsigned char* channels,
                                 std::uint32_t count);
 
+// The single-channel 8-bit kernels (row_kernels_8.h), with the arguments and bytes of
+// their scalar twins: RowBilinear8To8, the horizontal half of it that GrayBilinearRows
+// keeps per source row (dst[i] = blend(p[0], p[1], weights[i]) with p = srcRow +
+// indices[i]), and RowGather8To8. The vertical-only kernel RowVert8To8 is BlendRows on
+// the row and the row below it.
+using GrayBilinearFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                                const std::uint32_t* indices, const std::uint8_t* weights,
+                                std::size_t srcStride, std::uint32_t rowEntry, std::uint32_t count);
+using GrayHorizontalFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                                  const std::uint32_t* indices, const std::uint8_t* weights,
+                                  std::uint32_t count);
+using GrayGatherFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                              const std::uint32_t* indices, std::uint32_t count);
+struct GrayKernels {
+  GrayBilinearFn bilinear;
+  GrayHorizontalFn horizontal;
+  GrayGatherFn gather;
+};
+
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   BlendRowsFn blendRows;
@@ -68,6 +87,9 @@ struct VectorKernels {
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
   // Rows of 4-byte channels into the pair's destination format (bilinear_rows.cpp).
   PackChannelsFn packChannels[kColourPairCount];
+  // The single-channel kernels (vector_gray.inc); null on the scalar target. The member
+  // initialiser lets a table's brace list end before it.
+  GrayKernels gray{};
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every

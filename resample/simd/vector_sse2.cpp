@@ -77,10 +77,12 @@ struct Ops {
 };
 
 #include "vector_kernels.inc"
+// The single-channel kernels share the helpers above.
+#include "vector_gray.inc"
 
 }  // namespace
 }  // namespace viru::sse2
 
 namespace viru::simd {
-const VectorKernels kSse2Kernels = sse2::kKernels;
+const VectorKernels kSse2Kernels = sse2::WithGrayKernels(sse2::kKernels);
 }  // namespace viru::simd
