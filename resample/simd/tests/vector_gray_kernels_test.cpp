@@ -88,13 +88,16 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
   const bool readsDown = kernel == GrayKernel::kBilinear;
   std::mt19937 rng(31);
   for (std::uint32_t count = 0; count <= 100; ++count) {
-    for (int trial = 0; trial < 8; ++trial) {
+    for (int trial = 0; trial < 9; ++trial) {
       // Trials 0-1: every column on the row's last pixels, the source ending at the guard
-      // page; 2-3: every column on its first, the source starting at the guard page.
+      // page; 2-3: every column on its first, the source starting at the guard page; 6-8:
+      // columns two apart, as halving makes them, ending on the row's last pixels (6),
+      // starting on its first (7), and with one column out of step (8).
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
-      const bool atEnd = trial < 2, atStart = trial == 2 || trial == 3;
+      const bool atEnd = trial < 2, atStart = trial == 2 || trial == 3 || trial == 7;
+      const bool touching = trial >= 6;
       const bool upward = (trial / 2) % 2 == 1;
-      const std::uint32_t srcWidth = 2 + rng() % 120;
+      const std::uint32_t srcWidth = touching ? 2 * count + 2 + rng() % 8 : 2 + rng() % 120;
       const std::size_t stride = srcWidth + rng() % 5;
       const std::size_t rows = readsDown ? 2 : 1;
       const std::size_t lead = atStart ? 0 : rng() % 32;
@@ -111,6 +114,12 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
       for (std::uint32_t i = 0; i < count; ++i) {
         indices[i] = atEnd ? lastColumn : atStart ? 0 : rng() % (lastColumn + 1);
         weights[i] = static_cast<std::uint8_t>(rng());
+      }
+      if (touching && count > 0) {
+        const std::uint32_t lastStart = lastColumn - 2 * (count - 1);
+        const std::uint32_t start = trial == 6 ? lastStart : trial == 7 ? 0 : rng() % lastStart;
+        for (std::uint32_t i = 0; i < count; ++i) indices[i] = start + 2 * i;
+        if (trial == 8) indices[rng() % count] = rng() % (lastColumn + 1);
       }
       const std::uint32_t rowEntry =
           trial == 5 ? static_cast<std::uint32_t>(rng()) : (rng() % 256) * 0x01010101u;
