@@ -1,8 +1,9 @@
 // The single-channel driver's bilinear interior in two passes where rows are shared, as
 // BilinearRows does for the colour pairs: each source row blended along the row once
-// (by every column's weight) serves every destination row that reads it, and each
-// destination row is then the chosen target's vertical blend of two such rows. Rows that
-// share no source row with the previous call run the one-pass kernel RowBilinear8To8.
+// (by every column's weight, with the target's horizontal kernel) serves every destination
+// row that reads it, and each destination row is then the target's vertical blend of two
+// such rows. Rows that share no source row with the previous call run the one-pass kernel
+// RowBilinear8To8, or the target's twin of it.
 #pragma once
 
 #include <cstddef>
