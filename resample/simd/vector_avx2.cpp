@@ -87,6 +87,7 @@ struct Ops {
   }
 };
 
+#include "vector_averagers.inc"
 #include "vector_kernels.inc"
 
 }  // namespace

@@ -76,6 +76,7 @@ struct Ops {
   }
 };
 
+#include "vector_averagers.inc"
 #include "vector_kernels.inc"
 
 }  // namespace
