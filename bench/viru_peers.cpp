@@ -61,6 +61,9 @@ const Case kCases[] = {
     {"box /4 -> 1000x750", 4000, 3000, 1000, 750, ZM_MODE_BOX, cv::INTER_AREA},
     {"box /3 -> 1333x1000", 4000, 3000, 1333, 1000, ZM_MODE_BOX, cv::INTER_AREA},
     {"box /2 -> 2000x1500", 4000, 3000, 2000, 1500, ZM_MODE_BOX, cv::INTER_AREA},
+    // Thumbnails: steps of 16 or more, past the box kernels, take the plain averagers.
+    {"box /20 -> 200x150", 4000, 3000, 200, 150, ZM_MODE_BOX, cv::INTER_AREA},
+    {"box /40 -> 100x75", 4000, 3000, 100, 75, ZM_MODE_BOX, cv::INTER_AREA},
     {"bilinear -> 1600x1200", 4000, 3000, 1600, 1200, ZM_MODE_BILINEAR, cv::INTER_LINEAR},
     {"bilinear x4 1000x750 -> 4000x3000", 1000, 750, 4000, 3000, ZM_MODE_BILINEAR,
      cv::INTER_LINEAR},

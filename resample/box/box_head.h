@@ -2,7 +2,7 @@
 // a row to the unit's row dispatcher (boxes up to 16 x 16), to the plain averager
 // (larger integer step of 16 or more) or, with blended edges, to the edge averager for
 // the top and bottom bands and the left and right regions. The choice of dispatcher or
-// plain averager is made once per call.
+// plain averager, and of their vector twins, is made once per call.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,14 @@ inline constexpr std::int32_t kMaxKernelStep = 15;
 template <BoxUnit kUnit>
 void BoxResize(BoxResizeJob job) {
   const bool useKernels = job.maxStep <= kMaxKernelStep;
-  // The row dispatcher: the chosen vector target's twin when it has one (same bytes).
-  const simd::BoxRowVectorFn vectorRow =
-      simd::ChosenKernels().boxRow[simd::BoxUnitIndexOf(kUnit.srcBytes, kUnit.dstBytes)];
+  // The row dispatcher and the averagers: the chosen vector target's twins where it has
+  // them (same bytes).
+  constexpr simd::BoxUnitIndex kIndex = simd::BoxUnitIndexOf(kUnit.srcBytes, kUnit.dstBytes);
+  const simd::VectorKernels& kernels = simd::ChosenKernels();
+  const simd::BoxRowVectorFn vectorRow = kernels.boxRow[kIndex];
   const simd::BoxRowVectorFn boxRow = vectorRow != nullptr ? vectorRow : &BoxRow<kUnit>;
+  const simd::BoxAverageRowFn vectorAverage = kernels.boxAverage[kIndex];
+  const simd::BoxAverageRowEdgeFn vectorEdge = kernels.boxAverageEdge[kIndex];
   unsigned char* row = job.dst;
   std::uint32_t y = 0;
 
@@ -37,14 +41,26 @@ void BoxResize(BoxResizeJob job) {
     if (useKernels) {
       boxRow(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
     } else {
-      BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride,
-                    static_cast<std::int32_t>(job.rowEntries[y]), kUnit.dstBytes, kUnit.srcBytes);
+      const auto height = static_cast<std::int32_t>(job.rowEntries[y]);
+      if (vectorAverage != nullptr) {
+        vectorAverage(dst, srcRow, offsets, widths, count, job.srcStride, height);
+      } else {
+        BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride, height, kUnit.dstBytes,
+                      kUnit.srcBytes);
+      }
     }
   };
   const auto blendRun = [&](unsigned char* dst, std::uint32_t firstColumn, std::uint32_t count) {
-    BoxAverageRowEdge(dst, job.src + job.rowOffsets[y], job.colOffsets + firstColumn,
-                      job.colEntries + firstColumn, count, job.srcStride, job.rowEntries[y],
-                      job.maxStep, kUnit.dstBytes, kUnit.srcBytes, job.background);
+    const unsigned char* srcRow = job.src + job.rowOffsets[y];
+    const SrcOffset* offsets = job.colOffsets + firstColumn;
+    const std::uint32_t* entries = job.colEntries + firstColumn;
+    if (vectorEdge != nullptr) {
+      vectorEdge(dst, srcRow, offsets, entries, count, job.srcStride, job.rowEntries[y],
+                 job.background);
+    } else {
+      BoxAverageRowEdge(dst, srcRow, offsets, entries, count, job.srcStride, job.rowEntries[y],
+                        job.maxStep, kUnit.dstBytes, kUnit.srcBytes, job.background);
+    }
   };
   const auto at = [&](std::uint32_t column) {
     return row + static_cast<std::size_t>(column) * kUnit.dstBytes;

@@ -77,6 +77,16 @@ struct GrayKernels {
   GrayHorizontalFn horizontal;
   GrayGatherFn gather;
 };
+// One run of a plain box averager of one box unit (box_average.h): the same arguments and
+// bytes as BoxAverageRow with the unit's dstStep and srcStep.
+using BoxAverageRowFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                                 const SrcOffset* offsets, const std::uint32_t* widths,
+                                 std::uint32_t count, std::size_t srcStride, std::int32_t height);
+// The same for BoxAverageRowEdge, without the maxStep that it never reads.
+using BoxAverageRowEdgeFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                                     const SrcOffset* offsets, const std::uint32_t* entries,
+                                     std::uint32_t count, std::size_t srcStride,
+                                     std::uint32_t rowEntry, const unsigned char* background);
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
@@ -87,6 +97,9 @@ struct VectorKernels {
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
   // Rows of 4-byte channels into the pair's destination format (bilinear_rows.cpp).
   PackChannelsFn packChannels[kColourPairCount];
+  // The plain box averagers of each box unit, indexed by BoxUnitIndex.
+  BoxAverageRowFn boxAverage[kBoxUnitCount];
+  BoxAverageRowEdgeFn boxAverageEdge[kBoxUnitCount];
   // The single-channel kernels (vector_gray.inc); null on the scalar target. The member
   // initialiser lets a table's brace list end before it.
   GrayKernels gray{};

@@ -76,6 +76,7 @@ struct Ops {
   }
 };
 
+#include "vector_averagers.inc"
 #include "vector_kernels.inc"
 // The single-channel kernels share the helpers above.
 #include "vector_gray.inc"

@@ -84,7 +84,8 @@ class BoxResizeEndToEnd : public testing::TestWithParam<UnitUnderTest> {
 TEST_P(BoxResizeEndToEnd, WholeBlocksAtIntegerSteps) {
   std::mt19937 random(3);
   const int srcBytes = unit().srcBytes, dstBytes = unit().dstBytes;
-  for (const int step : {2, 3, 4, 5, 7, 8, 12, 15, 16, 17}) {
+  // 20 and 40 as thumbnails take them; 260 sums more rows than a 16-bit lane holds.
+  for (const int step : {2, 3, 4, 5, 7, 8, 12, 15, 16, 17, 20, 40, 260}) {
     for (const int mode : {ZM_MODE_BOX, ZM_MODE_BOX_BG}) {
       SCOPED_TRACE("step " + std::to_string(step) + " mode " + std::to_string(mode));
       const std::uint32_t dstWidth = 5, dstHeight = 4;
