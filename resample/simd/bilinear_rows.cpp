@@ -9,34 +9,21 @@
 namespace viru::simd {
 namespace {
 
-using PackRowFn = void (*)(unsigned char* dst, const unsigned char* channels, std::uint32_t count);
-
-// Packs rows of 4-byte channels (B, G, R, fourth) into a 16-bit destination as the pair's
-// kernels store them: the channels the pair does not compute are 0xFF.
-template <class Src, class Dst>
-void PackRow(unsigned char* dst, const unsigned char* channels, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i, channels += 4, dst += Dst::kBytes) {
-    PixelChannels ch{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
-    for (int c = 0; c < kPairChannels<Src, Dst>; ++c) ch[c] = channels[c];
-    Dst::Store(dst, ch);
-  }
-}
-
 struct Twin {
   RowKernelFn bilinear;
   int pair;  // PairIndexOf
-  // Null when the destination holds every channel as a byte and keeps the blended rows
+  // Whether the destination holds every channel as a byte and keeps the blended rows
   // itself; otherwise they are kept as 4-byte channels (the pair from the same source
-  // into 32-bit pixels) and packed after the vertical blend.
-  PackRowFn pack;
+  // into 32-bit pixels) and stored after the vertical blend.
+  bool bytes;
   int channelsPair;  // PairIndexOf of the source and 32-bit pixels
 };
 
 template <class Src, class Dst, ColourFormat kSrc, ColourFormat kDst>
 constexpr Twin TwinOf() {
   constexpr bool kBytes = kDst == ColourFormat::kRgb24 || kDst == ColourFormat::kRgb32;
-  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst),
-          kBytes ? nullptr : &PackRow<Src, Dst>, PairIndexOf(kSrc, ColourFormat::kRgb32)};
+  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst), kBytes,
+          PairIndexOf(kSrc, ColourFormat::kRgb32)};
 }
 
 template <class Src, ColourFormat kSrc>
@@ -67,15 +54,14 @@ BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::ui
       if (twin.bilinear != bilinear || kernels.bilinear[twin.pair] == nullptr) continue;
       bilinear_ = kernels.bilinear[twin.pair];
       horizontal_ = kernels.horizontal[twin.pair];
-      pack_ = twin.pack;
-      if (pack_ != nullptr) {
-        if (kernels.packChannels[twin.pair] != nullptr) pack_ = kernels.packChannels[twin.pair];
+      if (!twin.bytes) {
+        blendAndStore_ = kernels.blendAndStore[twin.pair];
         horizontal_ = kernels.horizontal[twin.channelsPair];
         rowBytes_ = std::size_t{4} * count;
+        if (blendAndStore_ == nullptr) return;
       }
       if (horizontal_ == nullptr || kernels.blendRows == nullptr || count == 0) return;
-      // Two blended rows, and with packing the vertical blend's row.
-      block_.reset(new (std::nothrow) unsigned char[(pack_ != nullptr ? 3 : 2) * rowBytes_]);
+      block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
       if (!block_) return;
       rows_[0].bytes = block_.get();
       rows_[1].bytes = block_.get() + rowBytes_;
@@ -113,12 +99,10 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   const unsigned char* lower = srcRow + srcStride;
   const unsigned char* top = Blended(srcRow, lower, background, colOffsets, colEntries);
   const unsigned char* bottom = Blended(lower, srcRow, background, colOffsets, colEntries);
-  if (pack_ == nullptr) {
+  if (blendAndStore_ == nullptr) {
     blendRows_(dst, top, bottom, rowEntry, rowBytes_);
   } else {
-    unsigned char* channels = block_.get() + 2 * rowBytes_;
-    blendRows_(channels, top, bottom, rowEntry, rowBytes_);
-    pack_(dst, channels, count_);
+    blendAndStore_(dst, top, bottom, rowEntry & 0xFF, count_);
   }
 }
 

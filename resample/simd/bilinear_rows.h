@@ -24,7 +24,7 @@ class BilinearRows {
   // its vector twin; otherwise Run must not be called and the caller keeps `bilinear`.
   // Rows that share no source row with the previous call run the one-pass vector
   // kernel. A 16-bit destination cannot hold a blended row exactly, so its pairs keep
-  // blended rows as 4-byte channels and pack each destination row after blending.
+  // blended rows as 4-byte channels and stores each destination row as it blends it.
   BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count);
   bool ready() const { return bilinear_ != nullptr; }
 
@@ -47,8 +47,8 @@ class BilinearRows {
   RowKernelFn bilinear_ = nullptr;    // the chosen target's, in one pass
   RowKernelFn horizontal_ = nullptr;  // the chosen target's
   BlendRowsFn blendRows_ = nullptr;   // null: one pass only
-  // Into 16-bit pixels: packs the vertical blend of 4-byte channel rows.
-  void (*pack_)(unsigned char* dst, const unsigned char* channels, std::uint32_t count) = nullptr;
+  // Into 16-bit pixels: the vertical blend of 4-byte channel rows, stored as the pair's.
+  BlendAndStoreFn blendAndStore_ = nullptr;
   const unsigned char* previous_ = nullptr;  // the source row of the last call
   std::uint32_t count_ = 0;
   std::size_t rowBytes_ = 0;  // bytes of one kept blended row

@@ -54,10 +54,12 @@ constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
   return static_cast<int>(src) * 4 + static_cast<int>(dst);
 }
 
-// Writes `count` destination pixels from 4-byte channels B, G, R, fourth, as the pair's
-// kernels store a pixel of those channels.
-using PackChannelsFn = void (*)(unsigned char* dst, const unsigned char* channels,
-                                std::uint32_t count);
+// Writes `count` destination pixels, each the blend of two pixels of 4-byte channels
+// (B, G, R, fourth) from `top` and `bottom` by `weight` (0-255) in every channel, as the
+// pair's kernels store a pixel of those channels.
+using BlendAndStoreFn = void (*)(unsigned char* dst, const unsigned char* top,
+                                 const unsigned char* bottom, std::uint32_t weight,
+                                 std::uint32_t count);
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
@@ -66,8 +68,8 @@ struct VectorKernels {
   RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
   RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
-  // Rows of 4-byte channels into the pair's destination format (bilinear_rows.cpp).
-  PackChannelsFn packChannels[kColourPairCount];
+  // The vertical pass of two-pass bilinear into 16-bit pixels (bilinear_rows.cpp).
+  BlendAndStoreFn blendAndStore[kColourPairCount];
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every
