@@ -23,17 +23,30 @@ template <BoxUnit kUnit>
 void BoxResize(BoxResizeJob job) {
   const bool useKernels = job.maxStep <= kMaxKernelStep;
   // The row dispatcher: the chosen vector target's twin when it has one (same bytes).
-  const simd::BoxRowVectorFn vectorRow =
-      simd::ChosenKernels().boxRow[simd::BoxUnitIndexOf(kUnit.srcBytes, kUnit.dstBytes)];
-  const simd::BoxRowVectorFn boxRow = vectorRow != nullptr ? vectorRow : &BoxRow<kUnit>;
+  const simd::VectorKernels& vector = simd::ChosenKernels();
+  const int unit = simd::BoxUnitIndexOf(kUnit.srcBytes, kUnit.dstBytes);
+  const simd::BoxRowVectorFn boxRow =
+      vector.boxRow[unit] != nullptr ? vector.boxRow[unit] : &BoxRow<kUnit>;
+  // Whether the run's boxes are all 2x2 and touching, as halving makes them: every row
+  // shares the column tables, so the vector target's check runs once per call (-1: not
+  // asked yet) and such rows go straight to its halving path.
+  int halvedRun = vector.touchingHalved[unit] != nullptr ? -1 : 0;
   unsigned char* row = job.dst;
   std::uint32_t y = 0;
 
-  // The run averager of a whole row or of a centre region.
+  // The run averager of a whole row or of a centre region; every call of one BoxResize
+  // passes the same run of columns.
   const auto averageRun = [&](unsigned char* dst, std::uint32_t firstColumn, std::uint32_t count) {
     const unsigned char* srcRow = job.src + job.rowOffsets[y];
     const SrcOffset* offsets = job.colOffsets + firstColumn;
     const std::uint32_t* widths = job.colEntries + firstColumn;
+    if (useKernels && job.rowEntries[y] == 2 && halvedRun != 0 && count != 0 && widths[0] == 2) {
+      if (halvedRun < 0) halvedRun = vector.touchingHalved[unit](offsets, widths, count) == count;
+      if (halvedRun == 1) {
+        vector.halvedBoxes[unit](dst, srcRow + offsets[0], job.srcStride, count);
+        return;
+      }
+    }
     if (useKernels) {
       boxRow(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
     } else {

@@ -35,6 +35,16 @@ using BoxRowVectorFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                                 const SrcOffset* offsets, const std::uint32_t* widths,
                                 std::uint32_t count, std::size_t srcStride, std::uint32_t height);
 
+// Halving in both directions makes every box 2 pixels of 2 rows, each starting where the
+// one before ends. TouchingHalvedFn counts the leading boxes of a run that are so (the
+// first must be 2 wide); HalvedBoxesFn writes `count` such boxes, the first starting at
+// `top`, as BoxRowVectorFn writes them. A box head asks the first once per call, since
+// every row shares the column tables.
+using TouchingHalvedFn = std::uint32_t (*)(const SrcOffset* offsets, const std::uint32_t* widths,
+                                           std::uint32_t count);
+using HalvedBoxesFn = void (*)(unsigned char* dst, const unsigned char* top, std::size_t srcStride,
+                               std::uint32_t count);
+
 // dst[b] = blend(top[b], bottom[b], weight) for b < bytes: the second, vertical pass of
 // bilinear interpolation over two rows already blended along the source row.
 using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
@@ -63,6 +73,8 @@ using BlendAndStoreFn = void (*)(unsigned char* dst, const unsigned char* top,
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
+  TouchingHalvedFn touchingHalved[kBoxUnitCount];
+  HalvedBoxesFn halvedBoxes[kBoxUnitCount];
   BlendRowsFn blendRows;
   // The colour pairs' row kernels, indexed by PairIndexOf.
   RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
