@@ -17,13 +17,14 @@ struct Twin {
   // into 32-bit pixels) and stored after the vertical blend.
   bool bytes;
   int channelsPair;  // PairIndexOf of the source and 32-bit pixels
+  std::uint32_t srcBytes;
 };
 
 template <class Src, class Dst, ColourFormat kSrc, ColourFormat kDst>
 constexpr Twin TwinOf() {
   constexpr bool kBytes = kDst == ColourFormat::kRgb24 || kDst == ColourFormat::kRgb32;
   return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst), kBytes,
-          PairIndexOf(kSrc, ColourFormat::kRgb32)};
+          PairIndexOf(kSrc, ColourFormat::kRgb32), Src::kBytes};
 }
 
 template <class Src, ColourFormat kSrc>
@@ -44,6 +45,15 @@ constexpr std::array<std::array<Twin, 4>, 4> kTwins = {
 // bytes are all alike, which is what the axis tables write.
 bool OneWeight(std::uint32_t entry) { return entry == (entry & 0xFF) * 0x01010101u; }
 
+// Whether column i reads the pixel pair 2i pixels after column 0's, as halving makes them.
+bool TouchingPairs(const SrcOffset* colOffsets, std::uint32_t count, std::uint32_t srcBytes) {
+  const SrcOffset pitch = 2 * SrcOffset{srcBytes};
+  for (std::uint32_t i = 1; i < count; ++i) {
+    if (colOffsets[i] != colOffsets[i - 1] + pitch) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count)
@@ -53,6 +63,8 @@ BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::ui
     for (const Twin& twin : from) {
       if (twin.bilinear != bilinear || kernels.bilinear[twin.pair] == nullptr) continue;
       bilinear_ = kernels.bilinear[twin.pair];
+      touchingPairs_ = kernels.bilinearOfTouchingPairs[twin.pair];
+      srcBytes_ = twin.srcBytes;
       horizontal_ = kernels.horizontal[twin.pair];
       if (!twin.bytes) {
         blendAndStore_ = kernels.blendAndStore[twin.pair];
@@ -90,6 +102,11 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
                        std::uint32_t rowEntry) {
   // Two passes pay only where a blended row is read again: this row starts on the
   // previous row's source row or on the one after it (steps up to one source row).
+  if (touchingPairs_ != nullptr) {
+    // Asked on the first call: every call passes the same columns.
+    if (TouchingPairs(colOffsets, count_, srcBytes_)) bilinear_ = touchingPairs_;
+    touchingPairs_ = nullptr;
+  }
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
   if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry)) {

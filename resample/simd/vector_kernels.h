@@ -77,7 +77,10 @@ struct VectorKernels {
   HalvedBoxesFn halvedBoxes[kBoxUnitCount];
   BlendRowsFn blendRows;
   // The colour pairs' row kernels, indexed by PairIndexOf.
-  RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
+  RowKernelFn bilinear[kColourPairCount];  // the pairs' RowBilinear
+  // RowBilinear for columns that read touching pixel pairs, colOffsets[i] being
+  // colOffsets[0] plus 2i source pixels, as halving makes them; null for 3-byte sources.
+  RowKernelFn bilinearOfTouchingPairs[kColourPairCount];
   RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
   // The vertical pass of two-pass bilinear into 16-bit pixels (bilinear_rows.cpp).
