@@ -79,7 +79,7 @@ struct VectorKernels {
   // The colour pairs' row kernels, indexed by PairIndexOf.
   RowKernelFn bilinear[kColourPairCount];  // the pairs' RowBilinear
   // RowBilinear for columns that read touching pixel pairs, colOffsets[i] being
-  // colOffsets[0] plus 2i source pixels, as halving makes them; null for 3-byte sources.
+  // colOffsets[0] plus 2i source pixels, as halving makes them (3-byte sources: AVX2 only).
   RowKernelFn bilinearOfTouchingPairs[kColourPairCount];
   RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
