@@ -30,14 +30,27 @@ void BoxResize(BoxResizeJob job) {
   const simd::BoxRowVectorFn boxRow = vectorRow != nullptr ? vectorRow : &BoxRow<kUnit>;
   const simd::BoxAverageRowFn vectorAverage = kernels.boxAverage[kIndex];
   const simd::BoxAverageRowEdgeFn vectorEdge = kernels.boxAverageEdge[kIndex];
+  // Whether the run's boxes are all 2x2 and touching, as halving makes them: every row
+  // shares the column tables, so the vector target's check runs once per call (-1: not
+  // asked yet) and such rows go straight to its halving path.
+  int halvedRun = kernels.touchingHalved[kIndex] != nullptr ? -1 : 0;
   unsigned char* row = job.dst;
   std::uint32_t y = 0;
 
-  // The run averager of a whole row or of a centre region.
+  // The run averager of a whole row or of a centre region; every call of one BoxResize
+  // passes the same run of columns.
   const auto averageRun = [&](unsigned char* dst, std::uint32_t firstColumn, std::uint32_t count) {
     const unsigned char* srcRow = job.src + job.rowOffsets[y];
     const SrcOffset* offsets = job.colOffsets + firstColumn;
     const std::uint32_t* widths = job.colEntries + firstColumn;
+    if (useKernels && job.rowEntries[y] == 2 && halvedRun != 0 && count != 0 && widths[0] == 2) {
+      if (halvedRun < 0)
+        halvedRun = kernels.touchingHalved[kIndex](offsets, widths, count) == count;
+      if (halvedRun == 1) {
+        kernels.halvedBoxes[kIndex](dst, srcRow + offsets[0], job.srcStride, count);
+        return;
+      }
+    }
     if (useKernels) {
       boxRow(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
     } else {

@@ -9,34 +9,22 @@
 namespace viru::simd {
 namespace {
 
-using PackRowFn = void (*)(unsigned char* dst, const unsigned char* channels, std::uint32_t count);
-
-// Packs rows of 4-byte channels (B, G, R, fourth) into a 16-bit destination as the pair's
-// kernels store them: the channels the pair does not compute are 0xFF.
-template <class Src, class Dst>
-void PackRow(unsigned char* dst, const unsigned char* channels, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i, channels += 4, dst += Dst::kBytes) {
-    PixelChannels ch{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
-    for (int c = 0; c < kPairChannels<Src, Dst>; ++c) ch[c] = channels[c];
-    Dst::Store(dst, ch);
-  }
-}
-
 struct Twin {
   RowKernelFn bilinear;
   int pair;  // PairIndexOf
-  // Null when the destination holds every channel as a byte and keeps the blended rows
+  // Whether the destination holds every channel as a byte and keeps the blended rows
   // itself; otherwise they are kept as 4-byte channels (the pair from the same source
-  // into 32-bit pixels) and packed after the vertical blend.
-  PackRowFn pack;
+  // into 32-bit pixels) and stored after the vertical blend.
+  bool bytes;
   int channelsPair;  // PairIndexOf of the source and 32-bit pixels
+  std::uint32_t srcBytes;
 };
 
 template <class Src, class Dst, ColourFormat kSrc, ColourFormat kDst>
 constexpr Twin TwinOf() {
   constexpr bool kBytes = kDst == ColourFormat::kRgb24 || kDst == ColourFormat::kRgb32;
-  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst),
-          kBytes ? nullptr : &PackRow<Src, Dst>, PairIndexOf(kSrc, ColourFormat::kRgb32)};
+  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst), kBytes,
+          PairIndexOf(kSrc, ColourFormat::kRgb32), Src::kBytes};
 }
 
 template <class Src, ColourFormat kSrc>
@@ -57,6 +45,15 @@ constexpr std::array<std::array<Twin, 4>, 4> kTwins = {
 // bytes are all alike, which is what the axis tables write.
 bool OneWeight(std::uint32_t entry) { return entry == (entry & 0xFF) * 0x01010101u; }
 
+// Whether column i reads the pixel pair 2i pixels after column 0's, as halving makes them.
+bool TouchingPairs(const SrcOffset* colOffsets, std::uint32_t count, std::uint32_t srcBytes) {
+  const SrcOffset pitch = 2 * SrcOffset{srcBytes};
+  for (std::uint32_t i = 1; i < count; ++i) {
+    if (colOffsets[i] != colOffsets[i - 1] + pitch) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count)
@@ -66,16 +63,17 @@ BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::ui
     for (const Twin& twin : from) {
       if (twin.bilinear != bilinear || kernels.bilinear[twin.pair] == nullptr) continue;
       bilinear_ = kernels.bilinear[twin.pair];
+      touchingPairs_ = kernels.bilinearOfTouchingPairs[twin.pair];
+      srcBytes_ = twin.srcBytes;
       horizontal_ = kernels.horizontal[twin.pair];
-      pack_ = twin.pack;
-      if (pack_ != nullptr) {
-        if (kernels.packChannels[twin.pair] != nullptr) pack_ = kernels.packChannels[twin.pair];
+      if (!twin.bytes) {
+        blendAndStore_ = kernels.blendAndStore[twin.pair];
         horizontal_ = kernels.horizontal[twin.channelsPair];
         rowBytes_ = std::size_t{4} * count;
+        if (blendAndStore_ == nullptr) return;
       }
       if (horizontal_ == nullptr || kernels.blendRows == nullptr || count == 0) return;
-      // Two blended rows, and with packing the vertical blend's row.
-      block_.reset(new (std::nothrow) unsigned char[(pack_ != nullptr ? 3 : 2) * rowBytes_]);
+      block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
       if (!block_) return;
       rows_[0].bytes = block_.get();
       rows_[1].bytes = block_.get() + rowBytes_;
@@ -104,6 +102,11 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
                        std::uint32_t rowEntry) {
   // Two passes pay only where a blended row is read again: this row starts on the
   // previous row's source row or on the one after it (steps up to one source row).
+  if (touchingPairs_ != nullptr) {
+    // Asked on the first call: every call passes the same columns.
+    if (TouchingPairs(colOffsets, count_, srcBytes_)) bilinear_ = touchingPairs_;
+    touchingPairs_ = nullptr;
+  }
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
   if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry)) {
@@ -113,12 +116,10 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   const unsigned char* lower = srcRow + srcStride;
   const unsigned char* top = Blended(srcRow, lower, background, colOffsets, colEntries);
   const unsigned char* bottom = Blended(lower, srcRow, background, colOffsets, colEntries);
-  if (pack_ == nullptr) {
+  if (blendAndStore_ == nullptr) {
     blendRows_(dst, top, bottom, rowEntry, rowBytes_);
   } else {
-    unsigned char* channels = block_.get() + 2 * rowBytes_;
-    blendRows_(channels, top, bottom, rowEntry, rowBytes_);
-    pack_(dst, channels, count_);
+    blendAndStore_(dst, top, bottom, rowEntry & 0xFF, count_);
   }
 }
 

@@ -23,8 +23,9 @@ class BilinearRows {
   // Ready when `bilinear` is a colour pair's bilinear kernel and the chosen target has
   // its vector twin; otherwise Run must not be called and the caller keeps `bilinear`.
   // Rows that share no source row with the previous call run the one-pass vector
-  // kernel. A 16-bit destination cannot hold a blended row exactly, so its pairs keep
-  // blended rows as 4-byte channels and pack each destination row after blending.
+  // kernel, or where the columns read touching pixel pairs (halving) its twin that
+  // loads them in whole registers. A 16-bit destination cannot hold a blended row exactly, so its
+  // pairs keep blended rows as 4-byte channels and stores each destination row as it blends it.
   BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count);
   bool ready() const { return bilinear_ != nullptr; }
 
@@ -44,11 +45,15 @@ class BilinearRows {
                                const unsigned char* background, const SrcOffset* colOffsets,
                                const std::uint32_t* colEntries);
 
-  RowKernelFn bilinear_ = nullptr;    // the chosen target's, in one pass
+  RowKernelFn bilinear_ = nullptr;  // the chosen target's, in one pass
+  // Its twin for columns that read touching pixel pairs, until the first call has
+  // checked the columns.
+  RowKernelFn touchingPairs_ = nullptr;
+  std::uint32_t srcBytes_ = 0;
   RowKernelFn horizontal_ = nullptr;  // the chosen target's
   BlendRowsFn blendRows_ = nullptr;   // null: one pass only
-  // Into 16-bit pixels: packs the vertical blend of 4-byte channel rows.
-  void (*pack_)(unsigned char* dst, const unsigned char* channels, std::uint32_t count) = nullptr;
+  // Into 16-bit pixels: the vertical blend of 4-byte channel rows, stored as the pair's.
+  BlendAndStoreFn blendAndStore_ = nullptr;
   const unsigned char* previous_ = nullptr;  // the source row of the last call
   std::uint32_t count_ = 0;
   std::size_t rowBytes_ = 0;  // bytes of one kept blended row

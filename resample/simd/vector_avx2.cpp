@@ -26,6 +26,7 @@ struct Ops {
   static V Zero() { return _mm256_setzero_si256(); }
   static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
   static V ShiftRight(V v, int n) { return _mm256_srl_epi16(v, _mm_cvtsi32_si128(n)); }
+  static V ShiftRight(V v, __m128i count) { return _mm256_srl_epi16(v, count); }
 
   static __m128i LoadTwo(const std::uint16_t* a, const std::uint16_t* b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),

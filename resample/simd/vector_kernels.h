@@ -35,6 +35,16 @@ using BoxRowVectorFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                                 const SrcOffset* offsets, const std::uint32_t* widths,
                                 std::uint32_t count, std::size_t srcStride, std::uint32_t height);
 
+// Halving in both directions makes every box 2 pixels of 2 rows, each starting where the
+// one before ends. TouchingHalvedFn counts the leading boxes of a run that are so (the
+// first must be 2 wide); HalvedBoxesFn writes `count` such boxes, the first starting at
+// `top`, as BoxRowVectorFn writes them. A box head asks the first once per call, since
+// every row shares the column tables.
+using TouchingHalvedFn = std::uint32_t (*)(const SrcOffset* offsets, const std::uint32_t* widths,
+                                           std::uint32_t count);
+using HalvedBoxesFn = void (*)(unsigned char* dst, const unsigned char* top, std::size_t srcStride,
+                               std::uint32_t count);
+
 // dst[b] = blend(top[b], bottom[b], weight) for b < bytes: the second, vertical pass of
 // bilinear interpolation over two rows already blended along the source row.
 using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
@@ -54,10 +64,12 @@ constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
   return static_cast<int>(src) * 4 + static_cast<int>(dst);
 }
 
-// Writes `count` destination pixels from 4-byte channels B, G, R, fourth, as the pair's
-// kernels store a pixel of those channels.
-using PackChannelsFn = void (*)(unsigned char* dst, const unsigned char* channels,
-                                std::uint32_t count);
+// Writes `count` destination pixels, each the blend of two pixels of 4-byte channels
+// (B, G, R, fourth) from `top` and `bottom` by `weight` (0-255) in every channel, as the
+// pair's kernels store a pixel of those channels.
+using BlendAndStoreFn = void (*)(unsigned char* dst, const unsigned char* top,
+                                 const unsigned char* bottom, std::uint32_t weight,
+                                 std::uint32_t count);
 
 // The single-channel 8-bit kernels (row_kernels_8.h), with the arguments and bytes of
 // their scalar twins: RowBilinear8To8, the horizontal half of it that GrayBilinearRows
@@ -90,13 +102,18 @@ using BoxAverageRowEdgeFn = void (*)(unsigned char* dst, const unsigned char* sr
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
+  TouchingHalvedFn touchingHalved[kBoxUnitCount];
+  HalvedBoxesFn halvedBoxes[kBoxUnitCount];
   BlendRowsFn blendRows;
   // The colour pairs' row kernels, indexed by PairIndexOf.
-  RowKernelFn bilinear[kColourPairCount];    // the pairs' RowBilinear
+  RowKernelFn bilinear[kColourPairCount];  // the pairs' RowBilinear
+  // RowBilinear for columns that read touching pixel pairs, colOffsets[i] being
+  // colOffsets[0] plus 2i source pixels, as halving makes them (3-byte sources: AVX2 only).
+  RowKernelFn bilinearOfTouchingPairs[kColourPairCount];
   RowKernelFn horizontal[kColourPairCount];  // the pairs' RowHorz
   RowKernelFn nearest[kColourPairCount];     // the pairs' RowNearest (and gathers)
-  // Rows of 4-byte channels into the pair's destination format (bilinear_rows.cpp).
-  PackChannelsFn packChannels[kColourPairCount];
+  // The vertical pass of two-pass bilinear into 16-bit pixels (bilinear_rows.cpp).
+  BlendAndStoreFn blendAndStore[kColourPairCount];
   // The plain box averagers of each box unit, indexed by BoxUnitIndex.
   BoxAverageRowFn boxAverage[kBoxUnitCount];
   BoxAverageRowEdgeFn boxAverageEdge[kBoxUnitCount];

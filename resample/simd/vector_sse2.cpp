@@ -26,6 +26,7 @@ struct Ops {
   static V Zero() { return _mm_setzero_si128(); }
   static V Add(V a, V b) { return _mm_add_epi16(a, b); }
   static V ShiftRight(V v, int n) { return _mm_srl_epi16(v, _mm_cvtsi32_si128(n)); }
+  static V ShiftRight(V v, __m128i count) { return _mm_srl_epi16(v, count); }
 
   static V LoadPixels(const std::uint16_t* const* base, std::uint32_t step) {
     const V p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base[0] + step));

@@ -166,41 +166,50 @@ TEST_P(VectorBlendRowsTest, TwoPassGrayBilinearEqualsOnePass) {
   }
 }
 
-// Packing 4-byte channels into 16-bit pixels: every count up to several registers plus a
-// tail, against the format's own store (bit 15 of RGB555 from the fourth channel only
-// where the pair computes one).
+// The vertical blend stored into 16-bit pixels: rows of 4-byte channels blended byte by
+// byte and stored by the format's own store (bit 15 of RGB555 from the fourth channel
+// only where the pair computes one), every count up to several registers plus a tail,
+// misaligned rows against guard pages.
 template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
-void ExpectPackMatches(simd::Target target, std::mt19937& rng) {
-  const simd::PackChannelsFn pack =
-      simd::KernelsOf(target).packChannels[simd::PairIndexOf(kSrc, kDst)];
-  ASSERT_NE(pack, nullptr);
-  for (std::uint32_t count = 0; count <= 21; ++count) {
-    PageGuardedBuffer channels(4 * std::size_t{count} + 1, GuardSide::kBack);
-    test::FillRandom(channels.data(), channels.size(), rng);
-    const unsigned char* first = channels.data() + 1;  // misaligned on purpose
+void ExpectBlendAndStoreMatches(simd::Target target, std::mt19937& rng) {
+  const simd::BlendAndStoreFn blendAndStore =
+      simd::KernelsOf(target).blendAndStore[simd::PairIndexOf(kSrc, kDst)];
+  ASSERT_NE(blendAndStore, nullptr);
+  for (std::uint32_t count = 0; count <= 37; ++count) {
+    const std::uint32_t weight = count == 1 ? 0 : count == 2 ? 255 : rng() % 256;
+    PageGuardedBuffer top(4 * std::size_t{count} + 1, GuardSide::kBack);
+    PageGuardedBuffer bottom(4 * std::size_t{count} + 1, GuardSide::kFront);
+    test::FillRandom(top.data(), top.size(), rng);
+    test::FillRandom(bottom.data(), bottom.size(), rng);
+    const unsigned char* upper = top.data() + 1;  // misaligned on purpose
+    const unsigned char* lower = bottom.data();
     PageGuardedBuffer actual(2 * std::size_t{count} + 1, GuardSide::kBack);
     std::vector<unsigned char> expected(2 * std::size_t{count});
     for (std::uint32_t i = 0; i < count; ++i) {
       PixelChannels ch{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
-      for (int c = 0; c < kPairChannels<Src, Dst>; ++c) ch[c] = first[4 * i + c];
+      for (int c = 0; c < kPairChannels<Src, Dst>; ++c) {
+        ch[c] = blend(upper[4 * i + c], lower[4 * i + c], static_cast<int>(weight));
+      }
       Dst::Store(expected.data() + 2 * i, ch);
     }
-    pack(actual.data() + 1, first, count);
+    blendAndStore(actual.data() + 1, upper, lower, weight, count);
     ASSERT_EQ(expected,
               std::vector<unsigned char>(actual.data() + 1, actual.data() + 1 + 2 * count))
-        << simd::TargetName(target) << ": " << count << " pixels";
+        << simd::TargetName(target) << ": " << count << " pixels, weight " << weight;
   }
 }
 
-TEST_P(VectorBlendRowsTest, PackedChannelsAreTheFormatsStore) {
+TEST_P(VectorBlendRowsTest, BlendedChannelsAreStoredAsTheFormatStores) {
   using F = simd::ColourFormat;
   std::mt19937 rng(11);
-  ExpectPackMatches<Rgb24, Rgb565, F::kRgb24, F::kRgb565>(GetParam(), rng);
-  ExpectPackMatches<Rgb24, Rgb555, F::kRgb24, F::kRgb555>(GetParam(), rng);
-  ExpectPackMatches<Rgb32, Rgb565, F::kRgb32, F::kRgb565>(GetParam(), rng);
-  ExpectPackMatches<Rgb32, Rgb555, F::kRgb32, F::kRgb555>(GetParam(), rng);
-  ExpectPackMatches<Rgb565, Rgb555, F::kRgb565, F::kRgb555>(GetParam(), rng);
-  ExpectPackMatches<Rgb555, Rgb565, F::kRgb555, F::kRgb565>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb24, Rgb565, F::kRgb24, F::kRgb565>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb24, Rgb555, F::kRgb24, F::kRgb555>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb32, Rgb565, F::kRgb32, F::kRgb565>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb32, Rgb555, F::kRgb32, F::kRgb555>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb565, Rgb555, F::kRgb565, F::kRgb555>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb555, Rgb565, F::kRgb555, F::kRgb565>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb565, Rgb565, F::kRgb565, F::kRgb565>(GetParam(), rng);
+  ExpectBlendAndStoreMatches<Rgb555, Rgb555, F::kRgb555, F::kRgb555>(GetParam(), rng);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBlendRowsTest, testing::ValuesIn(test::VectorTargets()),

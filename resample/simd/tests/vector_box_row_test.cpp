@@ -130,6 +130,27 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
           << simd::TargetName(target) << " " << unit.name << ": count " << count << ", height "
           << height << ", trial " << trial;
+
+      if (!halving || count == 0 || run.widths[0] != 2) continue;
+      // The halving entries a box head calls directly: the count of leading touching 2x2
+      // boxes, and those boxes written as the row dispatcher writes them.
+      const SrcOffset pitch = 2 * SrcOffset(unit.srcBytes);
+      std::uint32_t touching = 1;
+      while (touching < count && run.widths[touching] == 2 &&
+             run.offsets[touching] == run.offsets[0] + touching * pitch) {
+        ++touching;
+      }
+      const simd::VectorKernels& kernels = simd::KernelsOf(target);
+      ASSERT_EQ(touching,
+                kernels.touchingHalved[unit.index](run.offsets.data(), run.widths.data(), count))
+          << simd::TargetName(target) << " " << unit.name << ": trial " << trial;
+      unit.scalar(expected.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(),
+                  touching, passedStride, height);
+      kernels.halvedBoxes[unit.index](actual.data() + dstLead, srcRow + run.offsets[0],
+                                      passedStride, touching);
+      ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
+          << simd::TargetName(target) << " " << unit.name << ": " << touching
+          << " halved boxes, trial " << trial;
     }
   }
   EXPECT_GT(cases, 0);
