@@ -4,8 +4,9 @@
 //
 //   peer          OpenCV imgproc with one thread (INTER_AREA for the box cases,
 //                 INTER_LINEAR for bilinear, INTER_NEAREST for nearest), on the source
-//                 format's channel count; pairs with a 16-bit side have no peer format and
-//                 are set against the 24-to-24 time of the same case instead.
+//                 format's channel count; pairs with a 16-bit side have no peer format.
+//   /24to24       every pair against libViru's 24-to-24 call of the same case, timed run
+//                 for run beside it.
 //   memory limit  one pass that reads the source once and writes the destination once.
 //   scalar        libViru with its vector paths switched off through the internal switch.
 #include <opencv2/core.hpp>
@@ -127,7 +128,19 @@ int main(int argc, char** argv) {
     std::printf("%s\n", c.name);
     std::printf("  %-9s %9s %9s %9s %9s %8s %8s %8s\n", "pair", "viru ms", "scalar", "peer ms",
                 "memory", "/peer", "/memory", "/24to24");
-    double time24To24 = 0;
+    const double stepX = double(c.srcW) / c.dstW, stepY = double(c.srcH) / c.dstH;
+    // The case's 24-to-24 call, timed beside every run of every other pair, so that each
+    // ratio to it compares times taken under the same load.
+    Buffers reference;
+    reference.src.resize(std::size_t{c.srcW} * 3 * c.srcH);
+    for (auto& byte : reference.src) byte = static_cast<unsigned char>(rng());
+    reference.dst.assign(std::size_t{c.dstW} * 3 * c.dstH, 0);
+    const auto reference24To24 = [&] {
+      viru::ResizeDispatch({reference.dst.data(), c.dstW, c.dstH,
+                            static_cast<std::ptrdiff_t>(std::size_t{c.dstW} * 3), ZM_FMT_RGB24,
+                            reference.src.data(), c.srcW, c.srcH, std::size_t{c.srcW} * 3,
+                            ZM_FMT_RGB24, 0.0, stepX, 0.0, stepY, c.mode, nullptr});
+    };
     for (const Pair& pair : kPairs) {
       const std::string name = std::string(pair.src.name) + "to" + pair.dst.name;
       if (name.find(pairFilter) == std::string::npos) continue;
@@ -137,7 +150,6 @@ int main(int argc, char** argv) {
       b.src.resize(srcStride * c.srcH);
       for (auto& byte : b.src) byte = static_cast<unsigned char>(rng());
       b.dst.assign(dstStride * c.dstH, 0);
-      const double stepX = double(c.srcW) / c.dstW, stepY = double(c.srcH) / c.dstH;
       const auto viru = [&] {
         viru::ResizeDispatch({b.dst.data(), c.dstW, c.dstH, static_cast<std::ptrdiff_t>(dstStride),
                               pair.dst.code, b.src.data(), c.srcW, c.srcH, srcStride, pair.src.code,
@@ -159,10 +171,13 @@ int main(int argc, char** argv) {
       };
       const bool showScalar = pair.src.bytes >= 3 && pair.dst.bytes >= 3;
 
-      std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes;
+      const bool is24To24 = pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24;
+      std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes, referenceTimes;
       viru();  // warm the pages and the caches once
+      if (!is24To24) reference24To24();
       for (int run = 0; run < kRuns; ++run) {
         viruTimes.push_back(Milliseconds(viru));
+        referenceTimes.push_back(is24To24 ? viruTimes.back() : Milliseconds(reference24To24));
         if (hasPeer) peerTimes.push_back(Milliseconds(peer));
         memoryTimes.push_back(Milliseconds(memory));
         if (showScalar && run < 3) {
@@ -172,7 +187,6 @@ int main(int argc, char** argv) {
         }
       }
       const double v = Median(viruTimes), m = Median(memoryTimes);
-      if (pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24) time24To24 = v;
       std::printf("  %-9s %9.2f", name.c_str(), v);
       if (showScalar) std::printf(" %9.2f", Median(scalarTimes));
       else std::printf(" %9s", "");
@@ -181,7 +195,7 @@ int main(int argc, char** argv) {
       std::printf(" %9.2f", m);
       if (hasPeer) std::printf(" %8.2f", v / Median(peerTimes));
       else std::printf(" %8s", "-");
-      std::printf(" %8.2f %8.2f\n", v / m, v / time24To24);
+      std::printf(" %8.2f %8.2f\n", v / m, v / Median(referenceTimes));
       std::fflush(stdout);
     }
     std::printf("\n");
