@@ -225,19 +225,9 @@ TEST_P(VectorBoxAverageTest, LargestBoxesDoNotWrap) {
   }
 }
 
-std::vector<std::tuple<simd::Target, Unit>> Cases() {
-  std::vector<std::tuple<simd::Target, Unit>> cases;
-  for (simd::Target target : test::VectorTargets()) {
-    for (const Unit& unit : kUnits) cases.emplace_back(target, unit);
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBoxAverageTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<std::tuple<simd::Target, Unit>>& info) {
-                           return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorBoxAverageTest,
+                         testing::ValuesIn(test::EveryTargetWith<Unit>(kUnits)),
+                         test::TargetAndItemName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorBoxAverageTest);
 
 }  // namespace

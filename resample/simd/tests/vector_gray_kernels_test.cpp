@@ -25,6 +25,8 @@ using test::GuardSide;
 using test::PageGuardedBuffer;
 
 enum class GrayKernel { kBilinear, kHorizontal, kGather };
+constexpr GrayKernel kGrayKernels[] = {GrayKernel::kBilinear, GrayKernel::kHorizontal,
+                                       GrayKernel::kGather};
 
 struct Row {
   const unsigned char* src;
@@ -140,21 +142,9 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
   }
 }
 
-std::vector<std::tuple<simd::Target, GrayKernel>> Cases() {
-  std::vector<std::tuple<simd::Target, GrayKernel>> cases;
-  for (simd::Target target : test::VectorTargets()) {
-    for (GrayKernel kernel : {GrayKernel::kBilinear, GrayKernel::kHorizontal, GrayKernel::kGather})
-      cases.emplace_back(target, kernel);
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryTarget, VectorGrayKernelTest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<std::tuple<simd::Target, GrayKernel>>& info) {
-      return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
-             NameOf(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorGrayKernelTest,
+                         testing::ValuesIn(test::EveryTargetWith<GrayKernel>(kGrayKernels)),
+                         test::TargetAndItemName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorGrayKernelTest);
 
 }  // namespace

@@ -128,19 +128,9 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
   }
 }
 
-std::vector<std::tuple<simd::Target, Kernel>> Cases() {
-  std::vector<std::tuple<simd::Target, Kernel>> cases;
-  for (simd::Target target : test::VectorTargets()) {
-    for (const Kernel& kernel : AllKernels()) cases.emplace_back(target, kernel);
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorRowKernelTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<std::tuple<simd::Target, Kernel>>& info) {
-                           return std::string(simd::TargetName(std::get<0>(info.param))) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorRowKernelTest,
+                         testing::ValuesIn(test::EveryTargetWith<Kernel>(AllKernels())),
+                         test::TargetAndItemName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorRowKernelTest);
 
 }  // namespace

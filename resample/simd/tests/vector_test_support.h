@@ -2,10 +2,13 @@
 // the library's choice of target, and seeded random bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "vector_kernels.h"
@@ -22,6 +25,30 @@ inline std::vector<simd::Target> VectorTargets() {
 }
 
 inline std::string TargetLabel(simd::Target target) { return simd::TargetName(target); }
+
+// Every vector target this CPU runs paired with every item: the parameters of a test that
+// runs each item on each target.
+template <class Item, class Items>
+std::vector<std::tuple<simd::Target, Item>> EveryTargetWith(const Items& items) {
+  std::vector<std::tuple<simd::Target, Item>> cases;
+  for (simd::Target target : VectorTargets()) {
+    for (const Item& item : items) cases.emplace_back(target, item);
+  }
+  return cases;
+}
+
+// An item's part of a test name: its `name`, or the NameOf overload beside its type.
+template <class Item>
+requires requires(const Item& item) { item.name; }
+std::string NameOf(const Item& item) { return item.name; }
+
+// Names a case of EveryTargetWith: the target, then the item.
+struct TargetAndItemName {
+  template <class Item>
+  std::string operator()(const testing::TestParamInfo<std::tuple<simd::Target, Item>>& info) const {
+    return TargetLabel(std::get<0>(info.param)) + "_" + NameOf(std::get<1>(info.param));
+  }
+};
 
 // Caps the library's target for the scope's lifetime.
 class TargetCap {
