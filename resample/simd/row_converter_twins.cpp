@@ -11,10 +11,10 @@ namespace {
 
 // Indexed by PairIndexOf; equal formats copy their rows and have no converter.
 constexpr std::array<RowConverterFn, kColourPairCount> kScalarConverters = {
-    nullptr,           &ConvertRow24To32,  &ConvertRow24To565,  &ConvertRow24To555,
-    &ConvertRow32To24, nullptr,            &ConvertRow32To565,  &ConvertRow32To555,
-    &ConvertRow565To24, &ConvertRow565To32, nullptr,            &ConvertRow565To555,
-    &ConvertRow555To24, &ConvertRow555To32, &ConvertRow555To565, nullptr,
+    nullptr, &ConvertRow24To32,   &ConvertRow24To565, &ConvertRow24To555, &ConvertRow32To24,
+    nullptr, &ConvertRow32To565,  &ConvertRow32To555, &ConvertRow565To24, &ConvertRow565To32,
+    nullptr, &ConvertRow565To555, &ConvertRow555To24, &ConvertRow555To32, &ConvertRow555To565,
+    nullptr,
 };
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_P(VectorGatherTest, VertDirect32To32WritesTheScalarBytes) {
     for (int trial = 0; trial < 8; ++trial) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
       const bool upward = (trial / 2) % 2 == 1;
-      const std::uint32_t rowEntry = trial < 2    ? (trial == 0 ? 0u : 0xFFFFFFFFu)
+      const std::uint32_t rowEntry = trial < 2   ? (trial == 0 ? 0u : 0xFFFFFFFFu)
                                      : trial < 6 ? (rng() % 256) * 0x01010101u
                                                  : static_cast<std::uint32_t>(rng());
       const std::size_t rowBytes = std::size_t{4} * count;
