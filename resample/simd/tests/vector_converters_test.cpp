@@ -153,8 +153,8 @@ Gather NearestOf(const simd::VectorKernels& kernels, const char* name) {
           kernels.nearest[simd::PairIndexOf(kSrc, kDst)]};
 }
 
-// The word gather and the nearest kernels of the pairs with a 16-bit side, which gather
-// their pixels in batches: the runs here cross the batches' ends.
+// The word gather and the nearest kernels of the pairs with a 16-bit side, on runs of
+// many blocks of both widths with every tail length among them.
 std::vector<Gather> AllGathers(const simd::VectorKernels& k) {
   using F = simd::ColourFormat;
   return {
