@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "dispatch.h"
 #include "page_guarded_buffer.h"
 #include "pixel_formats.h"
 #include "row_converters.h"
@@ -21,6 +22,7 @@
 #include "row_kernels_32.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
+#include "viru.h"
 
 namespace viru {
 namespace {
@@ -265,6 +267,60 @@ TEST(VectorConverterTwins, FoundByTheScalarFunction) {
   test::TargetCap scalar(simd::Target::kScalar);
   EXPECT_EQ(simd::FasterRowConverter(&ConvertRow565To24), &ConvertRow565To24);
   EXPECT_EQ(simd::FasterRowVertDirect(&RowVertDirect32To32), &RowVertDirect32To32);
+}
+
+// ---- Through the drivers ------------------------------------------------------------------
+
+// A whole call on the library's chosen target, into a destination of random bytes (seeded
+// alike for every target) that the call covers with rows upward in memory.
+std::vector<unsigned char> RunOn(simd::Target target, ResizeRequest request,
+                                 const std::vector<unsigned char>& src, std::size_t dstBytes) {
+  test::TargetCap cap(target);
+  std::vector<unsigned char> dst(dstBytes);
+  std::mt19937 rng(3);
+  test::FillRandom(dst.data(), dst.size(), rng);
+  request.src = src.data();
+  request.dst = dst.data() + dstBytes + request.dstStride;  // the last row first
+  ResizeDispatch(request);
+  return dst;
+}
+
+// The drivers ask for the twins: same-width nearest calls of every colour pair (the row
+// converters) and the 32-bit identity path's vertical blend give the scalar target's bytes.
+TEST(VectorConverterDrivers, WholeCallsMatchTheScalarTarget) {
+  const int formats[] = {ZM_FMT_RGB24, ZM_FMT_RGB32, ZM_FMT_RGB565, ZM_FMT_RGB555};
+  const auto bytesOf = [](int format) -> std::uint32_t {
+    return format == ZM_FMT_RGB24 ? 3 : format == ZM_FMT_RGB32 ? 4 : 2;
+  };
+  std::mt19937 rng(41);
+  constexpr std::uint32_t kWidth = 53, kHeight = 5;  // blocks of both widths and a tail
+  for (int srcFormat : formats) {
+    for (int dstFormat : formats) {
+      const bool identity32 = srcFormat == ZM_FMT_RGB32 && dstFormat == ZM_FMT_RGB32;
+      const std::size_t srcStride = std::size_t{kWidth} * bytesOf(srcFormat) + 3;
+      std::vector<unsigned char> src(srcStride * kHeight);
+      test::FillRandom(src.data(), src.size(), rng);
+      const std::size_t dstStride = std::size_t{kWidth} * bytesOf(dstFormat) + 1;
+      for (int mode : {ZM_MODE_NEAREST, ZM_MODE_BILINEAR}) {
+        if (mode == ZM_MODE_BILINEAR && !identity32) continue;
+        // Bilinear: twice as many rows, srcX 0 and equal widths, so the middle band's
+        // rows blend two source rows column by column.
+        const std::uint32_t dstHeight = mode == ZM_MODE_NEAREST ? kHeight : 2 * kHeight;
+        const ResizeRequest request{
+            nullptr,   kWidth,    dstHeight, -static_cast<std::ptrdiff_t>(dstStride),
+            dstFormat, nullptr,   kWidth,    kHeight,
+            srcStride, srcFormat, 0.0,       1.0,
+            0.3,       0.5,       mode,      nullptr};
+        const std::size_t dstBytes = dstStride * dstHeight;
+        const auto expected = RunOn(simd::Target::kScalar, request, src, dstBytes);
+        for (simd::Target target : test::VectorTargets()) {
+          EXPECT_EQ(RunOn(target, request, src, dstBytes), expected)
+              << simd::TargetName(target) << ": " << srcFormat << " to " << dstFormat << ", mode "
+              << mode;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
