@@ -4,7 +4,9 @@
 //
 //   peer          OpenCV imgproc with one thread (INTER_AREA for the box cases,
 //                 INTER_LINEAR for bilinear, INTER_NEAREST for nearest), on the source
-//                 format's channel count; pairs with a 16-bit side have no peer format.
+//                 format's channel count; pairs with a 16-bit side have no peer format. The
+//                 same-size case is a format conversion: its peer is cvtColor where OpenCV
+//                 has the pair's conversion, and a copy for equal formats.
 //   /24to24       every pair against libViru's 24-to-24 call of the same case, timed run
 //                 for run beside it.
 //   memory limit  one pass that reads the source once and writes the destination once.
@@ -56,8 +58,9 @@ struct Case {
   const char* name;
   std::uint32_t srcW, srcH, dstW, dstH;
   int mode;
-  int interpolation;
+  int interpolation;  // kConvert: a same-size format conversion
 };
+constexpr int kConvert = -1;
 const Case kCases[] = {
     {"box /4 -> 1000x750", 4000, 3000, 1000, 750, ZM_MODE_BOX, cv::INTER_AREA},
     {"box /3 -> 1333x1000", 4000, 3000, 1333, 1000, ZM_MODE_BOX, cv::INTER_AREA},
@@ -69,7 +72,34 @@ const Case kCases[] = {
     {"bilinear x4 1000x750 -> 4000x3000", 1000, 750, 4000, 3000, ZM_MODE_BILINEAR,
      cv::INTER_LINEAR},
     {"nearest -> 1600x1200", 4000, 3000, 1600, 1200, ZM_MODE_NEAREST, cv::INTER_NEAREST},
+    {"convert (nearest, same size) 4000x3000", 4000, 3000, 4000, 3000, ZM_MODE_NEAREST, kConvert},
 };
+
+// OpenCV's conversion of a pair (its 5-bit formats are 2-channel bytes), -1 for none, and
+// kCopy for equal formats.
+constexpr int kCopy = -2;
+int PeerConversion(const Pair& pair) {
+  const int src = pair.src.code, dst = pair.dst.code;
+  if (src == dst) return kCopy;
+  const struct {
+    int src, dst, code;
+  } kConversions[] = {
+      {ZM_FMT_RGB24, ZM_FMT_RGB32, cv::COLOR_BGR2BGRA},
+      {ZM_FMT_RGB32, ZM_FMT_RGB24, cv::COLOR_BGRA2BGR},
+      {ZM_FMT_RGB24, ZM_FMT_RGB565, cv::COLOR_BGR2BGR565},
+      {ZM_FMT_RGB24, ZM_FMT_RGB555, cv::COLOR_BGR2BGR555},
+      {ZM_FMT_RGB32, ZM_FMT_RGB565, cv::COLOR_BGRA2BGR565},
+      {ZM_FMT_RGB32, ZM_FMT_RGB555, cv::COLOR_BGRA2BGR555},
+      {ZM_FMT_RGB565, ZM_FMT_RGB24, cv::COLOR_BGR5652BGR},
+      {ZM_FMT_RGB565, ZM_FMT_RGB32, cv::COLOR_BGR5652BGRA},
+      {ZM_FMT_RGB555, ZM_FMT_RGB24, cv::COLOR_BGR5552BGR},
+      {ZM_FMT_RGB555, ZM_FMT_RGB32, cv::COLOR_BGR5552BGRA},
+  };
+  for (const auto& c : kConversions) {
+    if (c.src == src && c.dst == dst) return c.code;
+  }
+  return -1;
+}
 
 constexpr int kRuns = 7;
 
@@ -155,21 +185,32 @@ int main(int argc, char** argv) {
                               pair.dst.code, b.src.data(), c.srcW, c.srcH, srcStride, pair.src.code,
                               0.0, stepX, 0.0, stepY, c.mode, nullptr});
       };
-      const bool hasPeer = pair.src.cvType >= 0;
+      const bool converting = c.interpolation == kConvert;
+      const int conversion = converting ? PeerConversion(pair) : -1;
+      const int peerType =
+          converting && pair.src.bytes == 2 ? CV_8UC2 : pair.src.cvType;  // 5-bit formats
+      const bool hasPeer =
+          converting ? conversion != -1 && (conversion != kCopy || peerType >= 0) : peerType >= 0;
       cv::Mat peerSrc, peerDst;
       if (hasPeer) {
-        peerSrc = cv::Mat(static_cast<int>(c.srcH), static_cast<int>(c.srcW), pair.src.cvType,
+        peerSrc = cv::Mat(static_cast<int>(c.srcH), static_cast<int>(c.srcW), peerType,
                           b.src.data(), srcStride);
-        peerDst.create(static_cast<int>(c.dstH), static_cast<int>(c.dstW), pair.src.cvType);
+        peerDst.create(static_cast<int>(c.dstH), static_cast<int>(c.dstW), peerType);
       }
       const auto peer = [&] {
-        cv::resize(peerSrc, peerDst, cv::Size(static_cast<int>(c.dstW), static_cast<int>(c.dstH)),
-                   0, 0, c.interpolation);
+        if (!converting) {
+          cv::resize(peerSrc, peerDst, cv::Size(static_cast<int>(c.dstW), static_cast<int>(c.dstH)),
+                     0, 0, c.interpolation);
+        } else if (conversion == kCopy) {
+          peerSrc.copyTo(peerDst);
+        } else {
+          cv::cvtColor(peerSrc, peerDst, conversion);
+        }
       };
       const auto memory = [&] {
         MemoryPass(b.dst.data(), b.dst.size(), b.src.data(), b.src.size());
       };
-      const bool showScalar = pair.src.bytes >= 3 && pair.dst.bytes >= 3;
+      const bool showScalar = converting || (pair.src.bytes >= 3 && pair.dst.bytes >= 3);
 
       const bool is24To24 = pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24;
       std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes, referenceTimes;

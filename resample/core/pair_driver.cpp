@@ -27,9 +27,10 @@ PathKernels Faster(const PathKernels& path) {
 
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
   const RowKernelFn gather = simd::FasterRowKernel(pair.gather);
+  const RowConverter equalWidthRow = simd::FasterRowConverter(pair.equalWidthRow);
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
-    if (r.dstWidth == r.srcWidth) pair.equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
+    if (r.dstWidth == r.srcWidth) equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
     else
       gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0, r.dstWidth);
   }
@@ -51,6 +52,9 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   simd::BilinearRows bilinearRows(scalarKernels.middle.centre, pair.dstBytes, f.middleWidth);
   const RowKernelFn shortcutHorizontal =
       shortcuts != nullptr ? simd::FasterRowKernel(shortcuts->horizontal) : nullptr;
+  const RowVertDirect shortcutVertical =
+      shortcuts != nullptr ? simd::FasterRowVertDirect(shortcuts->vertical) : nullptr;
+  const RowConverter equalWidthRow = simd::FasterRowConverter(pair.equalWidthRow);
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const BandKernels& band = y < f.topHeight  ? kernels.top
@@ -74,13 +78,13 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       // Weight 255 in every byte: the lower source row alone.
       const unsigned char* single = rowEntry == 0 ? srcRow : srcRow + r.srcStride;
       if (identity && oneRow) {
-        pair.equalWidthRow(dstRow, single, r.srcWidth);
+        equalWidthRow(dstRow, single, r.srcWidth);
         continue;
       }
       if (identity) {
         region(band.left, srcRow, 0, f.leftWidth);
-        shortcuts->vertical(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, srcRow, r.background,
-                            r.srcStride, rowEntry, f.middleWidth);
+        shortcutVertical(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, srcRow, r.background,
+                         r.srcStride, rowEntry, f.middleWidth);
         region(band.right, srcRow, f.rightStart, f.rightWidth);
         continue;
       }

@@ -3,7 +3,8 @@
 // mode when the destination is as wide as the source; a pair of equal formats copies.
 // Each reads exactly count source pixels and writes exactly count destination pixels,
 // each at its own size (a 3-byte pixel is never touched as 4 bytes), and moves 16-bit
-// words byte by byte, so rows may start at odd addresses.
+// words byte by byte, so rows may start at odd addresses. The vector twins
+// (simd/vector_converters.inc, found by simd::FasterRowConverter) write the same bytes.
 //
 // Channel rules (pixel_formats.h): 5- and 6-bit channels widen by a left shift alone,
 // 8-bit channels narrow by dropping low bits, green moves between 5 and 6 bits by one

@@ -4,6 +4,7 @@
 
 #include "pixel_formats.h"
 #include "row_kernel.h"
+#include "row_kernels_16.h"
 #include "vector_kernels.h"
 
 namespace viru::simd {
@@ -33,6 +34,7 @@ constexpr std::array<std::array<Twins, 4>, 4> kScalarKernels = {
 
 RowKernelFn FasterRowKernel(RowKernelFn scalar) {
   const VectorKernels& kernels = ChosenKernels();
+  if (scalar == &RowCopyPixels<2>) return kernels.copyWords != nullptr ? kernels.copyWords : scalar;
   for (int src = 0; src < 4; ++src) {
     for (int dst = 0; dst < 4; ++dst) {
       const Twins& twins = kScalarKernels[src][dst];

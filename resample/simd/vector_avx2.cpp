@@ -92,10 +92,12 @@ struct Ops {
 #include "vector_kernels.inc"
 // The single-channel kernels share the helpers above.
 #include "vector_gray.inc"
+// After the kernels: the converters use their channel helpers.
+#include "vector_converters.inc"
 
 }  // namespace
 }  // namespace viru::avx2
 
 namespace viru::simd {
-const VectorKernels kAvx2Kernels = avx2::WithGrayKernels(avx2::kKernels);
+const VectorKernels kAvx2Kernels = avx2::WithGrayKernels(avx2::kKernelsWithConverters);
 }  // namespace viru::simd

@@ -100,6 +100,14 @@ using BoxAverageRowEdgeFn = void (*)(unsigned char* dst, const unsigned char* sr
                                      std::uint32_t count, std::size_t srcStride,
                                      std::uint32_t rowEntry, const unsigned char* background);
 
+// A row converter (row_converters.h): pixel i of src into pixel i of dst.
+using RowConverterFn = void (*)(unsigned char* dst, const unsigned char* src, std::uint32_t count);
+
+// The vertical blend of the 32-bit identity path (RowVertDirect in pair_driver.h).
+using RowVertDirectFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
+                                 const unsigned char* background, std::size_t srcStride,
+                                 std::uint32_t rowEntry, std::uint32_t count);
+
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   TouchingHalvedFn touchingHalved[kBoxUnitCount];
@@ -120,6 +128,15 @@ struct VectorKernels {
   // The single-channel kernels (vector_gray.inc); null on the scalar target. The member
   // initialiser lets a table's brace list end before it.
   GrayKernels gray{};
+
+  // ---- Row converters and their kin (vector_converters.inc) ----
+  // The pairs' ConvertRow converters, indexed by PairIndexOf; null for equal formats,
+  // which copy their rows.
+  RowConverterFn convertRow[kColourPairCount] = {};
+  // RowCopyPixels<2>: a gather that moves 16-bit words as they are, bit 15 included.
+  RowKernelFn copyWords = nullptr;
+  // RowVertDirect32To32.
+  RowVertDirectFn vertDirect32To32 = nullptr;
 };
 
 // The table of one target; every entry of the scalar table is null, and so is every
@@ -135,6 +152,11 @@ inline const VectorKernels& ChosenKernels() { return KernelsOf(ChosenTarget()); 
 // tables hold (a colour pair's bilinear, horizontal or nearest kernel), or `scalar`
 // itself. Drivers ask once per call.
 RowKernelFn FasterRowKernel(RowKernelFn scalar);
+
+// The same for a row converter (row_converters.h) and for the vertical blend of the 32-bit
+// identity path: the chosen target's twin, or `scalar` itself.
+RowConverterFn FasterRowConverter(RowConverterFn scalar);
+RowVertDirectFn FasterRowVertDirect(RowVertDirectFn scalar);
 
 // Whether this CPU and this build can run `target`.
 bool TargetAvailable(Target target);

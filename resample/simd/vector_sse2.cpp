@@ -81,10 +81,12 @@ struct Ops {
 #include "vector_kernels.inc"
 // The single-channel kernels share the helpers above.
 #include "vector_gray.inc"
+// After the kernels: the converters use their channel helpers.
+#include "vector_converters.inc"
 
 }  // namespace
 }  // namespace viru::sse2
 
 namespace viru::simd {
-const VectorKernels kSse2Kernels = sse2::WithGrayKernels(sse2::kKernels);
+const VectorKernels kSse2Kernels = sse2::WithGrayKernels(sse2::kKernelsWithConverters);
 }  // namespace viru::simd
