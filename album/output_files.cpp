@@ -54,7 +54,9 @@ std::string CPhotoPageConverter::GetOutputPath(const std::string& name) const {
 
 std::string CPhotoPageConverter::MakeImageName(const std::string& photoPath) {
   ++imageCounter_;
-  const std::string suffix = "_" + IntToString(imageCounter_) + ".jpg";
+  std::string suffix = "_";
+  suffix += IntToString(imageCounter_);
+  suffix += ".jpg";
   // The name goes into quoted script strings and markup as well as onto disk, and a long
   // title must leave room for the number: a name past the limit could not be created.
   return CutAtCharacter(SafeFileName(SplitPhotoPath(photoPath).title),

@@ -107,8 +107,13 @@ bool ControlChannel::Send(std::string_view verb, std::string_view argument, Last
     line += ' ';
     line += argument;
   }
-  Trace("> " + std::string(verb) +
-        (argument.empty() ? "" : " " + std::string(traceAs.empty() ? argument : traceAs)));
+  std::string traced = "> ";
+  traced += verb;
+  if (!argument.empty()) {
+    traced += ' ';
+    traced += traceAs.empty() ? argument : traceAs;
+  }
+  Trace(traced);
   line += "\r\n";
   if (!SendAll(fd_, line, DeadlineAfter(ActiveFtpTimeouts().reply), error)) {
     Close();

@@ -63,7 +63,7 @@ TEST(BoxUnits, ThirtyTwoToThirtyTwoCopiesOneByOneBoxesWithTheirFourthByte) {
 // and 1 x 3 gives 254 in every byte that is not 0.
 TEST(BoxUnits, ThirtyTwoToThirtyTwoAveragesTheFourthByte) {
   Pixels row;
-  for (int i = 0; i < 3; ++i) row.insert(row.end(), {255, 255, 255, 0});
+  for (int i = 0; i < 12; ++i) row.push_back(i % 4 == 3 ? 0 : 255);
   Bytes src(row);
   const SrcOffset origin[] = {0};
   const std::uint32_t three[] = {3};

@@ -360,7 +360,8 @@ void FtpServer::MakeDirectory(const std::string& relative) const {
   if (kind_ != ServerKind::kVsftpd) return;
   std::string level = root_;
   for (const auto& part : std::filesystem::path(relative)) {
-    level += "/" + part.string();
+    level += '/';
+    level += part.string();
     [[maybe_unused]] const int changed = chown(level.c_str(), ownerUid_, ownerGid_);
   }
 }
