@@ -97,39 +97,44 @@ constexpr Pair kPairs[] = {
 
 // Destination rows that read the same source rows several times, step down by one and by
 // several rows, and a row entry whose bytes differ (which the two passes leave to the
-// one-pass kernel): every row equals the one-pass kernel's.
+// one-pass kernel): every row equals the one-pass kernel's, with random columns and with
+// columns that read touching pixel pairs (halving, which takes a kernel of its own).
 TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
   const test::TargetCap cap(GetParam());
   std::mt19937 rng(5);
   for (const Pair& pair : kPairs) {
     for (std::uint32_t count : {1u, 2u, 7u, 8u, 33u, 100u}) {
-      const std::uint32_t srcWidth = count + 2;
-      const std::size_t stride = srcWidth * pair.srcBytes + 3;
-      const std::uint32_t srcHeight = 12;
-      PageGuardedBuffer src(stride * (srcHeight - 1) + srcWidth * pair.srcBytes, GuardSide::kBack);
-      test::FillRandom(src.data(), src.size(), rng);
-      std::vector<SrcOffset> offsets(count);
-      std::vector<std::uint32_t> entries(count);
-      for (std::uint32_t i = 0; i < count; ++i) {
-        offsets[i] = SrcOffset{rng() % (srcWidth - 1)} * pair.srcBytes;
-        entries[i] = (rng() % 256) * 0x01010101u;
-      }
-      const std::uint32_t sourceRows[] = {0, 0, 0, 1, 1, 4, 4, 3, 10, 10, 2};
-      simd::BilinearRows rows(pair.bilinear, pair.dstBytes, count);
-      ASSERT_TRUE(rows.ready()) << pair.name;
-      const unsigned char background[4] = {1, 2, 3, 4};
-      int index = 0;
-      for (std::uint32_t y : sourceRows) {
-        std::uint32_t rowEntry = (rng() % 256) * 0x01010101u;
-        if (++index == 7) rowEntry = 0x00FF8001u;
-        const unsigned char* srcRow = src.data() + y * stride;
-        std::vector<unsigned char> expected(count * pair.dstBytes, 0xEE), actual = expected;
-        pair.bilinear(expected.data(), srcRow, background, offsets.data(), entries.data(), stride,
-                      rowEntry, count);
-        rows.Run(actual.data(), srcRow, background, offsets.data(), entries.data(), stride,
-                 rowEntry);
-        ASSERT_EQ(expected, actual) << simd::TargetName(GetParam()) << " " << pair.name
-                                    << ": count " << count << ", source row " << y;
+      for (const bool touching : {false, true}) {
+        const std::uint32_t srcWidth = touching ? 2 * count : count + 2;
+        const std::size_t stride = srcWidth * pair.srcBytes + 3;
+        const std::uint32_t srcHeight = 12;
+        PageGuardedBuffer src(stride * (srcHeight - 1) + srcWidth * pair.srcBytes,
+                              GuardSide::kBack);
+        test::FillRandom(src.data(), src.size(), rng);
+        std::vector<SrcOffset> offsets(count);
+        std::vector<std::uint32_t> entries(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+          offsets[i] = SrcOffset{touching ? 2 * i : rng() % (srcWidth - 1)} * pair.srcBytes;
+          entries[i] = (rng() % 256) * 0x01010101u;
+        }
+        const std::uint32_t sourceRows[] = {0, 0, 0, 1, 1, 4, 4, 3, 10, 10, 2};
+        simd::BilinearRows rows(pair.bilinear, pair.dstBytes, count);
+        ASSERT_TRUE(rows.ready()) << pair.name;
+        const unsigned char background[4] = {1, 2, 3, 4};
+        int index = 0;
+        for (std::uint32_t y : sourceRows) {
+          std::uint32_t rowEntry = (rng() % 256) * 0x01010101u;
+          if (++index == 7) rowEntry = 0x00FF8001u;
+          const unsigned char* srcRow = src.data() + y * stride;
+          std::vector<unsigned char> expected(count * pair.dstBytes, 0xEE), actual = expected;
+          pair.bilinear(expected.data(), srcRow, background, offsets.data(), entries.data(), stride,
+                        rowEntry, count);
+          rows.Run(actual.data(), srcRow, background, offsets.data(), entries.data(), stride,
+                   rowEntry);
+          ASSERT_EQ(expected, actual)
+              << simd::TargetName(GetParam()) << " " << pair.name << ": count " << count
+              << ", source row " << y << (touching ? ", touching pairs" : "");
+        }
       }
     }
   }

@@ -5,6 +5,7 @@
 // one byte past the last pixel used faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -30,6 +31,8 @@ struct Kernel {
   bool readsRight, readsDown;
   RowKernelFn scalar;
   simd::RowKernelFn (*vector)(const simd::VectorKernels&);
+  // The columns read touching pixel pairs, column i starting 2i pixels after column 0.
+  bool touchingPairs = false;
 };
 
 template <int kPair>
@@ -45,6 +48,11 @@ simd::RowKernelFn HorizontalOf(const simd::VectorKernels& k) {
   return k.horizontal[kPair];
 }
 
+template <int kPair>
+simd::RowKernelFn BilinearOfTouchingPairsOf(const simd::VectorKernels& k) {
+  return k.bilinearOfTouchingPairs[kPair];
+}
+
 template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
 void AddPair(std::vector<Kernel>& kernels, const char* name) {
   constexpr int kPair = simd::PairIndexOf(kSrc, kDst);
@@ -54,6 +62,9 @@ void AddPair(std::vector<Kernel>& kernels, const char* name) {
                      row::Kernels<Src, Dst>::kHorizontal, &HorizontalOf<kPair>});
   kernels.push_back({std::string("Nearest") + name, Src::kBytes, Dst::kBytes, false, false,
                      row::Kernels<Src, Dst>::kNearest, &NearestOf<kPair>});
+  kernels.push_back({std::string("BilinearOfTouchingPairs") + name, Src::kBytes, Dst::kBytes, true,
+                     true, row::Kernels<Src, Dst>::kBilinear, &BilinearOfTouchingPairsOf<kPair>,
+                     true});
 }
 
 template <class Src, simd::ColourFormat kSrc>
@@ -82,6 +93,10 @@ class VectorRowKernelTest : public testing::TestWithParam<std::tuple<simd::Targe
 TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
   const auto [target, kernel] = GetParam();
   const simd::RowKernelFn vector = kernel.vector(simd::KernelsOf(target));
+  if (vector == nullptr && kernel.touchingPairs && kernel.srcBytes == 3 &&
+      target == simd::Target::kSse2) {
+    GTEST_SKIP() << "3-byte pairs take byte shuffles, which SSE2 lacks";
+  }
   ASSERT_NE(vector, nullptr);
   std::mt19937 rng(99);
   const unsigned char background[4] = {9, 8, 7, 6};
@@ -89,7 +104,10 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
     for (int trial = 0; trial < 8; ++trial) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
       const bool upward = (trial / 2) % 2 == 1;
-      const std::uint32_t srcWidth = 2 + rng() % 40;
+      // Touching pairs end on the row's last pixel on even trials.
+      const std::uint32_t firstPair = rng() % 5;
+      const std::uint32_t srcWidth =
+          kernel.touchingPairs ? firstPair + 2 * std::max(count, 1u) + trial % 2 : 2 + rng() % 40;
       const std::size_t rowBytes = std::size_t{srcWidth} * kernel.srcBytes;
       const std::size_t stride = rowBytes + rng() % 5;
       const std::size_t rows = kernel.readsDown ? 2 : 1;
@@ -105,7 +123,8 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
       for (std::uint32_t i = 0; i < count; ++i) {
         // Some columns on the last pair of source pixels, so R is the row's last pixel.
         const std::uint32_t lastColumn = kernel.readsRight ? srcWidth - 2 : srcWidth - 1;
-        const std::uint32_t column = trial < 2 ? lastColumn : rng() % (lastColumn + 1);
+        std::uint32_t column = trial < 2 ? lastColumn : rng() % (lastColumn + 1);
+        if (kernel.touchingPairs) column = firstPair + 2 * i;
         offsets[i] = SrcOffset{column} * kernel.srcBytes;
         entries[i] = trial == 3 ? static_cast<std::uint32_t>(rng()) : (rng() % 256) * 0x01010101u;
       }
