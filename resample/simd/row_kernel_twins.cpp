@@ -12,12 +12,17 @@ namespace {
 
 struct Twins {
   RowKernelFn bilinear, horizontal, nearest;
+  RowKernelFn edge[kEdgeKernelCount];  // by EdgeKernelIndex
 };
 
 template <class Src, class Dst>
 constexpr Twins TwinsOf() {
   using K = row::Kernels<Src, Dst>;
-  return {K::kBilinear, K::kHorizontal, K::kNearest};
+  return {K::kBilinear,
+          K::kHorizontal,
+          K::kNearest,
+          {K::kCorner, K::kCornerInTwoSteps, K::kAlongThenBackground, K::kBackgroundThenAcross,
+           K::kAcrossThenBackground, K::kVertical}};
 }
 
 template <class Src>
@@ -43,6 +48,9 @@ RowKernelFn FasterRowKernel(RowKernelFn scalar) {
       if (scalar == twins.bilinear) faster = kernels.bilinear[pair];
       if (scalar == twins.horizontal) faster = kernels.horizontal[pair];
       if (scalar == twins.nearest) faster = kernels.nearest[pair];
+      for (int edge = 0; edge < kEdgeKernelCount; ++edge) {
+        if (scalar == twins.edge[edge]) faster = kernels.edge[edge][pair];
+      }
       if (faster != nullptr) return faster;
     }
   }

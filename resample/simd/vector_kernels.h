@@ -108,6 +108,19 @@ using RowVertDirectFn = void (*)(unsigned char* dst, const unsigned char* srcRow
                                  const unsigned char* background, std::size_t srcStride,
                                  std::uint32_t rowEntry, std::uint32_t count);
 
+// The edge formulas of the row-kernel template (row_kernel.h: Corner, CornerInTwoSteps,
+// AlongThenBackground, BackgroundThenAcross, AcrossThenBackground, Vertical), in the
+// order of the `edge` tables.
+enum EdgeKernelIndex : int {
+  kEdgeCorner,
+  kEdgeCornerInTwoSteps,
+  kEdgeAlongThenBackground,
+  kEdgeBackgroundThenAcross,
+  kEdgeAcrossThenBackground,
+  kEdgeVertical,
+  kEdgeKernelCount
+};
+
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   TouchingHalvedFn touchingHalved[kBoxUnitCount];
@@ -128,6 +141,8 @@ struct VectorKernels {
   // The single-channel kernels (vector_gray.inc); null on the scalar target. The member
   // initialiser lets a table's brace list end before it.
   GrayKernels gray{};
+  // The colour pairs' edge kernels (vector_edges.inc), [EdgeKernelIndex][PairIndexOf].
+  RowKernelFn edge[kEdgeKernelCount][kColourPairCount] = {};
 
   // ---- Row converters and their kin (vector_converters.inc) ----
   // The pairs' ConvertRow converters, indexed by PairIndexOf; null for equal formats,

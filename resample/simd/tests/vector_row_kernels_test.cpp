@@ -53,6 +53,11 @@ simd::RowKernelFn BilinearOfTouchingPairsOf(const simd::VectorKernels& k) {
   return k.bilinearOfTouchingPairs[kPair];
 }
 
+template <int kPair, int kEdge>
+simd::RowKernelFn EdgeOf(const simd::VectorKernels& k) {
+  return k.edge[kEdge][kPair];
+}
+
 template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
 void AddPair(std::vector<Kernel>& kernels, const char* name) {
   constexpr int kPair = simd::PairIndexOf(kSrc, kDst);
@@ -62,6 +67,23 @@ void AddPair(std::vector<Kernel>& kernels, const char* name) {
                      row::Kernels<Src, Dst>::kHorizontal, &HorizontalOf<kPair>});
   kernels.push_back({std::string("Nearest") + name, Src::kBytes, Dst::kBytes, false, false,
                      row::Kernels<Src, Dst>::kNearest, &NearestOf<kPair>});
+  // The edge kernels, which blend toward the background (all but Vertical).
+  using K = row::Kernels<Src, Dst>;
+  const auto addEdge = [&](const char* edge, bool right, bool down, RowKernelFn scalar,
+                           simd::RowKernelFn (*vector)(const simd::VectorKernels&)) {
+    kernels.push_back(
+        {edge + std::string(name), Src::kBytes, Dst::kBytes, right, down, scalar, vector});
+  };
+  addEdge("Corner", false, false, K::kCorner, &EdgeOf<kPair, simd::kEdgeCorner>);
+  addEdge("CornerInTwoSteps", false, false, K::kCornerInTwoSteps,
+          &EdgeOf<kPair, simd::kEdgeCornerInTwoSteps>);
+  addEdge("AlongThenBackground", true, false, K::kAlongThenBackground,
+          &EdgeOf<kPair, simd::kEdgeAlongThenBackground>);
+  addEdge("BackgroundThenAcross", false, true, K::kBackgroundThenAcross,
+          &EdgeOf<kPair, simd::kEdgeBackgroundThenAcross>);
+  addEdge("AcrossThenBackground", false, true, K::kAcrossThenBackground,
+          &EdgeOf<kPair, simd::kEdgeAcrossThenBackground>);
+  addEdge("Vertical", false, true, K::kVertical, &EdgeOf<kPair, simd::kEdgeVertical>);
   kernels.push_back({std::string("BilinearOfTouchingPairs") + name, Src::kBytes, Dst::kBytes, true,
                      true, row::Kernels<Src, Dst>::kBilinear, &BilinearOfTouchingPairsOf<kPair>,
                      true});
