@@ -19,6 +19,8 @@ namespace {
 
 using simd::VectorKernels;
 
+#include "vector_lanes.inc"
+
 struct Ops {
   using V = __m256i;
   static constexpr std::uint32_t kPixels = 4;
@@ -69,19 +71,14 @@ struct Ops {
   }
 
   static constexpr std::size_t kBlendBlock = 32;
-  static V BlendHalf(V a, V b, V w, V lowByte) {
-    const V product = _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w);
-    return _mm256_and_si256(_mm256_add_epi16(a, _mm256_srli_epi16(product, 8)), lowByte);
-  }
   static void BlendBlock(unsigned char* dst, const unsigned char* top, const unsigned char* bottom,
                          int weight) {
     const V w = _mm256_set1_epi16(static_cast<short>(weight));
-    const V lowByte = _mm256_set1_epi16(0xFF);
     const auto load = [](const unsigned char* p) {
       return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     };
-    const V low = BlendHalf(load(top), load(bottom), w, lowByte);
-    const V high = BlendHalf(load(top + 16), load(bottom + 16), w, lowByte);
+    const V low = BlendLanes(load(top), load(bottom), w);
+    const V high = BlendLanes(load(top + 16), load(bottom + 16), w);
     // packus interleaves the halves: put the 64-bit quarters back in order.
     const V packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), packed);

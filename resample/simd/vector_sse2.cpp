@@ -19,6 +19,8 @@ namespace {
 
 using simd::VectorKernels;
 
+#include "vector_lanes.inc"
+
 struct Ops {
   using V = __m128i;
   static constexpr std::uint32_t kPixels = 2;
@@ -60,19 +62,14 @@ struct Ops {
   }
 
   static constexpr std::size_t kBlendBlock = 16;
-  static V BlendHalf(V a, V b, V w, V lowByte) {
-    const V product = _mm_mullo_epi16(_mm_sub_epi16(b, a), w);
-    return _mm_and_si128(_mm_add_epi16(a, _mm_srli_epi16(product, 8)), lowByte);
-  }
   static void BlendBlock(unsigned char* dst, const unsigned char* top, const unsigned char* bottom,
                          int weight) {
     const V zero = _mm_setzero_si128();
     const V w = _mm_set1_epi16(static_cast<short>(weight));
-    const V lowByte = _mm_set1_epi16(0xFF);
     const V a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
     const V b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
-    const V low = BlendHalf(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w, lowByte);
-    const V high = BlendHalf(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w, lowByte);
+    const V low = BlendLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
+    const V high = BlendLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
   }
 };
