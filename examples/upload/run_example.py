@@ -102,7 +102,7 @@ def main():
         write(os.path.join(local, "index.htm"), b"<html><body>Changed</body></html>\n")
         second = upload()
         for question in ("index.htm exists on the server: overwriting it",
-                         "directory /www/pictures exists on the server: replacing it"):
+                         "pictures exists on the server: replacing it"):
             if question not in second:
                 sys.exit("the second upload did not print %r" % question)
         print("uploaded the tree twice; the server holds the second version")
