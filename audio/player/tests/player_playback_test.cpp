@@ -17,6 +17,7 @@
 #include "play_log.h"
 #include "player/audio_player.h"
 #include "support/alsa_test_env.h"
+#include "tagged_audio.h"
 
 using namespace player_test;
 using namespace std::chrono_literals;
@@ -101,6 +102,29 @@ TEST_F(PlayerTest, TheDeviceReceivesEveryFrameOfTheFile) {
   const auto played = phonora_test::ReadFileBytes(sink_);
   ASSERT_EQ(played.size(), expected.size() * sizeof(int16_t));
   EXPECT_EQ(std::memcmp(played.data(), expected.data(), played.size()), 0);
+}
+
+// WAV and FLAC files that a tagger gave an ID3v2 tag in front play like untagged ones.
+TEST_F(PlayerTest, TaggedSampledFilesPlayToTheirEnd) {
+  const auto tone = ToneFrames(11025, 1, 5513);  // half a second
+  ASSERT_TRUE(WriteSampled(env_.Path("plain.wav"), SF_FORMAT_WAV, 11025, 1, tone));
+  ASSERT_TRUE(WriteSampled(env_.Path("plain.flac"), SF_FORMAT_FLAC, 11025, 1, tone));
+  TagCopy(env_.Path("plain.wav"), env_.Path("tagged.wav"));
+  TagCopy(env_.Path("plain.flac"), env_.Path("tagged.flac"));
+  CAudioPlayer player;
+  for (const char* name : {"tagged.wav", "tagged.flac"}) {
+    SCOPED_TRACE(name);
+    g_first.Clear();
+    std::filesystem::remove(sink_);
+    ASSERT_EQ(player.StartPlayback(env_.Path(name).c_str(), FirstProgress), 1);
+    ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+    const auto calls = g_first.Calls();
+    ExpectWellFormed(calls);
+    ASSERT_GE(calls.size(), 2u);  // the file was played, not only ended
+    const auto played = phonora_test::ReadFileBytes(sink_);
+    ASSERT_EQ(played.size(), tone.size() * sizeof(int16_t));
+    EXPECT_EQ(std::memcmp(played.data(), tone.data(), played.size()), 0);
+  }
 }
 
 TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
