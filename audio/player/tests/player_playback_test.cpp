@@ -83,8 +83,7 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
 
     // The playback is over: a stop finds nothing to do and nothing more is reported.
     player.StopPlayback();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(g_first.Calls().size(), calls.size());
+    EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell));
   }
 }
 
@@ -136,8 +135,8 @@ TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
   const auto calls = g_first.Calls();
   ExpectWellFormed(calls);
   EXPECT_LT(calls[calls.size() - 2].ms, 1500u);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(g_first.Calls().size(), calls.size()) << "a call came after the stop returned";
+  EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell))
+      << "a call came after the stop returned";
 
   // The same player plays again after a stop.
   g_first.Clear();
@@ -264,8 +263,7 @@ TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsItFirst) {
   player.reset();
   const auto calls = g_first.Calls();
   ExpectWellFormed(calls);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(g_first.Calls().size(), calls.size());
+  EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell));
 }
 
 }  // namespace
