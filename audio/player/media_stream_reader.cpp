@@ -34,6 +34,8 @@ CMediaStreamReader::~CMediaStreamReader() {
 
 int CMediaStreamReader::OpenStream(uint32_t flags, const WAVEFORMATEX* format,
                                    const std::atomic<bool>* cancel) {
+  // A reader is opened once: its sample belongs to the stream it has.
+  if (m_pStream != nullptr) return 0;
   auto stream = std::make_unique<phonora::media::MediaStream>();
   // Windows Media files never go to the MPEG decoder; every other name may.
   if (!phonora::media::IsWindowsMediaName(m_fileName)) stream->AddMpegDecoder();

@@ -28,7 +28,8 @@ class CMediaStreamReader {
   CMediaStreamReader(const CMediaStreamReader&) = delete;
   CMediaStreamReader& operator=(const CMediaStreamReader&) = delete;
 
-  // 1 when the stream was built, 0 when it could not be. A file that is missing or that
+  // 1 when the stream was built, 0 when it could not be or the reader already has one
+  // (a reader is opened once). A file that is missing or that
   // no decoder reads does not make this fail: the stream then has no file and its
   // duration stays 0. Decode mode takes `format` (PCM, 8-bit unsigned or 16-bit signed,
   // mono or stereo, its block align and byte rate consistent) and fails for a null or

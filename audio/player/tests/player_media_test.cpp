@@ -351,6 +351,9 @@ TEST(MediaStreamReader, DecodeModeDeliversEveryFrameInTheGivenFormat) {
 
     EXPECT_EQ(static_cast<int64_t>(decoded.size()), c.frames * format.nBlockAlign);
     EXPECT_EQ(decoded, SourceBytes(Fixture(c.file), c.format));
+    // A reader is opened once.
+    EXPECT_EQ(reader.OpenStream(CMediaStreamReader::kOpenDecode, &format), 0);
+    EXPECT_EQ(reader.GetStreamTime(), reader.Duration());
   }
 }
 

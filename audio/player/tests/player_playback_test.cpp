@@ -117,6 +117,7 @@ TEST_F(PlayerTest, TaggedSampledFilesPlayToTheirEnd) {
     std::filesystem::remove(sink_);
     ASSERT_EQ(player.StartPlayback(env_.Path(name).c_str(), FirstProgress), 1);
     ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+    player.StopPlayback();  // the thread may still be finishing after its final call
     const auto calls = g_first.Calls();
     ExpectWellFormed(calls);
     ASSERT_GE(calls.size(), 2u);  // the file was played, not only ended
