@@ -1,9 +1,15 @@
 // The thirteen exports and the two objects that live between calls.
 //
-// The exports take no lock: the host calls them from one thread at a time. Each
-// catches everything, so no exception reaches the host; an export that cannot
-// serve answers as for a missing object.
+// The host calls the exports from one thread at a time; only PN_StopPlay and
+// PN_StopRecord may also come from a callback, on the library's own thread, at the same
+// time. So the player's pointers are guarded by a lock of their own, which is never held
+// while a play thread is waited for: a callback that stops the playback while the host
+// stops it too must find the lock free, or the host's wait for the play thread would
+// never end. Each export catches everything, so no exception reaches the host; an export
+// that cannot serve answers as for a missing object.
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "phonora.h"
 #include "player/audio_player.h"
@@ -13,10 +19,16 @@
 namespace {
 
 CAudioRecorder* g_pRecorder = nullptr;
+
+// Guards g_pPlayer and g_retiredPlayers, and every call on the player they hold.
+std::mutex g_playerMutex;
 CAudioPlayer* g_pPlayer = nullptr;
-// A player stopped from its own callback: its play thread still runs until the
-// callback returns, so it is destroyed by the next export on another thread.
-CAudioPlayer* g_pRetiredPlayer = nullptr;
+// Players stopped from a callback: a play thread cannot wait for itself, nor for another
+// play thread (whose callback may be waiting for the host), so they are destroyed by the
+// host's next export that touches the player.
+std::vector<CAudioPlayer*> g_retiredPlayers;
+
+using Players = std::vector<CAudioPlayer*>;
 
 template <typename Result, typename Body>
 Result Guarded(Result onFailure, Body body) {
@@ -32,17 +44,33 @@ void DestroyRecorder() {
   g_pRecorder = nullptr;
 }
 
-void CollectRetiredPlayer() {
-  if (g_pRetiredPlayer && !g_pRetiredPlayer->OnPlayThread()) {
-    delete g_pRetiredPlayer;  // joins its play thread, which is ending
-    g_pRetiredPlayer = nullptr;
-  }
+// Takes the retired players out (with `includeCurrent`, g_pPlayer too), all of them or
+// only those whose play thread has ended. Lock held; throws only before any change.
+Players TakePlayersLocked(bool includeCurrent, bool onlyEnded) {
+  Players taken;
+  taken.reserve(g_retiredPlayers.size() + 1);
+  if (includeCurrent && g_pPlayer) taken.push_back(g_pPlayer);
+  if (includeCurrent) g_pPlayer = nullptr;
+  std::erase_if(g_retiredPlayers, [&](CAudioPlayer* player) {
+    if (onlyEnded && player->PlayThreadRuns()) return false;
+    taken.push_back(player);
+    return true;
+  });
+  return taken;
+}
+
+// Host thread, lock not held: each deletion stops and joins the player's thread.
+void DestroyPlayers(const Players& players) {
+  for (CAudioPlayer* player : players) delete player;
 }
 
 void DestroyPlayer() {
-  CollectRetiredPlayer();
-  delete g_pPlayer;
-  g_pPlayer = nullptr;
+  Players players;
+  {
+    std::lock_guard lock(g_playerMutex);
+    players = TakePlayersLocked(true, false);
+  }
+  DestroyPlayers(players);
 }
 
 }  // namespace
@@ -51,7 +79,10 @@ int PN_Init() {
   return Guarded(0, [] {
     DestroyRecorder();
     DestroyPlayer();
-    g_pPlayer = new (std::nothrow) CAudioPlayer();
+    {
+      std::lock_guard lock(g_playerMutex);
+      g_pPlayer = new (std::nothrow) CAudioPlayer();
+    }
     g_pRecorder = new (std::nothrow) CAudioRecorder();
     return g_pRecorder ? 1 : 0;
   });
@@ -106,10 +137,18 @@ int PN_Record(const char* path, AudioProgressProc progress) {
 
 int PN_PlayFile(const char* path, AudioProgressProc progress) {
   return Guarded(0, [&] {
-    CollectRetiredPlayer();
-    if (!g_pPlayer) g_pPlayer = new (std::nothrow) CAudioPlayer();
-    if (!g_pPlayer) return 0;
-    return g_pPlayer->StartPlayback(path, progress);
+    Players ended;
+    int result = 0;
+    {
+      std::lock_guard lock(g_playerMutex);
+      ended = TakePlayersLocked(false, true);
+      if (!g_pPlayer) g_pPlayer = new (std::nothrow) CAudioPlayer();
+      // The player's thread is not running, or runs without a stop asked of it (a
+      // stopped player is no longer g_pPlayer): the start never waits.
+      if (g_pPlayer) result = g_pPlayer->StartPlayback(path, progress);
+    }
+    DestroyPlayers(ended);  // their threads have ended: nothing to wait for
+    return result;
   });
 }
 
@@ -119,15 +158,16 @@ void PN_StopRecord(const char* ignored) {
 
 void PN_StopPlay(const char*) {
   Guarded(0, [] {
-    if (!g_pPlayer) return 0;
-    g_pPlayer->StopPlayback();
-    if (g_pPlayer->OnPlayThread()) {
-      // Called from the player's callback: the thread ends once the callback returns.
-      CollectRetiredPlayer();
-      g_pRetiredPlayer = g_pPlayer;
+    if (CAudioPlayer::OnAnyPlayThread()) {
+      // From a callback: ask the thread to end and leave the player to the host.
+      std::lock_guard lock(g_playerMutex);
+      if (!g_pPlayer) return 0;
+      g_retiredPlayers.push_back(g_pPlayer);
+      g_pPlayer->RequestStop();
       g_pPlayer = nullptr;
       return 0;
     }
+    // The host: every playback ends, also one a callback stopped, before this returns.
     DestroyPlayer();
     return 0;
   });

@@ -88,8 +88,9 @@ PN_EXPORT void PN_UnInit();
 PN_EXPORT int PN_GetDeviceNum();
 // Copies the descriptions of the listed devices: deviceList is an array of one caller
 // buffer per listed device, each at least PN_DEVICE_DESCRIPTION_SIZE (260) bytes;
-// description i (terminated, at most 259 characters, line breaks turned into blanks)
-// goes to deviceList[i]; a null element ends the copy. Returns 1, or 0 before PN_Init
+// description i (terminated, at most 259 characters, every control byte such as a line
+// break, CR or TAB turned into a blank) goes to deviceList[i]; a null element ends the
+// copy. Returns 1, or 0 before PN_Init
 // or when deviceList or deviceList[0] is null.
 PN_EXPORT int PN_GetDeviceList(char** deviceList);
 // Opens device number `device` (0 to PN_GetDeviceNum() - 1) for recording: 0, or a
@@ -122,9 +123,15 @@ PN_EXPORT void PN_StopRecord(const char* ignored);
 PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
 // Plays a media file on the library's play thread: 1 started, 0 when an earlier
-// playback still runs or the player cannot be created. Only regular files are played;
-// anything else (a FIFO, a device, a folder) ends at once with the final (0, 100).
+// playback still runs or the player cannot be created. It plays MPEG audio (libmpg123)
+// and the sampled formats of libsndfile (WAV, FLAC, ...), also behind an ID3v2 tag.
+// Only regular files are played. A file that cannot be opened or decoded (missing,
+// unreadable, a FIFO, a device, a folder, no audio the decoders know) still gives 1,
+// and its playback ends at once: the callback's only call is the final (0, 100).
 PN_EXPORT int PN_PlayFile(const char* path, AudioProgressProc progress);
 // Stops playback, waits for the play thread and destroys the player. From the
-// callback it returns at once; the player is destroyed by the next export.
+// callback it returns at once; the player is destroyed by the next export. The callback
+// and the host may call it at the same time: the host's call returns once the playback
+// is over. A read of the file that is blocked in the kernel (a file on a hung network
+// mount) cannot be interrupted: it holds PN_StopPlay until it returns.
 PN_EXPORT void PN_StopPlay(const char* ignored);

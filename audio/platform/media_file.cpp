@@ -30,15 +30,59 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
-bool StartsLikeMpegAudio(int fd) {
-  unsigned char head[3] = {};
+namespace {
+
+// Reads up to `size` bytes at `offset`; the count read, or -1 on an error.
+ssize_t ReadAt(int fd, void* buffer, size_t size, uint64_t offset) {
   ssize_t got;
   do {
-    got = pread(fd, head, sizeof head, 0);
+    got = pread(fd, buffer, size, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool IsFrameSync(const unsigned char* head) { return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0; }
+
+// More tags than this in a row are no tagged audio file.
+constexpr int kMostLeadingTags = 16;
+
+}  // namespace
+
+uint64_t Id3TagLength(const unsigned char (&header)[10]) {
+  if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF) return 0;
+  uint64_t size = 0;
+  for (int i = 6; i < 10; ++i) {
+    if (header[i] & 0x80) return 0;  // the size is 4 x 7 bits
+    size = size << 7 | header[i];
+  }
+  constexpr unsigned char kFooterFlag = 0x10;
+  return 10 + size + ((header[5] & kFooterFlag) ? 10 : 0);
+}
+
+bool StartsWithId3Tag(int fd) {
+  unsigned char header[10] = {};
+  return ReadAt(fd, header, sizeof header, 0) == sizeof header && Id3TagLength(header) > 0;
+}
+
+bool StartsLikeMpegAudio(int fd) {
+  unsigned char head[3] = {};
+  const ssize_t got = ReadAt(fd, head, sizeof head, 0);
   if (got < 2) return false;
   if (got == 3 && std::memcmp(head, "ID3", 3) == 0) return true;
-  return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+  return IsFrameSync(head);
+}
+
+bool MpegSyncAfterId3Tags(int fd) {
+  uint64_t offset = 0;
+  for (int tags = 0; tags <= kMostLeadingTags; ++tags) {
+    unsigned char header[10] = {};
+    const ssize_t got = ReadAt(fd, header, sizeof header, offset);
+    if (got < 2) return true;  // nothing but tags
+    const uint64_t length = got == sizeof header ? Id3TagLength(header) : 0;
+    if (length == 0) return IsFrameSync(header);
+    offset += length;
+  }
+  return true;
 }
 
 }  // namespace phonora::media

@@ -3,6 +3,8 @@
 // thread, and reading one would not end either.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace phonora::media {
@@ -12,7 +14,17 @@ namespace phonora::media {
 // itself never waits for a writer.
 int OpenRegularFile(const std::string& path);
 
+// True when the file starts with an ID3v2 tag.
+bool StartsWithId3Tag(int fd);
 // True when the file starts like MPEG audio (an ID3v2 tag or a frame sync word).
 bool StartsLikeMpegAudio(int fd);
+// True when what follows the file's leading ID3v2 tags (one or more, each with its
+// footer when it has one) starts with an MPEG frame sync word, or when the tags end
+// at or past the end of the file.
+bool MpegSyncAfterId3Tags(int fd);
+
+// The length of the ID3v2 tag whose first 10 bytes are `header` (its header, its body
+// and its footer), or 0 when they are no ID3v2 tag header.
+uint64_t Id3TagLength(const unsigned char (&header)[10]);
 
 }  // namespace phonora::media

@@ -1,4 +1,5 @@
-// MPEG audio files decoded with libmpg123 into 16-bit frames.
+// MPEG audio files decoded with libmpg123 into 16-bit frames at the file's own rate and
+// channel count, or into the PCM format a caller asks for.
 #include "platform/media_source.h"
 
 #include <mpg123.h>
@@ -51,18 +52,28 @@ class MpegSource final : public MediaSource {
   MpegSource(const MpegSource&) = delete;
   MpegSource& operator=(const MpegSource&) = delete;
 
-  bool Open() {
+  // Null `want`: 16-bit at the file's own rate and channel count.
+  bool Open(const PcmFormat* want) {
     // Quiet: the library must not write to the host's standard error.
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
     if (mpg123_replace_reader_handle(handle_, ReadInput, SeekInput, nullptr) != MPG123_OK)
       return false;
-    // Only 16-bit output, at the file's own rate and channel count.
     mpg123_format_none(handle_);
-    const long* rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-      mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (want != nullptr) {
+      // That one format only: the decoder converts rate and channel count to it, or the
+      // file cannot be opened for it.
+      if (!want->IsDeliverable()) return false;
+      const int channels = want->channels == 1 ? MPG123_MONO : MPG123_STEREO;
+      const int encoding = want->bits == 8 ? MPG123_ENC_UNSIGNED_8 : MPG123_ENC_SIGNED_16;
+      if (mpg123_format(handle_, static_cast<long>(want->rate), channels, encoding) != MPG123_OK)
+        return false;
+    } else {
+      const long* rates = nullptr;
+      size_t count = 0;
+      mpg123_rates(&rates, &count);
+      for (size_t i = 0; i < count; ++i)
+        mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
 
     if (mpg123_open_handle(handle_, &input_) != MPG123_OK) return false;
     opened_ = true;
@@ -72,21 +83,27 @@ class MpegSource final : public MediaSource {
     int channels = 0, encoding = 0;
     if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
     const off_t length = mpg123_length(handle_);
-    if (rate <= 0 || channels <= 0 || encoding != MPG123_ENC_SIGNED_16 || length <= 0) return false;
-    rate_ = static_cast<unsigned>(rate);
-    channels_ = static_cast<unsigned>(channels);
+    const unsigned bits = encoding == MPG123_ENC_UNSIGNED_8 ? 8 : 16;
+    if (rate <= 0 || channels <= 0 || length <= 0) return false;
+    if (encoding != MPG123_ENC_SIGNED_16 && encoding != MPG123_ENC_UNSIGNED_8) return false;
+    const PcmFormat got{static_cast<unsigned>(rate), static_cast<unsigned>(channels), bits};
+    if (want != nullptr && got != *want) return false;
+    rate_ = got.rate;
+    channels_ = got.channels;
+    bits_ = got.bits;
     frames_ = length;
     return true;
   }
 
   unsigned Rate() const override { return rate_; }
   unsigned Channels() const override { return channels_; }
+  unsigned Bits() const override { return bits_; }
   int64_t Frames() const override { return frames_; }
 
-  size_t Read(int16_t* out, size_t frames) override {
-    const size_t frameBytes = channels_ * sizeof(int16_t);
+  size_t Read(void* out, size_t frames) override {
+    const size_t frameBytes = channels_ * (bits_ / 8);
     size_t done = 0;
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    auto* bytes = static_cast<unsigned char*>(out);
     while (done < frames) {
       size_t got = 0;
       const int rc =
@@ -112,23 +129,34 @@ class MpegSource final : public MediaSource {
   bool opened_ = false;
   unsigned rate_ = 0;
   unsigned channels_ = 0;
+  unsigned bits_ = 16;
   int64_t frames_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path,
-                                            const std::atomic<bool>* cancel) {
+                                            const std::atomic<bool>* cancel,
+                                            SourceRequest request) {
   if (!InitLibrary()) return nullptr;
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-  if (handle == nullptr) {
-    close(fd);
-    return nullptr;
-  }
-  auto source = std::make_unique<MpegSource>(handle, fd, cancel);
-  if (!source->Open()) return nullptr;
+  auto open = [&](const PcmFormat* want) -> std::unique_ptr<MediaSource> {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return nullptr;
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (handle == nullptr) {
+      close(fd);
+      return nullptr;
+    }
+    auto source = std::make_unique<MpegSource>(handle, fd, cancel);
+    if (!source->Open(want)) return nullptr;
+    return source;
+  };
+  auto source = open(request.want);
+  // Whether the format or the file was at fault: a file that opens in its own format is
+  // MPEG audio that cannot be had in the one asked for.
+  if (source == nullptr && request.want != nullptr && request.refused != nullptr &&
+      open(nullptr) != nullptr)
+    *request.refused = true;
   return source;
 }
 

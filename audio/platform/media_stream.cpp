@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/media_alsa_out.h"
+#include "platform/media_sample.h"
 #include "platform/worker_thread.h"
 
 namespace phonora::media {
@@ -38,10 +39,27 @@ MediaStream::MediaStream(std::string device) : device_(std::move(device)) {}
 
 MediaStream::~MediaStream() { Stop(); }
 
+bool MediaStream::SetFormat(const PcmFormat& format) {
+  if (source_ != nullptr || !format.IsDeliverable()) return false;
+  format_ = format;
+  return true;
+}
+
 bool MediaStream::OpenFile(const std::string& path, bool run, const std::atomic<bool>* cancel) {
   if (source_ != nullptr || renderThread_.joinable()) return false;
-  source_ = OpenPcmSource(path);
-  if (source_ == nullptr && mpegDecoder_) source_ = OpenMpegSource(path, cancel);
+  // Decoded audio goes to samples, never to the device.
+  if (run && format_) return false;
+  formatRefused_ = false;
+  const SourceRequest request{format_ ? &*format_ : nullptr, &formatRefused_};
+  auto cancelled = [cancel] {
+    return cancel != nullptr && cancel->load(std::memory_order_acquire);
+  };
+  source_ = OpenPcmSource(path, Id3Tagged::kRefuse, request);
+  if (source_ == nullptr && !formatRefused_ && mpegDecoder_)
+    source_ = OpenMpegSource(path, cancel, request);
+  // A sampled file behind an ID3v2 tag: no MPEG frames were found in it.
+  if (source_ == nullptr && !formatRefused_ && !cancelled())
+    source_ = OpenPcmSource(path, Id3Tagged::kAccept, request);
   if (source_ == nullptr) return false;
   rate_ = source_->Rate();
   frames_ = source_->Frames();
@@ -57,6 +75,19 @@ bool MediaStream::OpenFile(const std::string& path, bool run, const std::atomic<
   }
   PublishPlayed(frames_);
   return true;
+}
+
+std::unique_ptr<AudioSample> MediaStream::CreateSample(AudioData& data) {
+  if (!format_ || data.Format() != *format_ || data.Length() < format_->FrameBytes())
+    return nullptr;
+  return std::make_unique<AudioSample>(*this, data);
+}
+
+size_t MediaStream::Read(void* out, size_t frames) {
+  if (!format_ || source_ == nullptr) return 0;
+  const size_t got = source_->Read(out, frames);
+  PublishPlayed(playedFrames_.load(std::memory_order_relaxed) + static_cast<int64_t>(got));
+  return got;
 }
 
 StreamTime MediaStream::GetTime() const {

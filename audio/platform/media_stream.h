@@ -3,14 +3,20 @@
 // builds on this the way a multimedia stream object is used: create, say which decoders
 // the graph may use, open the file (which starts playback at once), poll the time, stop.
 //
-// Contract: one thread creates, opens, polls and destroys a stream. The render thread runs
-// besides it from OpenFile until Stop (or the destructor) joins it; it alone touches the
-// source and the device meanwhile, and shares only the two atomics with the caller.
+// A stream given a PCM format (SetFormat) decodes instead: it opens the file without a
+// device or clock, and samples made on it (CreateSample) take the decoded audio in that
+// format into memory, one buffer at a time; its time is then how far it was decoded.
+//
+// Contract: one thread creates, opens, polls and destroys a stream, and in decode mode
+// uses its samples. The render thread runs besides it from OpenFile until Stop (or the
+// destructor) joins it; it alone touches the source and the device meanwhile, and shares
+// only the two atomics with the caller.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +25,8 @@
 namespace phonora::media {
 
 class AlsaOutput;
+class AudioData;
+class AudioSample;
 
 // 100-nanosecond units, the unit of every time of this layer.
 using StreamTime = int64_t;
@@ -40,19 +48,36 @@ class MediaStream {
 
   // Lets OpenFile decode MPEG audio. Without it only the sampled formats are read.
   void AddMpegDecoder() { mpegDecoder_ = true; }
+  // Decode mode: the audio is to be delivered in `format`. False, changing nothing, for
+  // a format that no decoder delivers, and once a file is open.
+  bool SetFormat(const PcmFormat& format);
 
   // Opens the file and, when `run`, opens the device and starts playing at once. A
   // sampled format that libsndfile recognises is read by it; other files go to the MPEG
-  // decoder when it was added. False, with nothing open, when no reader accepts the file;
-  // a second call on a stream that already has a file is refused as well. A device that
-  // cannot be opened is no failure here: the stream is over before it began (see GetTime).
+  // decoder when it was added, and a file behind an ID3v2 tag in which that decoder finds
+  // no frames goes to libsndfile after all. False, with nothing open, when no reader
+  // accepts the file, or in decode mode when its reader cannot deliver the format
+  // (FormatRefused then tells) or `run` is asked for; a second call on a stream that
+  // already has a file is refused as well. A device that cannot be opened is no failure
+  // here: the stream is over before it began (see GetTime).
   // `cancel`, when given, ends a long MPEG length scan early (the open then fails).
   bool OpenFile(const std::string& path, bool run, const std::atomic<bool>* cancel = nullptr);
+  // Decode mode: the last OpenFile found a reader for the file that cannot deliver the
+  // format.
+  bool FormatRefused() const { return formatRefused_; }
+
+  // Decode mode: a sample that takes the decoded audio into `data`, whose format must be
+  // the stream's and which must have a buffer; null otherwise.
+  std::unique_ptr<AudioSample> CreateSample(AudioData& data);
+  // Decode mode: decodes up to `frames` frames of the set format into `out`; how many
+  // came, 0 at the end or without a file. The stream's time moves past them.
+  size_t Read(void* out, size_t frames);
 
   // The file's exact length; 0 before a file is open.
   StreamTime GetDuration() const { return duration_; }
   // Time played so far: frames written to the device less those it still holds, so it
-  // follows what was heard, never decreasing. 0 before playback starts. When the file is
+  // follows what was heard, never decreasing; in decode mode, the time decoded so far.
+  // 0 before playback starts. When the file is
   // done, or the device cannot play it (no device, a write error, a file that ends
   // before its length), the time is set to the duration so that a watcher sees the end.
   StreamTime GetTime() const;
@@ -65,6 +90,8 @@ class MediaStream {
 
   const std::string device_;
   bool mpegDecoder_ = false;
+  std::optional<PcmFormat> format_;  // decode mode
+  bool formatRefused_ = false;
   std::unique_ptr<MediaSource> source_;
   std::unique_ptr<AlsaOutput> output_;  // used by the render thread while it runs
   unsigned rate_ = 0;

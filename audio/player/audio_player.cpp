@@ -51,14 +51,21 @@ int CAudioPlayer::StartPlayback(const char* path, AudioProgressProc progress) {
   return 1;
 }
 
+bool CAudioPlayer::OnAnyPlayThread() { return t_playThreadOf != nullptr; }
+
+void CAudioPlayer::RequestStop() {
+  if (!PlayThreadRuns()) return;
+  m_bStopRequested = true;
+  m_hStopEvent->Set();
+}
+
 void CAudioPlayer::StopPlayback() {
   const bool fromCallback = OnPlayThread();
   if (!PlayThreadRuns()) {
     if (!fromCallback && m_hPlayThread.joinable()) m_hPlayThread.join();
     return;
   }
-  m_bStopRequested = true;
-  m_hStopEvent->Set();
+  RequestStop();
   // From the callback: the thread ends when the callback returns.
   if (fromCallback) return;
   while (m_hStopEvent->IsSet() && PlayThreadRuns()) std::this_thread::sleep_for(kStopPoll);
@@ -78,7 +85,7 @@ void CAudioPlayer::PlayThreadLoop() {
   m_pReader.reset();
   try {
     m_pReader = std::make_unique<CMediaStreamReader>(m_fileName);
-    m_pReader->OpenStream(CMediaStreamReader::kOpenRun, &m_bStopRequested);
+    m_pReader->OpenStream(CMediaStreamReader::kOpenRun, nullptr, &m_bStopRequested);
   } catch (const std::bad_alloc&) {
     // Without a reader, or with one that has no stream, the loop below ends at once.
   }

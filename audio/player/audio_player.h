@@ -5,9 +5,11 @@
 // destructor; the play thread owns the reader while it runs and calls the callback,
 // the final (0, 100) included. Once StopPlayback returns on the host's thread the play
 // thread has ended and the player may be destroyed. StopPlayback called from the
-// callback (on the play thread) only asks the thread to end and returns; the player
-// must then outlive the thread, which the next start or the destructor joins. A
-// callback must not wait for the thread that stops the playback.
+// callback (on the play thread) only asks the thread to end and returns, as RequestStop
+// does from any thread; the player must then outlive the thread, which the next start or
+// the destructor joins. RequestStop and PlayThreadRuns may run on another thread than
+// the host's, but never at the same time as StartPlayback. A callback must not wait for
+// the thread that stops the playback.
 #pragma once
 
 #include <atomic>
@@ -36,15 +38,20 @@ class CAudioPlayer {
   // Returns once the play thread is done, at once when none runs; from the play thread
   // itself, at once after asking it to end.
   void StopPlayback();
+  // Asks the play thread to end, without waiting for it; nothing when none runs.
+  void RequestStop();
+  // True while the play thread of the last start runs.
+  bool PlayThreadRuns() const { return m_threadRunning.load(std::memory_order_acquire); }
   // True on this player's play thread (inside its callback).
   bool OnPlayThread() const;
+  // True on the play thread of any player.
+  static bool OnAnyPlayThread();
   // The playing position in milliseconds; 0 without a reader. Play thread only.
   int GetPlayPositionMs() const;
 
  private:
   void PlayThreadLoop();
   void Report(unsigned int milliseconds, long value) const;
-  bool PlayThreadRuns() const { return m_threadRunning.load(std::memory_order_acquire); }
 
   std::unique_ptr<CMediaStreamReader> m_pReader;  // play thread only
   std::shared_ptr<phonora::Event> m_hStopEvent;   // manual reset

@@ -19,6 +19,15 @@ void CopyCut(char (&field)[PN_DEVICE_DESCRIPTION_SIZE], const char* src) {
   field[length] = '\0';
 }
 
+// Control bytes (ALSA's line break between card and device, CR, TAB, ...) become blanks:
+// a host shows the description on one line. UTF-8 bytes are all above them.
+void BlankControlBytes(char* text) {
+  for (; *text != '\0'; ++text) {
+    const auto byte = static_cast<unsigned char>(*text);
+    if (byte < 0x20 || byte == 0x7F) *text = ' ';
+  }
+}
+
 }  // namespace
 
 bool EnumCaptureDeviceProc(const char* name, const char* description, void*) {
@@ -29,6 +38,7 @@ bool EnumCaptureDeviceProc(const char* name, const char* description, void*) {
   CaptureDeviceEntry& entry = g_captureDevices[g_captureDeviceCount];
   CopyCut(entry.name, name);
   CopyCut(entry.description, description ? description : "");
+  BlankControlBytes(entry.description);
   ++g_captureDeviceCount;
   return true;
 }

@@ -15,7 +15,8 @@ extern CaptureDeviceEntry g_captureDevices[PN_MAX_CAPTURE_DEVICES];
 extern int g_captureDeviceCount;
 
 // Enumeration callback: stores a device unless it is the default one (null name), the
-// table is full, or its name does not fit. Always goes on with the enumeration.
+// table is full, or its name does not fit, with every control byte of its description
+// turned into a blank. Always goes on with the enumeration.
 bool EnumCaptureDeviceProc(const char* name, const char* description, void* context);
 
 // Description i to deviceList[i], terminated. 0 when deviceList or its first element

@@ -86,6 +86,33 @@ TEST_F(CaptureDevicesTest, ShrunkDescriptionLeavesNothingOfTheLongerOne) {
   EXPECT_STREQ(g_captureDevices[0].description, "Short");
 }
 
+// Descriptions reach the host on one line: every control byte becomes a blank, UTF-8
+// and the other printable bytes stay as they are.
+TEST(CaptureDeviceTableTest, ControlBytesInADescriptionBecomeBlanks) {
+  struct Case {
+    std::string description;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"USB Mic\nAnalog input", "USB Mic Analog input"},
+      {"USB Mic\r\nAnalog\tinput", "USB Mic  Analog input"},
+      {"A\x01"
+       "B\x1F"
+       "C\x7F"
+       "D\x1B[0m",
+       "A B C D [0m"},
+      {"Caf\xC3\xA9 \xE2\x82\xAC\x80~", "Caf\xC3\xA9 \xE2\x82\xAC\x80~"},
+      {"\t", " "},
+  };
+  for (const Case& c : cases) {
+    g_captureDeviceCount = 0;
+    EnumCaptureDeviceProc("mic", c.description.c_str(), nullptr);
+    ASSERT_EQ(g_captureDeviceCount, 1);
+    EXPECT_EQ(std::string(g_captureDevices[0].description), c.stored) << c.description;
+  }
+  g_captureDeviceCount = 0;
+}
+
 // A description too long for its field is cut before a UTF-8 character that would not
 // fit whole, so the host never receives half a character.
 TEST(CaptureDeviceTableTest, LongDescriptionIsCutAtACharacterBoundary) {

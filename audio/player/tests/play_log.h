@@ -51,6 +51,13 @@ class CallLog {
     changed_.wait_for(lock, limit, [&] { return ended_ || reached(); });
     return !ended_ && reached();
   }
+  // Waits for a call past the first `count`; false when none came within `limit`. The
+  // tests that check that nothing more comes use it, so that a call that does come ends
+  // the wait at once.
+  bool WaitForCallBeyond(size_t count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return calls_.size() > count; });
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -72,6 +79,9 @@ inline int SecondProgress(unsigned int ms, long value) {
 
 // Far beyond any fixture's length: a test that waits this long has failed anyway.
 inline constexpr std::chrono::seconds kPatience{15};
+// How long a test watches for a call that must not come: a play thread that was left
+// running reports four times a second, and its final call comes at once.
+inline constexpr std::chrono::milliseconds kQuietSpell{50};
 
 // The shape of one whole playback: positions never decrease, percents never fall and
 // stay below 100, then exactly one (0, 100), last.

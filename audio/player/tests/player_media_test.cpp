@@ -6,21 +6,25 @@
 #include <unistd.h>
 
 #include <atomic>
-
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <vector>
 
 #include "fixture_path.h"
+#include "platform/media_file.h"
 #include "platform/media_source.h"
 #include "platform/media_stream.h"
 #include "player/media_stream_reader.h"
+#include "tagged_audio.h"
 
 namespace phonora {
 namespace {
 
 namespace fs = std::filesystem;
 using media::MediaStream;
+using media::PcmFormat;
 
 using player_test::Fixture;
 
@@ -147,11 +151,14 @@ TEST_F(UnplayableFiles, OpeningFilesWritesNothingToStandardError) {
   const int sink = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(sink, 0);
   dup2(sink, 2);
-  bool opened = false;
-  {
+  // A tagged WAV goes to the MPEG decoder before libsndfile.
+  const fs::path tagged = dir_ / "tagged.wav";
+  player_test::TagCopy(Fixture("tone-11k-mono.wav"), tagged.string());
+  bool opened = true;
+  for (const fs::path& file : {joined, tagged}) {
     MediaStream stream;
     stream.AddMpegDecoder();
-    opened = stream.OpenFile(joined.string(), false);
+    opened = stream.OpenFile(file.string(), false) && opened;
   }
   fflush(stderr);
   dup2(saved, 2);
@@ -159,6 +166,92 @@ TEST_F(UnplayableFiles, OpeningFilesWritesNothingToStandardError) {
   close(sink);
   EXPECT_TRUE(opened);
   EXPECT_EQ(fs::file_size(captured), 0u);
+}
+
+// WAV and FLAC files with an ID3v2 tag in front: the MPEG decoder finds no frames in
+// them, and libsndfile, which steps over the tag, reads them after all.
+class TaggedFiles : public UnplayableFiles {
+ protected:
+  void SetUp() override {
+    UnplayableFiles::SetUp();
+    tone_ = player_test::ToneFrames(11025, 1, 5000);
+    ASSERT_TRUE(player_test::WriteSampled(Path("plain.wav"), SF_FORMAT_WAV, 11025, 1, tone_));
+    ASSERT_TRUE(player_test::WriteSampled(Path("plain.flac"), SF_FORMAT_FLAC, 11025, 1, tone_));
+    player_test::TagCopy(Path("plain.wav"), Path("tagged.wav"));
+    player_test::TagCopy(Path("plain.flac"), Path("tagged.flac"));
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  std::vector<int16_t> tone_;
+};
+
+TEST_F(TaggedFiles, SampledFilesBehindATagAreRead) {
+  for (const char* name : {"tagged.wav", "tagged.flac"}) {
+    SCOPED_TRACE(name);
+    // Not on a first look: a tagged file is the MPEG decoder's first.
+    EXPECT_EQ(media::OpenPcmSource(Path(name)), nullptr);
+    EXPECT_EQ(media::OpenMpegSource(Path(name)), nullptr);
+    auto source = media::OpenPcmSource(Path(name), media::Id3Tagged::kAccept);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Frames(), 5000);
+    std::vector<int16_t> decoded(6000);
+    ASSERT_EQ(source->Read(decoded.data(), 6000), 5000u);
+    decoded.resize(5000);
+    EXPECT_EQ(decoded, tone_);
+
+    MediaStream stream;
+    stream.AddMpegDecoder();
+    ASSERT_TRUE(stream.OpenFile(Path(name), false));
+    EXPECT_EQ(stream.GetDuration(), 5000 * media::kStreamTimePerSecond / 11025);
+  }
+}
+
+// A tag in front of MPEG audio still goes to the MPEG decoder; a tag before anything
+// else, or before a frame sync word that the decoder did not take, is nobody's.
+TEST_F(TaggedFiles, WhatFollowsTheTagDecides) {
+  player_test::TagCopy(Fixture("tone-44k-stereo.mp3"), Path("tagged.mp3"));
+  player_test::WriteBytes(Path("tag-only.wav"), player_test::Id3Tag());
+  player_test::TagCopy(Fixture("not-audio.txt"), Path("tagged-text.wav"));
+  player_test::WriteBytes(Path("tagged-sync.wav"), player_test::Id3Tag() + "\xFF\xFB" +
+                                                       player_test::ReadBytes(Path("plain.wav")));
+  struct TagCase {
+    const char* name;
+    media::StreamTime duration;  // 0: not opened
+  };
+  const TagCase cases[] = {
+      {"tagged.mp3", 20'000'000},
+      {"tag-only.wav", 0},
+      {"tagged-text.wav", 0},
+      {"tagged-sync.wav", 0},
+  };
+  for (const auto& c : cases) {
+    MediaStream stream;
+    stream.AddMpegDecoder();
+    EXPECT_EQ(stream.OpenFile(Path(c.name), false), c.duration != 0) << c.name;
+    EXPECT_EQ(stream.GetDuration(), c.duration) << c.name;
+  }
+}
+
+struct TagLengthCase {
+  const char* header;  // 10 bytes
+  uint64_t length;
+};
+
+TEST(Id3Tag, LengthFromItsHeader) {
+  const TagLengthCase cases[] = {
+      {"ID3\x04\x00\x00\x00\x00\x08\x00", 10 + 1024},
+      {"ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10 + 0x0FFFFFFF},
+      {"ID3\x04\x00\x10\x00\x00\x00\x05", 10 + 5 + 10},  // with a footer
+      {"ID3\x04\x00\x00\x00\x00\x80\x00", 0},            // a size byte above 7 bits
+      {"ID3\xFF\x00\x00\x00\x00\x00\x05", 0},            // no version 255
+      {"ID4\x04\x00\x00\x00\x00\x00\x05", 0},
+      {"RIFF\x00\x00\x00\x00WA", 0},
+  };
+  for (const auto& c : cases) {
+    unsigned char header[10];
+    std::memcpy(header, c.header, sizeof header);
+    EXPECT_EQ(media::Id3TagLength(header), c.length) << c.header;
+  }
 }
 
 TEST_F(UnplayableFiles, ReaderIsBuiltButHasNoDuration) {
@@ -169,10 +262,189 @@ TEST_F(UnplayableFiles, ReaderIsBuiltButHasNoDuration) {
   EXPECT_EQ(reader.GetStreamTime(), 0);
 }
 
-TEST(MediaStreamReader, DecodeModeIsRefused) {
+// Decode mode: every frame of the file in the asked format, a second per sample update,
+// with the sample's times and the reader's buffer answering from the same second.
+struct DecodeCase {
+  const char* file;
+  PcmFormat format;
+  int64_t frames;  // the file's length in that format
+};
+
+WAVEFORMATEX WaveFormat(const PcmFormat& pcm) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<uint16_t>(pcm.channels);
+  format.nSamplesPerSec = pcm.rate;
+  format.nBlockAlign = static_cast<uint16_t>(pcm.FrameBytes());
+  format.nAvgBytesPerSec = pcm.rate * format.nBlockAlign;
+  format.wBitsPerSample = static_cast<uint16_t>(pcm.bits);
+  return format;
+}
+
+// What the decoder gives for the file in the format, read straight from the source.
+std::vector<uint8_t> SourceBytes(const std::string& file, const PcmFormat& format) {
+  const media::SourceRequest request{&format, nullptr};
+  auto source = std::string(file).ends_with(".mp3")
+                    ? media::OpenMpegSource(file, nullptr, request)
+                    : media::OpenPcmSource(file, media::Id3Tagged::kRefuse, request);
+  EXPECT_NE(source, nullptr) << file;
+  std::vector<uint8_t> bytes;
+  if (source == nullptr) return bytes;
+  std::vector<uint8_t> block(4096 * format.FrameBytes());
+  while (size_t got = source->Read(block.data(), 4096))
+    bytes.insert(bytes.end(), block.begin(), block.begin() + got * format.FrameBytes());
+  return bytes;
+}
+
+TEST(MediaStreamReader, DecodeModeDeliversEveryFrameInTheGivenFormat) {
+  const DecodeCase cases[] = {
+      {"tone-11k-mono.wav", {11025, 1, 16}, 11025},
+      {"tone-11k-mono.wav", {11025, 1, 8}, 11025},
+      {"tone-44k-stereo.mp3", {44100, 2, 16}, 88200},
+      {"tone-44k-stereo.mp3", {22050, 1, 8}, 44100},  // the decoder resamples and mixes
+      {"tone-32k-mono.mp3", {32000, 2, 16}, 48000},
+      {"tone-44k-stereo.mp3", {8000, 1, 16}, 16000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.format.rate << " Hz " << c.format.channels
+                                    << " ch " << c.format.bits << " bit");
+    const WAVEFORMATEX format = WaveFormat(c.format);
+    CMediaStreamReader reader(Fixture(c.file));
+    // Decode outranks run: nothing plays (there is no device in this test).
+    ASSERT_EQ(
+        reader.OpenStream(CMediaStreamReader::kOpenDecode | CMediaStreamReader::kOpenRun, &format),
+        1);
+    EXPECT_EQ(reader.Duration(), c.frames * media::kStreamTimePerSecond / c.format.rate);
+    EXPECT_EQ(reader.GetStreamTime(), 0);
+
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0, filled = 1;
+    ASSERT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 1);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(length, format.nAvgBytesPerSec);  // one second
+    EXPECT_EQ(filled, 0u);
+    media::StreamTime start = -1, end = -1, current = -1;
+    EXPECT_EQ(reader.QuerySampleTimes(&start, &end, &current), 1);
+    EXPECT_EQ(std::tie(start, end, current), std::make_tuple(0, 0, 0));
+
+    std::vector<uint8_t> decoded;
+    media::StreamTime expectedStart = 0;
+    while (reader.UpdateSample() == 1) {
+      ASSERT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 1);
+      ASSERT_GT(filled, 0u);
+      ASSERT_EQ(filled % format.nBlockAlign, 0u);
+      decoded.insert(decoded.end(), buffer, buffer + filled);
+      const int64_t framesSoFar = static_cast<int64_t>(decoded.size() / format.nBlockAlign);
+      ASSERT_EQ(reader.QuerySampleTimes(&start, &end, &current), 1);
+      EXPECT_EQ(start, expectedStart);
+      EXPECT_EQ(end, framesSoFar * media::kStreamTimePerSecond / c.format.rate);
+      EXPECT_EQ(current, end);
+      EXPECT_EQ(reader.GetStreamTime(), end);
+      expectedStart = end;
+    }
+    // The end: the sample holds nothing and says so.
+    ASSERT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 1);
+    EXPECT_EQ(filled, 0u);
+    ASSERT_EQ(reader.QuerySampleTimes(&start, &end, &current), 1);
+    EXPECT_EQ(start, end);
+    EXPECT_EQ(reader.GetStreamTime(), reader.Duration());
+
+    EXPECT_EQ(static_cast<int64_t>(decoded.size()), c.frames * format.nBlockAlign);
+    EXPECT_EQ(decoded, SourceBytes(Fixture(c.file), c.format));
+    // A reader is opened once.
+    EXPECT_EQ(reader.OpenStream(CMediaStreamReader::kOpenDecode, &format), 0);
+    EXPECT_EQ(reader.GetStreamTime(), reader.Duration());
+  }
+}
+
+// libsndfile's 8-bit samples are the high bytes of its 16-bit ones, offset by 128.
+TEST(MediaSource, SampledEightBitIsTheHighByteOfSixteen) {
+  const std::string file = Fixture("tone-11k-mono.wav");
+  const auto wide = SourceBytes(file, {11025, 1, 16});
+  const auto narrow = SourceBytes(file, {11025, 1, 8});
+  ASSERT_EQ(wide.size(), narrow.size() * 2);
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    int16_t sample;
+    std::memcpy(&sample, &wide[i * 2], sizeof sample);
+    ASSERT_EQ(narrow[i], static_cast<uint8_t>((sample >> 8) + 128)) << i;
+  }
+}
+
+TEST(MediaStreamReader, DecodeModeRefusesFormatsItCannotDeliver) {
+  struct RefusedCase {
+    const char* file;
+    WAVEFORMATEX format;
+    const char* why;
+  };
+  auto edited = [](PcmFormat pcm, auto edit) {
+    WAVEFORMATEX format = WaveFormat(pcm);
+    edit(format);
+    return format;
+  };
+  const PcmFormat wavOwn{11025, 1, 16};
+  const RefusedCase cases[] = {
+      {"tone-11k-mono.wav", WaveFormat({22050, 1, 16}), "libsndfile does not resample"},
+      {"tone-11k-mono.wav", WaveFormat({11025, 2, 16}), "libsndfile does not mix"},
+      {"tone-11k-mono.wav", edited(wavOwn, [](auto& f) { f.wFormatTag = 3; }), "not PCM"},
+      {"tone-11k-mono.wav", edited(wavOwn, [](auto& f) { f.wBitsPerSample = 24; }), "24 bits"},
+      {"tone-11k-mono.wav", edited(wavOwn, [](auto& f) { f.nChannels = 3; }), "3 channels"},
+      {"tone-11k-mono.wav", edited(wavOwn, [](auto& f) { f.nBlockAlign = 4; }), "block align"},
+      {"tone-11k-mono.wav", edited(wavOwn, [](auto& f) { f.nAvgBytesPerSec = 1; }), "byte rate"},
+      {"tone-11k-mono.wav", WaveFormat({0, 1, 16}), "no rate"},
+      {"tone-44k-stereo.mp3", WaveFormat({7000, 2, 16}), "a rate libmpg123 does not give"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << ": " << c.why);
+    CMediaStreamReader reader(Fixture(c.file));
+    EXPECT_EQ(reader.OpenStream(CMediaStreamReader::kOpenDecode, &c.format), 0);
+    EXPECT_EQ(reader.GetStreamTime(), -1);
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0, filled = 0;
+    EXPECT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 0);
+    EXPECT_EQ(reader.UpdateSample(), 0);
+  }
   CMediaStreamReader reader(Fixture("tone-11k-mono.wav"));
-  EXPECT_EQ(reader.OpenStream(CMediaStreamReader::kOpenDecode | CMediaStreamReader::kOpenRun), 0);
-  EXPECT_EQ(reader.GetStreamTime(), -1);
+  EXPECT_EQ(reader.OpenStream(CMediaStreamReader::kOpenDecode, nullptr), 0);
+}
+
+// As in play mode, a file that no decoder reads is no failure of the stream: it has no
+// audio. The buffer and the sample are there all the same.
+TEST(MediaStreamReader, DecodeModeOnAFileWithoutAudio) {
+  const WAVEFORMATEX format = WaveFormat({44100, 2, 16});
+  // A Windows Media name never reaches the MPEG decoder, whatever the file holds.
+  const fs::path wma =
+      fs::temp_directory_path() / ("player_decode_" + std::to_string(::getpid()) + ".wma");
+  fs::copy_file(Fixture("tone-44k-stereo.mp3"), wma, fs::copy_options::overwrite_existing);
+  for (const std::string& file :
+       {Fixture("not-audio.txt"), std::string("/nonexistent/x.mp3"), wma.string()}) {
+    SCOPED_TRACE(file);
+    CMediaStreamReader reader(file);
+    ASSERT_EQ(reader.OpenStream(CMediaStreamReader::kOpenDecode, &format), 1);
+    EXPECT_EQ(reader.Duration(), 0);
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0, filled = 1;
+    ASSERT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 1);
+    EXPECT_EQ(length, 176400u);
+    EXPECT_EQ(filled, 0u);
+    EXPECT_EQ(reader.UpdateSample(), 0);
+    EXPECT_EQ(reader.GetStreamTime(), 0);
+  }
+  fs::remove(wma);
+}
+
+// Play mode and a reader never opened have no buffer and no sample.
+TEST(MediaStreamReader, BufferAndSampleTimesOutsideDecodeMode) {
+  CMediaStreamReader reader(Fixture("tone-11k-mono.wav"));
+  uint8_t* buffer = nullptr;
+  uint32_t length = 0, filled = 0;
+  media::StreamTime start = 1, end = 1, current = 1;
+  EXPECT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 0);
+  EXPECT_EQ(reader.QuerySampleTimes(&start, &end, &current), 1);
+  EXPECT_EQ(std::tie(start, end, current), std::make_tuple(0, 0, 0));
+  EXPECT_EQ(reader.UpdateSample(), 0);
+  ASSERT_EQ(reader.OpenStream(0), 1);
+  EXPECT_EQ(reader.GetAudioBuffer(&buffer, &length, &filled), 0);
+  EXPECT_EQ(reader.UpdateSample(), 0);
 }
 
 TEST(MediaStreamReader, WithoutRunNoFileIsOpened) {

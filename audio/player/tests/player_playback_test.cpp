@@ -17,6 +17,7 @@
 #include "play_log.h"
 #include "player/audio_player.h"
 #include "support/alsa_test_env.h"
+#include "tagged_audio.h"
 
 using namespace player_test;
 using namespace std::chrono_literals;
@@ -82,8 +83,7 @@ TEST_F(PlayerTest, EachFixturePlaysToItsEnd) {
 
     // The playback is over: a stop finds nothing to do and nothing more is reported.
     player.StopPlayback();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(g_first.Calls().size(), calls.size());
+    EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell));
   }
 }
 
@@ -103,6 +103,30 @@ TEST_F(PlayerTest, TheDeviceReceivesEveryFrameOfTheFile) {
   EXPECT_EQ(std::memcmp(played.data(), expected.data(), played.size()), 0);
 }
 
+// WAV and FLAC files that a tagger gave an ID3v2 tag in front play like untagged ones.
+TEST_F(PlayerTest, TaggedSampledFilesPlayToTheirEnd) {
+  const auto tone = ToneFrames(11025, 1, 5513);  // half a second
+  ASSERT_TRUE(WriteSampled(env_.Path("plain.wav"), SF_FORMAT_WAV, 11025, 1, tone));
+  ASSERT_TRUE(WriteSampled(env_.Path("plain.flac"), SF_FORMAT_FLAC, 11025, 1, tone));
+  TagCopy(env_.Path("plain.wav"), env_.Path("tagged.wav"));
+  TagCopy(env_.Path("plain.flac"), env_.Path("tagged.flac"));
+  CAudioPlayer player;
+  for (const char* name : {"tagged.wav", "tagged.flac"}) {
+    SCOPED_TRACE(name);
+    g_first.Clear();
+    std::filesystem::remove(sink_);
+    ASSERT_EQ(player.StartPlayback(env_.Path(name).c_str(), FirstProgress), 1);
+    ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+    player.StopPlayback();  // the thread may still be finishing after its final call
+    const auto calls = g_first.Calls();
+    ExpectWellFormed(calls);
+    ASSERT_GE(calls.size(), 2u);  // the file was played, not only ended
+    const auto played = phonora_test::ReadFileBytes(sink_);
+    ASSERT_EQ(played.size(), tone.size() * sizeof(int16_t));
+    EXPECT_EQ(std::memcmp(played.data(), tone.data(), played.size()), 0);
+  }
+}
+
 TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
   CAudioPlayer player;
   ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
@@ -112,8 +136,8 @@ TEST_F(PlayerTest, StopInTheMiddleReturnsAfterTheFinalCall) {
   const auto calls = g_first.Calls();
   ExpectWellFormed(calls);
   EXPECT_LT(calls[calls.size() - 2].ms, 1500u);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(g_first.Calls().size(), calls.size()) << "a call came after the stop returned";
+  EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell))
+      << "a call came after the stop returned";
 
   // The same player plays again after a stop.
   g_first.Clear();
@@ -240,8 +264,7 @@ TEST_F(PlayerTest, DestroyingAPlayingPlayerStopsItFirst) {
   player.reset();
   const auto calls = g_first.Calls();
   ExpectWellFormed(calls);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(g_first.Calls().size(), calls.size());
+  EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell));
 }
 
 }  // namespace
