@@ -73,7 +73,8 @@ CFtpUploader::Presence CFtpUploader::AskServerAbout(const std::string& name) {
   // these commands answers 500 or 502 and the next way is tried.
   for (const char* verb : {"SIZE", "MDTM"}) {
     net::Reply reply;
-    if (!connection.Ask(verb, sendable, reply)) return connection.IsOpen() ? Presence::kUnknown : lost();
+    if (!connection.Ask(verb, sendable, reply))
+      return connection.IsOpen() ? Presence::kUnknown : lost();
     if (reply.code == kFileStatus) return Presence::kPresent;
     if (reply.code == kNoSuchFile && !SpeaksOfRights(reply.Text())) return Presence::kAbsent;
   }
