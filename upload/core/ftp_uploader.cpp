@@ -100,8 +100,14 @@ void CFtpUploader::TakeError(std::string text) {
   // host names and paths are given as they are, so a password never shows as a gap in
   // them. The cut never splits a UTF-8 character.
   std::size_t length = std::min(text.size(), kMaxErrorText);
+  // A character has at most three continuation bytes; a longer run is no UTF-8 and is
+  // cut where it stands.
+  const std::size_t cut = length;
   if (length < text.size())
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && cut - length < 3 &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+      --length;
+  if ((static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) length = cut;
   text.resize(length);
   m_strError = std::move(text);
 }

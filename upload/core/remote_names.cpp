@@ -22,9 +22,13 @@ std::string Folded(std::string name) {
 }
 
 // A refusal that speaks of rights says nothing about the name: the server would not
-// look at it.
-bool SpeaksOfRights(const std::string& text) {
-  const std::string folded = Folded(text);
+// look at it. The name itself, which the reply may repeat, does not count.
+bool SpeaksOfRights(const std::string& text, const std::string& name) {
+  std::string folded = Folded(text);
+  const std::string foldedName = Folded(name);
+  for (std::size_t at = folded.find(foldedName); at != std::string::npos;
+       at = folded.find(foldedName, at))
+    folded.erase(at, foldedName.size());
   for (const char* word : {"permission", "privilege", "denied", "access", "not allowed"})
     if (folded.find(word) != std::string::npos) return true;
   return false;
@@ -76,7 +80,7 @@ CFtpUploader::Presence CFtpUploader::AskServerAbout(const std::string& name) {
     if (!connection.Ask(verb, sendable, reply))
       return connection.IsOpen() ? Presence::kUnknown : lost();
     if (reply.code == kFileStatus) return Presence::kPresent;
-    if (reply.code == kNoSuchFile && !SpeaksOfRights(reply.Text())) return Presence::kAbsent;
+    if (reply.code == kNoSuchFile && !SpeaksOfRights(reply.Text(), name)) return Presence::kAbsent;
   }
   // A listing of the name: an entry of that name in any case shows it is there (a server
   // whose names ignore case would replace it); an empty or refused one tells nothing.

@@ -72,7 +72,8 @@ TEST_P(OverwriteQuestion, NoKeepsTheRemoteFile) {
   fs::permissions(RemoteFile(remote), fs::perms::all);  // vsftpd's user may replace it
   WriteFile(local_ + "/same.txt", "new");
   WriteFile(local_ + "/tree/same.txt", "new");
-  WriteFile(local_ + "/fresh.txt", "fresh");
+  // A server's refusal may repeat the name: words in it say nothing about rights.
+  WriteFile(local_ + "/access-denied.txt", "fresh");
 
   Record().fileExistsReply = 0;
   EXPECT_EQ(Upload(local_ + "/same.txt", server_.RemotePath("in")), UL_ABORTED) << errorText_;
@@ -88,8 +89,8 @@ TEST_P(OverwriteQuestion, NoKeepsTheRemoteFile) {
 
   Record() = HostRecord{};
   Record().fileExistsReply = c.cannotTell ? 1 : 0;
-  EXPECT_EQ(Upload(local_ + "/fresh.txt", server_.RemotePath("in")), UL_OK) << errorText_;
-  EXPECT_EQ(ReadFile(RemoteFile("in/fresh.txt")), "fresh");
+  EXPECT_EQ(Upload(local_ + "/access-denied.txt", server_.RemotePath("in")), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("in/access-denied.txt")), "fresh");
   EXPECT_EQ(Record().messages.size(), c.cannotTell ? 3U : 2U);
 
   Record() = HostRecord{};
@@ -105,9 +106,9 @@ class RemoteNames : public UploadTest {};
 // A folder whose listing passes its bound still receives files, and a failure there
 // gives the server's reason, not a closed connection.
 TEST_F(RemoteNames, FolderPastTheListingBound) {
-  UL_START_SERVER(ServerKind::kPyftpdlib,
-                  {"--huge-listing", std::to_string(net::kMaxListingBytes + 1), "--refuse",
-                   "STOR"});
+  UL_START_SERVER(
+      ServerKind::kPyftpdlib,
+      {"--huge-listing", std::to_string(net::kMaxListingBytes + 1), "--refuse", "STOR"});
   WriteFile(local_ + "/pics/a.txt", "a");
   EXPECT_EQ(Upload(local_ + "/pics", "/"), UL_E_CREATE_REMOTE);
   EXPECT_EQ(errorText_, "550 Refused by the test server.");
@@ -134,8 +135,8 @@ TEST_F(RemoteNames, MaskOnlyTheServersWords) {
               UL_E_CONNECT);
     EXPECT_EQ(std::string(buffer), noServer);
 
-    EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(), "uploader", password,
-                             "/", buffer, nullptr, nullptr),
+    EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(), "uploader", password, "/",
+                             buffer, nullptr, nullptr),
               UL_E_CONNECT);
     EXPECT_EQ(std::string(buffer),
               "The FTP server refused the login: 530 Login incorrect with password ****");
@@ -144,12 +145,17 @@ TEST_F(RemoteNames, MaskOnlyTheServersWords) {
 
 // A reason longer than the buffer is cut before a character that would not fit whole.
 TEST_F(RemoteNames, ErrorTextCutAtACharacterBoundary) {
-  std::string reply = "451 ";
-  for (int i = 0; i < 1000; ++i) reply += "\xC3\xA9";  // é, two bytes each
-  UL_START_SERVER(ServerKind::kPyftpdlib, {"--late-stor-reply", reply});
   WriteFile(local_ + "/l.bin", "data");
-  EXPECT_EQ(Upload(local_ + "/l.bin", "/"), UL_E_TRANSFER);
-  EXPECT_EQ(errorText_, reply.substr(0, 1022));
+  for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    SCOPED_TRACE(character.size());
+    std::string reply = "451 ";
+    while (reply.size() < 2000) reply += character;
+    UL_START_SERVER(ServerKind::kPyftpdlib, {"--late-stor-reply", reply});
+    EXPECT_EQ(Upload(local_ + "/l.bin", "/"), UL_E_TRANSFER);
+    const std::size_t whole = (1023 - 4) / character.size() * character.size() + 4;
+    EXPECT_EQ(errorText_, reply.substr(0, whole));
+    server_.Stop();
+  }
 }
 
 class NamesOnServer : public UploadTest, public ::testing::WithParamInterface<ServerKind> {};
@@ -214,8 +220,7 @@ TEST_F(RemoteNames, FileThatChangedItsKind) {
               UL_E_OPEN_LOCAL);
     errorText_ = buffer;
     EXPECT_EQ(errorText_, "The local file \"" + g_victim + "\" cannot be sent: it is now " +
-                              (fifo ? "a FIFO (named pipe)" : "a folder") +
-                              ", not a regular file");
+                              (fifo ? "a FIFO (named pipe)" : "a folder") + ", not a regular file");
   }
   EXPECT_EQ(Upload(g_victim, "/"), UL_E_OPEN_LOCAL);
   EXPECT_NE(errorText_.find("a FIFO (named pipe)"), std::string::npos) << errorText_;
