@@ -101,8 +101,11 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
   try {
     const std::string mirrored = RemoteDirFor(localDir);
     const std::string base = SetTrailingSeparator(m_strRemoteDir, false);
-    RemoteNames remoteNames;                      // listed for this folder's first file
-    if (mirrored != base) remoteNames.emplace();  // a folder made here is known to be empty
+    RemoteNames remoteNames;  // listed for this folder's first file
+    if (mirrored != base) {
+      remoteNames.emplace();  // a folder made here is known to be empty
+      remoteNames->complete = true;
+    }
     if (mirrored != base && !m_pConnection->CreateDirectory(mirrored)) {
       // The server's reason goes to the caller whichever way this ends.
       TakeError(m_pConnection->GetLastError());

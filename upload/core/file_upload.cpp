@@ -45,22 +45,6 @@ int CFtpUploader::UploadFileToCurrentDir(const std::string& localFile) {
   return SendFile(nullptr, localFile, localFile, Progress::kTree, remoteNames);
 }
 
-bool CFtpUploader::RemoteNameExists(const std::string& name, RemoteNames& names) {
-  if (!names) {
-    names.emplace();
-    net::FtpFileFind find(*m_pConnection);
-    if (find.FindFile("")) {
-      bool more = true;
-      while (more) {
-        more = find.FindNextFile();
-        names->insert(find.GetFileName());
-      }
-    }
-    find.Close();
-  }
-  return names->count(name) != 0;
-}
-
 int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
                            const std::string& localFile, Progress progress,
                            RemoteNames& remoteNames) {
@@ -69,26 +53,36 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     if (progress == Progress::kFile && m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
   };
 
-  if (RemoteNameExists(remoteName, remoteNames) && m_hNotifyWnd != nullptr &&
-      Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0)
-    return UL_ABORTED;
+  // Without a window nobody is asked, and the file is replaced as before.
+  if (m_hNotifyWnd != nullptr) {
+    const Presence presence = RemoteNamePresence(remoteName, remoteNames);
+    if (presence == Presence::kLost) return UL_E_CREATE_REMOTE;
+    if (presence != Presence::kAbsent &&
+        Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0)
+      return UL_ABORTED;
+  }
 
   // The local file is opened before the remote one is created, so that a local failure
   // leaves an existing remote file as it was.
   local::ReadOnlyFile source;
   if (folder != nullptr ? !source.OpenIn(*folder, name) : !source.Open(localFile)) {
-    TakeLocalError(localFile, errno);
+    if (source.RefusedKind() != nullptr)
+      TakeError("The local file \"" + localFile + "\" cannot be sent: it is now " +
+                source.RefusedKind() + ", not a regular file");
+    else TakeLocalError(localFile, errno);
     closingCall();
     return UL_E_OPEN_LOCAL;
   }
   std::unique_ptr<net::RemoteFile> target;
   try {
-    target = m_pConnection->OpenFile(remoteName);
+    // "~" or "-x" alone would be taken for the login directory or an option.
+    const std::string sendable = RelativeForm(remoteName);
+    target = m_pConnection->OpenFile(sendable.empty() ? remoteName : sendable);
   } catch (const net::InternetException& error) {
     TakeError(error);
     return UL_E_CREATE_REMOTE;
   }
-  remoteNames->insert(remoteName);
+  if (remoteNames) remoteNames->Add(remoteName);
 
   int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after

@@ -1,5 +1,6 @@
 #include "ftp_uploader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ftp_url.h"
@@ -84,14 +85,8 @@ int CFtpUploader::Connect() {
   return m_pConnection ? UL_OK : UL_E_CONNECT;
 }
 
-std::string CFtpUploader::WithoutPassword(std::string text) const {
-  // A server may echo what it was sent; the password must not reach the caller. The
-  // connection masks it in the raw replies; this also catches it in the form a reply
-  // takes for display, control bytes shown as '?'.
+std::string CFtpUploader::ServerText(std::string text) const {
   net::MaskSecret(text, m_strPassword);
-  net::Reply shown;
-  shown.lines.push_back(m_strPassword);
-  net::MaskSecret(text, shown.Text());
   return text;
 }
 
@@ -101,7 +96,20 @@ void CFtpUploader::TakeError(const net::InternetException& error) {
 }
 
 void CFtpUploader::TakeError(std::string text) {
-  m_strError = WithoutPassword(std::move(text)).substr(0, kMaxErrorText);
+  // The server's part of a text was masked where it arrived; the library's own sentences,
+  // host names and paths are given as they are, so a password never shows as a gap in
+  // them. The cut never splits a UTF-8 character.
+  std::size_t length = std::min(text.size(), kMaxErrorText);
+  // A character has at most three continuation bytes; a longer run is no UTF-8 and is
+  // cut where it stands.
+  const std::size_t cut = length;
+  if (length < text.size())
+    while (length > 0 && cut - length < 3 &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+      --length;
+  if ((static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) length = cut;
+  text.resize(length);
+  m_strError = std::move(text);
 }
 
 void CFtpUploader::TakeLocalError(const std::string& path, int error) {

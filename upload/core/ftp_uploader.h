@@ -68,15 +68,21 @@ class CFtpUploader {
   // The steps that the file way and the directory walk share: overwrite question,
   // local and remote open, the block loop and the close. `folder` is the open local
   // folder holding `name`, or null to open `localFile` by its path.
-  using RemoteNames = std::optional<std::unordered_set<std::string>>;
+  struct FolderNames;
+  using RemoteNames = std::optional<FolderNames>;
   int SendFile(const local::Folder* folder, const std::string& name, const std::string& localFile,
                Progress progress, RemoteNames& remoteNames);
   // Copies the file's measured length in chunks, asking the host after every block.
   int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target, const std::string& localFile,
                  Progress progress);
-  // Whether the current remote folder already holds `name`: one listing per folder,
-  // kept in `names` for the folder's later files.
-  bool RemoteNameExists(const std::string& name, RemoteNames& names);
+  // Whether the current remote folder already holds `name`, for the overwrite question.
+  // One listing per folder, kept in `names` for the folder's later files, answers when
+  // it shows the name exactly, or, complete, does not show it in any case; otherwise the
+  // server is asked about the name alone. kLost: the connection failed meanwhile, and
+  // the error text says why.
+  enum class Presence { kAbsent, kPresent, kUnknown, kLost };
+  Presence RemoteNamePresence(const std::string& name, RemoteNames& names);
+  Presence AskServerAbout(const std::string& name);
   // Changes the remote current directory unless the client already stands there.
   bool EnterRemoteDir(const std::string& path);
   void SumFolder(const local::Folder& folder);
@@ -90,7 +96,10 @@ class CFtpUploader {
   void TakeError(const net::LastError& error);
   void TakeError(std::string text);
   void TakeLocalError(const std::string& path, int error);
-  std::string WithoutPassword(std::string text) const;
+  // Text that came from the server outside its replies (listed names), for an error
+  // text of our own: the password masked where it stands as a whole token. Replies are
+  // masked where they arrive.
+  std::string ServerText(std::string text) const;
   LRESULT Notify(UINT message, LPARAM lParam) const;
   // Makes a relative (or empty) remote base absolute against the login directory;
   // false when the server does not name that directory plainly.
@@ -113,6 +122,20 @@ class CFtpUploader {
   std::string m_knownRemoteDir;
   std::vector<char> m_chunk;  // the transfer buffer, allocated for the first file
 };
+
+// What one listing of a remote folder told (a folder the walk has just made is known
+// to be empty and complete without one).
+struct CFtpUploader::FolderNames {
+  bool complete = false;                   // every line understood, within its bound
+  std::unordered_set<std::string> exact;   // the names as listed
+  std::unordered_set<std::string> folded;  // the same in ASCII lower case
+  void Add(const std::string& name);
+};
+
+// The form in which a name can go on a command line without a server taking it for its
+// login directory or an option ("./" before a leading '~' or '-'), or empty for no
+// usable name at all (empty, ".", "..", a line break or NUL).
+std::string RelativeForm(const std::string& name);
 
 // Trims (add false) or appends (add true) one final path separator. The separator is
 // '/' on this platform; a lone "/" is the root and keeps it.

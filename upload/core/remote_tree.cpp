@@ -18,14 +18,6 @@ namespace {
 constexpr std::size_t kReplyBoxBytes = 260;
 constexpr unsigned int kBoxOkOnly = 0;
 
-// The form in which a name can go on a command line without a server taking it for its
-// login directory or an option, or empty for no folder name at all.
-std::string RelativeForm(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || !net::IsSafeArgument(name)) return {};
-  if (name.front() == '~' || name.front() == '-') return "./" + name;
-  return name;
-}
-
 // The same for a name the server listed, which must also hold no glob character: some
 // servers expand them in any command, and what a deletion hit could not be checked.
 std::string SendableName(const std::string& name) {
@@ -38,6 +30,12 @@ std::string JoinRemote(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::string RelativeForm(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || !net::IsSafeArgument(name)) return {};
+  if (name.front() == '~' || name.front() == '-') return "./" + name;
+  return name;
+}
 
 struct CFtpUploader::RemovalBudget {
   std::uint64_t entriesLeft = 0;
@@ -110,11 +108,12 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
   net::FtpConnection& connection = *m_pConnection;
   const std::string folder = JoinRemote(parent, name);
   if (depth >= ActiveRemovalLimits().depth) {
-    TakeError("The remote tree is deeper than a removal may go: \"" + folder + "\"");
+    TakeError("The remote tree is deeper than a removal may go: \"" + ServerText(folder) + "\"");
     return 0;
   }
   if (budget.entriesLeft == 0) {
-    TakeError("The remote tree holds more entries than a removal may handle: \"" + folder + "\"");
+    TakeError("The remote tree holds more entries than a removal may handle: \"" +
+              ServerText(folder) + "\"");
     return 0;
   }
   --budget.entriesLeft;
@@ -137,8 +136,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         if (entry.empty() || find.IsDots()) continue;
         if (budget.entriesLeft == 0) {
           release();
-          TakeError("The remote tree holds more entries than a removal may handle: \"" + folder +
-                    "\"");
+          TakeError("The remote tree holds more entries than a removal may handle: \"" +
+                    ServerText(folder) + "\"");
           return 0;
         }
         --budget.entriesLeft;
@@ -147,7 +146,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
           if (cost > budget.pendingNameBytesLeft) {
             release();
             TakeError("The remote tree holds more subfolders than a removal may remember: \"" +
-                      folder + "\"");
+                      ServerText(folder) + "\"");
             return 0;
           }
           budget.pendingNameBytesLeft -= cost;
@@ -159,7 +158,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         if (file.empty()) {
           release();
           TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
-                    JoinRemote(folder, entry) + "\"");
+                    ServerText(JoinRemote(folder, entry)) + "\"");
           return 0;
         }
         if (!connection.Remove(file)) {
@@ -177,7 +176,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
     if (sendableSub.empty()) {
       release();
       TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
-                JoinRemote(folder, subdirectory) + "\"");
+                ServerText(JoinRemote(folder, subdirectory)) + "\"");
       return 0;
     }
     if (RemoveFolderIn(folder, subdirectory, sendableSub, depth + 1, budget) == 0) {
@@ -204,7 +203,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
   std::string reply;
   if (connection.GetLastError().code == net::ErrorCode::kExtendedError &&
       connection.GetLastResponseInfo(reply) && reply.size() < kReplyBoxBytes)
-    host::ShowMessageBox(WithoutPassword(reply).c_str(), "WinInet Error", kBoxOkOnly);
+    host::ShowMessageBox(reply.c_str(), "WinInet Error", kBoxOkOnly);
   return 0;
 }
 

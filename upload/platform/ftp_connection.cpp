@@ -261,13 +261,19 @@ bool FtpConnection::FinishTransfer() {
   return reply.IsPositive() || FailWithReply(reply);
 }
 
-bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entries) {
+bool FtpConnection::Ask(std::string_view verb, std::string_view name, Reply& reply) {
+  return CheckArgument(name, false) && Command(verb, name, reply);
+}
+
+bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entries,
+                         std::size_t* unparsed) {
   entries.clear();
   if (!CheckArgument(name, true)) return false;
   int data = StartTransfer("LIST", name);
   if (data < 0) return false;
   std::string text;
   LastError error;
+  bool oversized = false;
   const auto& timeouts = ActiveFtpTimeouts();
   const TransferPace pace(timeouts.dataTransfer, timeouts.minimumTransferRate,
                           timeouts.dataTransfer);
@@ -289,11 +295,20 @@ bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entri
     if (got == 0) break;
     if (text.size() + static_cast<std::size_t>(got) > kMaxListingBytes) {
       error = {ErrorCode::kProtocolError, "The FTP server sent an oversized listing"};
+      oversized = true;
       break;
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
   CloseSocket(data);
+  if (oversized) {
+    // Only the data connection is cut: the server's final reply (whatever it says) keeps
+    // the control connection in step, so the folder can still receive files.
+    FinishTransfer();
+    if (!channel_.IsOpen()) error.text += ", and then: " + lastError_.text;
+    Fail(std::move(error));
+    return false;
+  }
   if (error.code != ErrorCode::kNone) {
     // The final reply, if any, no longer matters; a timeout leaves the connection
     // out of step, so it ends here.
@@ -302,7 +317,7 @@ bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entri
     return false;
   }
   if (!FinishTransfer()) return false;
-  entries = ParseListing(text);
+  entries = ParseListing(text, unparsed);
   return true;
 }
 

@@ -59,8 +59,14 @@ class FtpConnection {
   bool RemoveDirectory(std::string_view directory);
   bool Remove(std::string_view file);
   // LIST of `name` (the current directory when empty); false when the server gives no
-  // listing. The listing is read whole, up to kMaxListingBytes.
-  bool List(std::string_view name, std::vector<ListingEntry>& entries);
+  // listing. The listing is read whole, up to kMaxListingBytes; a longer one fails with
+  // kProtocolError, and the connection stays usable when the server then answers.
+  // `unparsed`, when given, receives the count of lines that were not understood.
+  bool List(std::string_view name, std::vector<ListingEntry>& entries,
+            std::size_t* unparsed = nullptr);
+  // Sends a command that only asks about `name` (SIZE, MDTM) and gives its final reply,
+  // whatever its code; false when no reply came (the reason in GetLastError()).
+  bool Ask(std::string_view verb, std::string_view name, Reply& reply);
   // STOR of `name` in binary type; throws InternetException when the server refuses.
   std::unique_ptr<RemoteFile> OpenFile(std::string_view name);
   // Says goodbye and closes; later operations fail.
@@ -70,6 +76,8 @@ class FtpConnection {
   // The text of the server's last reply (lines joined with "\n").
   bool GetLastResponseInfo(std::string& text) const;
   FtpState State() const { return state_; }
+  // False once the control connection is gone; every later operation fails.
+  bool IsOpen() const { return channel_.IsOpen(); }
 
  private:
   friend class RemoteFile;

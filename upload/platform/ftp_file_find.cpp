@@ -8,14 +8,20 @@ constexpr std::string_view kAllEntriesOption = "-a";
 
 }  // namespace
 
+bool FtpFileFind::Fetch(std::string_view name) {
+  std::size_t unparsed = 0;
+  complete_ = connection_.List(name, entries_, &unparsed) && unparsed == 0;
+  return !entries_.empty();
+}
+
 bool FtpFileFind::FindFile(std::string_view name) {
   Close();
-  if (!name.empty()) return connection_.List(name, entries_) && !entries_.empty();
+  if (!name.empty()) return Fetch(name);
   // Many servers leave names that begin with a dot out of a plain listing, and a
   // directory that is to be emptied must show every entry. A server that does not know
   // the option refuses it or lists nothing for it; then the plain listing counts.
-  if (connection_.List(kAllEntriesOption, entries_) && !entries_.empty()) return true;
-  return connection_.List("", entries_) && !entries_.empty();
+  if (Fetch(kAllEntriesOption)) return true;
+  return Fetch("");
 }
 
 bool FtpFileFind::FindNextFile() {
@@ -47,6 +53,7 @@ void FtpFileFind::Close() {
   // keeps one search object per level.
   std::vector<ListingEntry>().swap(entries_);
   next_ = 0;
+  complete_ = false;
 }
 
 }  // namespace ul::net

@@ -20,6 +20,9 @@ class FtpFileFind {
   // Lists `name`, or the current directory with its hidden entries when `name` is
   // empty; true when the listing holds at least one entry.
   bool FindFile(std::string_view name);
+  // After FindFile: whether the server gave a listing whose every line was understood
+  // and which stayed within its bound, so that a name it does not show is absent.
+  bool IsComplete() const { return complete_; }
   bool FindNextFile();
   std::string GetFileName() const;
   bool IsDots() const;
@@ -30,7 +33,11 @@ class FtpFileFind {
   const ListingEntry* Current() const;
 
   FtpConnection& connection_;
+  // One LIST; false when the server gives no listing.
+  bool Fetch(std::string_view name);
+
   std::vector<ListingEntry> entries_;
+  bool complete_ = false;
   std::size_t next_ = 0;  // index of the entry the next FindNextFile makes current
 };
 

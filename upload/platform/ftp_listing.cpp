@@ -128,15 +128,25 @@ bool ParseListingLine(std::string_view line, ListingEntry& entry) {
   return ParseUnixLine(line, entry);
 }
 
-std::vector<ListingEntry> ParseListing(std::string_view text) {
+std::vector<ListingEntry> ParseListing(std::string_view text, std::size_t* unparsed) {
   std::vector<ListingEntry> entries;
+  std::size_t notUnderstood = 0;
+  bool firstLine = true;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
+    std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ListingEntry entry;
-    if (ParseListingLine(line, entry)) entries.push_back(std::move(entry));
+    if (ParseListingLine(line, entry)) {
+      entries.push_back(std::move(entry));
+    } else {
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const bool total = firstLine && line.substr(0, 6) == "total " && AllDigits(line.substr(6));
+      if (!line.empty() && !total) ++notUnderstood;
+    }
+    firstLine = false;
   }
+  if (unparsed != nullptr) *unparsed = notUnderstood;
   return entries;
 }
 

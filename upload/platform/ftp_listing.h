@@ -20,7 +20,10 @@ struct ListingEntry {
   std::uint64_t size = 0;
 };
 
-std::vector<ListingEntry> ParseListing(std::string_view text);
+// `unparsed`, when given, receives the number of lines that are neither entries nor
+// empty nor a leading "total N": a listing with such lines (another language's month
+// names, another format) may hold names that the entries do not show.
+std::vector<ListingEntry> ParseListing(std::string_view text, std::size_t* unparsed = nullptr);
 
 // One line; false when it is no entry.
 bool ParseListingLine(std::string_view line, ListingEntry& entry);

@@ -99,10 +99,28 @@ bool ParseCurrentDirectoryReply(const Reply& reply, std::string& directory) {
 
 void MaskSecret(std::string& text, std::string_view secret) {
   if (secret.empty()) return;
+  // Word characters: ASCII letters and digits, '_', and the bytes of multi-byte UTF-8
+  // characters. A secret that begins (ends) with another character is a token there.
+  const auto isWord = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || c == '_' || (c >= '0' && c <= '9') ||
+           ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  };
+  const bool wordStart = isWord(secret.front());
+  const bool wordEnd = isWord(secret.back());
   constexpr std::string_view kMask = "****";
-  for (std::size_t at = text.find(secret); at != std::string::npos;
-       at = text.find(secret, at + kMask.size()))
-    text.replace(at, secret.size(), kMask);
+  std::size_t at = text.find(secret);
+  while (at != std::string::npos) {
+    const std::size_t end = at + secret.size();
+    const bool startsToken = at == 0 || !wordStart || !isWord(text[at - 1]);
+    const bool endsToken = end == text.size() || !wordEnd || !isWord(text[end]);
+    if (startsToken && endsToken) {
+      text.replace(at, secret.size(), kMask);
+      at = text.find(secret, at + kMask.size());
+    } else {
+      at = text.find(secret, at + 1);
+    }
+  }
 }
 
 }  // namespace ul::net

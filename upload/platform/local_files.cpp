@@ -18,6 +18,15 @@ Kind KindOfMode(mode_t mode) {
   return Kind::kOther;
 }
 
+// What a path that was to be a file turned out to be.
+const char* KindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "no regular file";
+}
+
 void CloseDescriptor(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -115,12 +124,20 @@ bool ReadOnlyFile::OpenIn(const Folder& folder, const std::string& name) {
 
 bool ReadOnlyFile::Take(int fd) {
   fd_ = fd;
+  refusedKind_ = nullptr;
   if (fd_ < 0) return false;
   struct stat info {};
-  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd_, &info) != 0) {
     const int saved = errno;
     Close();
-    errno = saved != 0 ? saved : EINVAL;
+    errno = saved;
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // errno says nothing here (it may hold any earlier failure): the kind is the reason.
+    Close();
+    refusedKind_ = KindName(info.st_mode);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return false;
   }
   length_ = static_cast<std::uint64_t>(info.st_size);

@@ -62,6 +62,9 @@ class ReadOnlyFile {
   bool Open(const std::string& path);
   bool OpenIn(const Folder& folder, const std::string& name);
   std::uint64_t Length() const { return length_; }
+  // After a failed open of something that is no regular file: what it is ("a folder",
+  // "a FIFO", ...); null when the open failed for another reason (errno tells).
+  const char* RefusedKind() const { return refusedKind_; }
   // Fills `size` bytes unless the file ends first: the count read (short only at the
   // end), or -1 on a read error (errno set).
   long ReadFully(void* buffer, std::size_t size);
@@ -72,6 +75,7 @@ class ReadOnlyFile {
 
   int fd_ = -1;
   std::uint64_t length_ = 0;
+  const char* refusedKind_ = nullptr;
 };
 
 }  // namespace ul::local

@@ -104,12 +104,28 @@ TEST(ReplyParser, CurrentDirectoryIsReadStrictly) {
   }
 }
 
+// Only where the secret stands as a whole token of the server's text.
 TEST(ReplyParser, SecretsAreMasked) {
-  std::string text = "530 no user pw\x01x, pw\x01x again; pw?x";
-  MaskSecret(text, "pw\x01x");
-  EXPECT_EQ(text, "530 no user ****, **** again; pw?x");
-  MaskSecret(text, "");
-  EXPECT_EQ(text, "530 no user ****, **** again; pw?x");
+  const struct {
+    const char* text;
+    const char* secret;
+    const char* masked;
+  } cases[] = {
+      {"530 no user pw\x01x, pw\x01x again; pw?x", "pw\x01x", "530 no user ****, **** again; pw?x"},
+      {"530 Login incorrect with password t.", "t", "530 Login incorrect with password ****."},
+      {"530 test t:t (t) \"t\"", "t", "530 test ****:**** (****) \"****\""},
+      {"530 FTP server says server", "server", "530 FTP **** says ****"},
+      {"530 servers and the_server and server2 and serveré", "server",
+       "530 servers and the_server and server2 and serveré"},
+      {"530 refused: refused", "refused", "530 ****: ****"},
+      {"530 x!pw! and a!pw!", "!pw!", "530 x**** and a****"},
+      {"530 unchanged", "", "530 unchanged"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    MaskSecret(text, c.secret);
+    EXPECT_EQ(text, c.masked) << c.text;
+  }
 }
 
 struct ListingCase {
@@ -157,13 +173,41 @@ TEST(ListingParser, Table) {
 }
 
 TEST(ListingParser, WholeListingSkipsTotalsAndKeepsOrder) {
+  std::size_t unparsed = 0;
   const auto entries = ParseListing(
       "total 8\r\n-rw-r--r-- 1 o g 1 Jan 05 12:00 b\r\n"
-      "drwxr-xr-x 2 o g 4096 Jan 05 12:00 a\r\nnot an entry\r\n");
+      "drwxr-xr-x 2 o g 4096 Jan 05 12:00 a\r\nnot an entry\r\n",
+      &unparsed);
+  EXPECT_EQ(unparsed, 1U);
   ASSERT_EQ(entries.size(), 2U);
   EXPECT_EQ(entries[0].name, "b");
   EXPECT_EQ(entries[1].name, "a");
   EXPECT_TRUE(entries[1].isDirectory);
+}
+
+// Lines that are no entry make a listing untrustworthy for a name it does not show;
+// empty lines and a leading total do not.
+TEST(ListingParser, CountsLinesNotUnderstood) {
+  const struct {
+    const char* text;
+    std::size_t entries;
+    std::size_t unparsed;
+  } cases[] = {
+      {"", 0, 0},
+      {"total 0\r\n\r\n", 0, 0},
+      {"-rw-r--r-- 1 o g 1 Jan 05 12:00 a\r\ntotal 3\r\n", 1, 1},
+      {"-rw-r--r-- 1 o g 1 d\xC3\xA9\x63. 05 12:00 a\r\n", 0, 1},
+      {"-rw-r--r-- 1 o g 1 2024-01-05 12:00 a\r\n", 0, 1},
+      {"+i8388621.48594,m825718503,r,s280,\ta\r\n", 0, 1},
+      {"a\r\nb\r\n", 0, 2},
+      {"type=file;size=1;modify=20240105120000; a\r\n", 0, 1},
+      {"-rw-r--r-- 1 o g 7 Jan 05 12:00 a/b\r\n", 0, 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t unparsed = 99;
+    EXPECT_EQ(ParseListing(c.text, &unparsed).size(), c.entries) << c.text;
+    EXPECT_EQ(unparsed, c.unparsed) << c.text;
+  }
 }
 
 struct UrlCase {

@@ -195,6 +195,7 @@ bool FtpServer::Start(ServerKind kind, const std::vector<std::string>& scriptOpt
   root_ = base_ + "/root";
   mkdir(root_.c_str(), 0755);
   password_ = RandomSecret();
+  vsftpdLines_ = kind == ServerKind::kVsftpd ? scriptOptions : std::vector<std::string>{};
   return kind == ServerKind::kPyftpdlib ? StartScripted(scriptOptions, why) : StartVsftpd(why);
 }
 
@@ -293,16 +294,19 @@ bool FtpServer::StartVsftpd(std::string& why) {
 
 FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std::string& why) {
   const std::string config = base_ + "/vsftpd.conf";
-  std::ofstream(config) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                        << "listen_port=" << port_ << "\n"
-                        << "background=NO\nseccomp_sandbox=NO\nanonymous_enable=NO\n"
-                        << "local_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
-                        << "local_root=" << root_ << "\n"
-                        << "chroot_local_user=NO\npam_service_name=vsftpd\n"
-                        << "userlist_enable=NO\nsecure_chroot_dir=" << emptyDir << "\n"
-                        << "connect_from_port_20=NO\nport_enable=YES\n"
-                        << "xferlog_enable=NO\nsyslog_enable=NO\nvsftpd_log_file=/dev/null\n"
-                        << "data_connection_timeout=20\nidle_session_timeout=60\n";
+  std::ofstream file(config);
+  file << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+       << "listen_port=" << port_ << "\n"
+       << "background=NO\nseccomp_sandbox=NO\nanonymous_enable=NO\n"
+       << "local_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
+       << "local_root=" << root_ << "\n"
+       << "chroot_local_user=NO\npam_service_name=vsftpd\n"
+       << "userlist_enable=NO\nsecure_chroot_dir=" << emptyDir << "\n"
+       << "connect_from_port_20=NO\nport_enable=YES\n"
+       << "xferlog_enable=NO\nsyslog_enable=NO\nvsftpd_log_file=/dev/null\n"
+       << "data_connection_timeout=20\nidle_session_timeout=60\n";
+  for (const std::string& line : vsftpdLines_) file << line << "\n";
+  file.close();
   char* args[] = {const_cast<char*>(kVsftpd), const_cast<char*>(config.c_str()), nullptr};
   if (SpawnInOwnGroup(pid_, kVsftpd, nullptr, args, environ) != 0) {
     pid_ = -1;

@@ -23,8 +23,9 @@ class FtpServer {
   FtpServer& operator=(const FtpServer&) = delete;
   ~FtpServer();
 
-  // `scriptOptions` go to the scripted server (ignored for vsftpd). False with `why` when
-  // the server cannot be started.
+  // `scriptOptions` go to the scripted server; for vsftpd they are further lines of its
+  // configuration ("dirlist_enable=NO" for a drop box). False with `why` when the server
+  // cannot be started.
   bool Start(ServerKind kind, const std::vector<std::string>& scriptOptions, std::string& why);
   void Stop();
 
@@ -52,7 +53,8 @@ class FtpServer {
   std::string root_;
   std::string user_;
   std::string password_;
-  int userLock_ = -1;  // vsftpd: held while this server owns the shared FTP user
+  std::vector<std::string> vsftpdLines_;  // further configuration lines
+  int userLock_ = -1;                     // vsftpd: held while this server owns the shared FTP user
   uid_t ownerUid_ = 0;
   gid_t ownerGid_ = 0;
 };

@@ -20,6 +20,13 @@ misbehaviour:
   --huge-listing N    every listing is N bytes of file entries
   --long-reply N      RMD refusals carry a reply text of N characters
   --host ADDRESS      listen there instead of 127.0.0.1 (::1 for IPv6)
+Listings and names the client cannot take at their word:
+  --listing-style S   LIST shows the real folder in style S: foreign-months (French
+                      month names), iso-dates, eplf, bare-names or facts (MLSD-style)
+  --answer CMD=REPLY  answer CMD with REPLY verbatim (repeatable), e.g. a LIST refused
+                      with 425, or SIZE and MDTM unknown (502)
+  --ignore-case       names are found whatever their letter case, as on a server whose
+                      file system ignores case
 """
 import argparse
 import logging
@@ -29,6 +36,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -52,8 +60,69 @@ def main():
     parser.add_argument("--drip-listing", action="store_true")
     parser.add_argument("--long-reply", type=int)
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--listing-style",
+                        choices=["foreign-months", "iso-dates", "eplf", "bare-names", "facts"])
+    parser.add_argument("--answer", action="append", default=[])
+    parser.add_argument("--ignore-case", action="store_true")
     options = parser.parse_args()
     refused = {command.upper() for command in options.refuse}
+    answers = {}
+    for answer in options.answer:
+        command, reply = answer.split("=", 1)
+        answers[command.upper()] = reply
+
+    def styled_line(path, name):
+        """One listing line for `name` in `path` in the chosen style."""
+        info = os.lstat(os.path.join(path, name))
+        folder = os.path.isdir(os.path.join(path, name))
+        mode = "drwxr-xr-x" if folder else "-rw-r--r--"
+        stamp = time.gmtime(info.st_mtime)
+        if options.listing_style == "foreign-months":
+            months = ["janv.", "f\u00e9vr.", "mars", "avr.", "mai", "juin", "juil.",
+                      "ao\u00fbt", "sept.", "oct.", "nov.", "d\u00e9c."]
+            return "%s 1 owner group %d %s %2d %02d:%02d %s" % (
+                mode, info.st_size, months[stamp.tm_mon - 1], stamp.tm_mday,
+                stamp.tm_hour, stamp.tm_min, name)
+        if options.listing_style == "iso-dates":
+            return "%s 1 owner group %d %s %s" % (
+                mode, info.st_size, time.strftime("%Y-%m-%d %H:%M", stamp), name)
+        if options.listing_style == "eplf":
+            return "+i%d,m%d,%s,\t%s" % (
+                info.st_ino, int(info.st_mtime),
+                "/" if folder else "r,s%d" % info.st_size, name)
+        if options.listing_style == "bare-names":
+            return name
+        return "type=%s;size=%d;modify=%s; %s" % (
+            "dir" if folder else "file", info.st_size,
+            time.strftime("%Y%m%d%H%M%S", stamp), name)
+
+    def styled_listing(path):
+        if os.path.isdir(path):
+            folder, names = path, sorted(os.listdir(path))
+        else:
+            folder, names = os.path.split(path)[0], [os.path.split(path)[1]]
+        return "".join(styled_line(folder, name) + "\r\n"
+                       for name in names).encode("utf-8")
+
+    class CaseBlindFS(AbstractedFS):
+        """Each part of a path names the entry that matches it in any letter case."""
+
+        def ftp2fs(self, ftppath):
+            real = super().ftp2fs(ftppath)
+            root = os.path.normpath(self.root)
+            parts = os.path.relpath(real, root).split(os.sep)
+            found = root
+            for part in parts:
+                if part in (".", ""):
+                    continue
+                candidate = os.path.join(found, part)
+                if not os.path.exists(candidate) and os.path.isdir(found):
+                    for entry in os.listdir(found):
+                        if entry.lower() == part.lower():
+                            candidate = os.path.join(found, entry)
+                            break
+                found = candidate
+            return found
 
     class DripProducer:
         def more(self):
@@ -82,6 +151,9 @@ def main():
         auth_failed_timeout = 0.1  # keep refused logins quick
 
         def pre_process_command(self, line, cmd, arg):
+            if cmd in answers and self.authenticated:
+                self.respond(answers[cmd])
+                return
             if cmd in refused and self.authenticated:
                 text = "Refused by the test server."
                 if options.long_reply and cmd == "RMD":
@@ -123,6 +195,12 @@ def main():
                     b"drwxr-xr-x 2 owner group 4096 Jan 01 12:00 %s\r\n"
                     % (b"%d" % i).rjust(options.tree_name_length, b"d")
                     for i in range(options.tree_width))
+            elif options.listing_style:
+                try:
+                    listing = styled_listing(path)
+                except OSError as err:
+                    self.respond("550 %s." % err.strerror)
+                    return None
             elif options.huge_listing:
                 line = b"-rw-r--r-- 1 owner group 1 Jan 01 12:00 f\r\n"
                 listing = line * (options.huge_listing // len(line) + 1)
@@ -135,6 +213,8 @@ def main():
     authorizer.add_user(options.user, os.environ["UL_TEST_FTP_PASSWORD"], options.root,
                         perm="elradfmwMT")
     ScriptedHandler.authorizer = authorizer
+    if options.ignore_case:
+        ScriptedHandler.abstracted_fs = CaseBlindFS
     logging.basicConfig(level=logging.CRITICAL)
     server = FTPServer((options.host, 0), ScriptedHandler)
     print("PORT %d" % server.address[1], flush=True)

@@ -1,0 +1,230 @@
+// What the upload says and asks about names: the overwrite question on servers whose
+// listings cannot be taken at their word (refused, foreign, past their bound, blind to
+// letter case), the password mask, error texts cut at a character boundary, names a
+// server would expand, and local files that change their kind under the walk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "ftp_listing.h"
+#include "upload_fixture.h"
+
+namespace ul::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Traced(const std::vector<std::string>& trace, const std::string& line) {
+  return std::find(trace.begin(), trace.end(), line) != trace.end();
+}
+
+struct ServerCase {
+  const char* name;
+  ServerKind kind;
+  std::vector<std::string> options;
+  // The name the remote file has on the server: another letter case on a server whose
+  // names ignore case.
+  const char* remoteName = "same.txt";
+  // The server cannot tell whether a name exists: every file is asked about.
+  bool cannotTell = false;
+};
+
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<ServerCase> ServerCases() {
+  const std::string oversized = std::to_string(net::kMaxListingBytes + 1);
+  return {
+      {"foreign_months", ServerKind::kPyftpdlib, {"--listing-style", "foreign-months"}},
+      {"iso_dates", ServerKind::kPyftpdlib, {"--listing-style", "iso-dates"}},
+      {"eplf", ServerKind::kPyftpdlib, {"--listing-style", "eplf"}},
+      {"bare_names", ServerKind::kPyftpdlib, {"--listing-style", "bare-names"}},
+      {"facts", ServerKind::kPyftpdlib, {"--listing-style", "facts"}},
+      {"list_refused_550", ServerKind::kPyftpdlib, {"--refuse", "LIST"}},
+      {"list_refused_425",
+       ServerKind::kPyftpdlib,
+       {"--answer", "LIST=425 Can't open data connection."}},
+      {"oversized_listing", ServerKind::kPyftpdlib, {"--huge-listing", oversized}},
+      {"ignores_case", ServerKind::kPyftpdlib, {"--ignore-case"}, "Same.TXT"},
+      {"cannot_tell",
+       ServerKind::kPyftpdlib,
+       {"--refuse", "LIST", "--answer", "SIZE=502 Command not implemented.", "--answer",
+        "MDTM=502 Command not implemented."},
+       "same.txt",
+       true},
+      {"vsftpd_drop_box", ServerKind::kVsftpd, {"dirlist_enable=NO"}},
+  };
+}
+
+class OverwriteQuestion : public UploadTest, public ::testing::WithParamInterface<ServerCase> {};
+
+// "No" keeps the remote file byte for byte, in the file way and in the directory way; a
+// new name is sent without a question unless the server cannot tell; "yes" replaces.
+TEST_P(OverwriteQuestion, NoKeepsTheRemoteFile) {
+  const ServerCase& c = GetParam();
+  UL_START_SERVER(c.kind, c.options);
+  server_.MakeDirectory("in");
+  const std::string old = PatternBytes(3000, 9);
+  const std::string remote = std::string("in/") + c.remoteName;
+  WriteFile(RemoteFile(remote), old);
+  fs::permissions(RemoteFile(remote), fs::perms::all);  // vsftpd's user may replace it
+  WriteFile(local_ + "/same.txt", "new");
+  WriteFile(local_ + "/tree/same.txt", "new");
+  // A server's refusal may repeat the name: words in it say nothing about rights.
+  WriteFile(local_ + "/access-denied.txt", "fresh");
+
+  Record().fileExistsReply = 0;
+  EXPECT_EQ(Upload(local_ + "/same.txt", server_.RemotePath("in")), UL_ABORTED) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile(remote)), old);
+  ASSERT_EQ(Record().messages.size(), 3U);
+  EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_FILE_EXISTS));
+  EXPECT_EQ(Record().messages[2].text, "same.txt");
+
+  Record() = HostRecord{};
+  Record().fileExistsReply = 0;
+  EXPECT_EQ(Upload(local_ + "/tree", server_.RemotePath("in")), UL_ABORTED) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile(remote)), old);
+
+  Record() = HostRecord{};
+  Record().fileExistsReply = c.cannotTell ? 1 : 0;
+  EXPECT_EQ(Upload(local_ + "/access-denied.txt", server_.RemotePath("in")), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("in/access-denied.txt")), "fresh");
+  EXPECT_EQ(Record().messages.size(), c.cannotTell ? 3U : 2U);
+
+  Record() = HostRecord{};
+  EXPECT_EQ(Upload(local_ + "/same.txt", server_.RemotePath("in")), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile(remote)), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OverwriteQuestion, ::testing::ValuesIn(ServerCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RemoteNames : public UploadTest {};
+
+// A folder whose listing passes its bound still receives files, and a failure there
+// gives the server's reason, not a closed connection.
+TEST_F(RemoteNames, FolderPastTheListingBound) {
+  UL_START_SERVER(
+      ServerKind::kPyftpdlib,
+      {"--huge-listing", std::to_string(net::kMaxListingBytes + 1), "--refuse", "STOR"});
+  WriteFile(local_ + "/pics/a.txt", "a");
+  EXPECT_EQ(Upload(local_ + "/pics", "/"), UL_E_CREATE_REMOTE);
+  EXPECT_EQ(errorText_, "550 Refused by the test server.");
+}
+
+// The library's own sentences are never masked, whatever the password; the server's
+// text is masked where the password stands as a word of its own.
+TEST_F(RemoteNames, MaskOnlyTheServersWords) {
+  FtpServer gone;
+  std::string why;
+  ASSERT_TRUE(gone.Start(ServerKind::kPyftpdlib, {}, why)) << why;
+  const std::uint16_t closedPort = gone.Port();
+  gone.Stop();
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--echo-pass"});
+  WriteFile(local_ + "/a.txt", "a");
+  const std::string noServer = "Cannot connect to the FTP server 127.0.0.1 port " +
+                               std::to_string(closedPort) + ": Connection refused";
+  for (const char* password : {"server", "refused", "t"}) {
+    SCOPED_TRACE(password);
+    char buffer[1024] = "";
+    const std::string closed = "127.0.0.1:" + std::to_string(closedPort);
+    EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), closed.c_str(), "user", password, "/",
+                             buffer, nullptr, nullptr),
+              UL_E_CONNECT);
+    EXPECT_EQ(std::string(buffer), noServer);
+
+    EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(), "uploader", password, "/",
+                             buffer, nullptr, nullptr),
+              UL_E_CONNECT);
+    EXPECT_EQ(std::string(buffer),
+              "The FTP server refused the login: 530 Login incorrect with password ****");
+  }
+}
+
+// A reason longer than the buffer is cut before a character that would not fit whole.
+TEST_F(RemoteNames, ErrorTextCutAtACharacterBoundary) {
+  WriteFile(local_ + "/l.bin", "data");
+  for (const std::string character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    SCOPED_TRACE(character.size());
+    std::string reply = "451 ";
+    while (reply.size() < 2000) reply += character;
+    UL_START_SERVER(ServerKind::kPyftpdlib, {"--late-stor-reply", reply});
+    EXPECT_EQ(Upload(local_ + "/l.bin", "/"), UL_E_TRANSFER);
+    const std::size_t whole = (1023 - 4) / character.size() * character.size() + 4;
+    EXPECT_EQ(errorText_, reply.substr(0, whole));
+    server_.Stop();
+  }
+}
+
+class NamesOnServer : public UploadTest, public ::testing::WithParamInterface<ServerKind> {};
+
+// Local names that a server could take for its login directory or for an option go out
+// as ./name, and land where they belong.
+TEST_P(NamesOnServer, TildeAndDashNamesStayInPlace) {
+  UL_START_SERVER(GetParam());
+  server_.MakeDirectory("site");
+  WriteFile(local_ + "/pics/~", "tilde");
+  WriteFile(local_ + "/pics/~x.txt", "tilde x");
+  WriteFile(local_ + "/pics/-x.txt", "dash");
+  WriteFile(local_ + "/pics/~dir/-in.txt", "inside");
+  ASSERT_EQ(Upload(local_ + "/pics", server_.RemotePath("site")), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/~")), "tilde");
+  EXPECT_EQ(ReadFile(RemoteFile("site/~x.txt")), "tilde x");
+  EXPECT_EQ(ReadFile(RemoteFile("site/-x.txt")), "dash");
+  EXPECT_EQ(ReadFile(RemoteFile("site/~dir/-in.txt")), "inside");
+  for (const char* line : {"> STOR ./~", "> STOR ./~x.txt", "> STOR ./-x.txt", "> STOR ./-in.txt"})
+    EXPECT_TRUE(Traced(trace_, line)) << line;
+
+  // The same names as single files, and the question about an existing one.
+  Record() = HostRecord{};
+  Record().fileExistsReply = 0;
+  WriteFile(local_ + "/one/~", "other");
+  EXPECT_EQ(Upload(local_ + "/one/~", server_.RemotePath("site")), UL_ABORTED) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/~")), "tilde");
+  ASSERT_EQ(Record().messages.size(), 3U);
+  EXPECT_EQ(Record().messages[2].text, "~");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NamesOnServer,
+                         ::testing::Values(ServerKind::kPyftpdlib, ServerKind::kVsftpd),
+                         [](const auto& info) { return std::string(ServerName(info.param)); });
+
+// A file that turns into a folder or a FIFO after the walk listed it is reported as what
+// it became; a FIFO given as the file itself too.
+TEST_F(RemoteNames, FileThatChangedItsKind) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  static std::string g_victim;
+  static bool g_fifo = false;
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    Record() = HostRecord{};
+    g_fifo = fifo;
+    const std::string root = local_ + (fifo ? "/f" : "/d");
+    WriteFile(root + "/a.bin", PatternBytes(3000));
+    WriteFile(root + "/b.bin", "b");
+    g_victim = root + "/b.bin";
+    int (*change)(float, const char*) = [](float, const char*) {
+      if (Record().progress.empty()) {
+        fs::remove(g_victim);
+        if (g_fifo) mkfifo(g_victim.c_str(), 0600);
+        else fs::create_directory(g_victim);
+      }
+      Record().progress.push_back({0.0F, std::nullopt});
+      return 0;
+    };
+    char buffer[1024] = "";
+    EXPECT_EQ(UL_UploadFiles(root.c_str(), url_.c_str(), server_.User().c_str(),
+                             server_.Password().c_str(), "/", buffer, nullptr, change),
+              UL_E_OPEN_LOCAL);
+    errorText_ = buffer;
+    EXPECT_EQ(errorText_, "The local file \"" + g_victim + "\" cannot be sent: it is now " +
+                              (fifo ? "a FIFO (named pipe)" : "a folder") + ", not a regular file");
+  }
+  EXPECT_EQ(Upload(g_victim, "/"), UL_E_OPEN_LOCAL);
+  EXPECT_NE(errorText_.find("a FIFO (named pipe)"), std::string::npos) << errorText_;
+}
+
+}  // namespace
+}  // namespace ul::test
