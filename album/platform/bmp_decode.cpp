@@ -96,9 +96,7 @@ bool ReadLayout(const uint8_t* data, size_t size, BmpLayout& layout) {
       entryBytes = 3;
       break;
     case 16:
-    case 64:
-      os2 = true;
-      [[fallthrough]];
+    case 64: os2 = true; [[fallthrough]];
     case 40:
     case 52:
     case 56:

@@ -484,6 +484,20 @@ std::vector<Bytes> HostileSeeds() {
   };
 }
 
+void Mutate(Bytes& file, std::mt19937& random) {
+  if (file.empty()) return;
+  const int changes = 1 + static_cast<int>(random() % 4);
+  for (int i = 0; i < changes; ++i) {
+    const size_t at = random() % file.size();
+    switch (random() % 4) {
+      case 0: file[at] = static_cast<uint8_t>(random()); break;
+      case 1: file[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+      case 2: file[at] = (random() % 2) ? 0xFF : 0x00; break;
+      default: file.resize(at + 1); break;
+    }
+  }
+}
+
 bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;

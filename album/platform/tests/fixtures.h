@@ -3,6 +3,7 @@
 #define ALBUM_PLATFORM_TESTS_FIXTURES_H
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height);
 // Small files that ask a loader for far more work or memory than their data
 // holds; each must load as null, quickly and within a few megabytes.
 std::vector<Bytes> HostileSeeds();
+
+// Changes one to four bytes of a file at random (overwritten, one bit flipped, set
+// to 0x00 or 0xFF) or cuts it short; the seed file's mutations for replays.
+void Mutate(Bytes& file, std::mt19937& random);
 
 // Writes bytes to a file; true on success.
 bool WriteFile(const std::string& path, const Bytes& bytes);

@@ -38,7 +38,8 @@ std::optional<Pixels> Ours(const Bytes& file) {
 
 // Where two decodes differ: "" when they agree.
 std::string Difference(const std::optional<Pixels>& ours, const std::optional<Pixels>& stb) {
-  if (!ours || !stb) return std::string("only ") + (ours ? "ours" : stb ? "stb" : "neither") + " decodes";
+  if (!ours || !stb)
+    return std::string("only ") + (ours ? "ours" : stb ? "stb" : "neither") + " decodes";
   if (ours->width != stb->width || ours->height != stb->height) return "sizes differ";
   for (size_t i = 0; i < ours->rgba.size(); ++i)
     if (ours->rgba[i] != stb->rgba[i])
@@ -64,10 +65,10 @@ Rgba Mosaic(int width, int height, int colours, bool alpha = false) {
   Rgba picture{width, height, {}};
   for (int i = 0; i < width * height; ++i) {
     const uint32_t c = static_cast<uint32_t>(random() % colours) * 0x9E3779B1u;
-    picture.pixels.insert(picture.pixels.end(),
-                          {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16),
-                           static_cast<uint8_t>(c >> 24),
-                           static_cast<uint8_t>(alpha ? random() : 255)});
+    picture.pixels.insert(
+        picture.pixels.end(),
+        {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 24),
+         static_cast<uint8_t>(alpha ? random() : 255)});
   }
   return picture;
 }
@@ -107,7 +108,8 @@ TEST(BmpAgainstStb, SamePixelsOnEveryKindStbReads) {
   for (const Kind& kind : kinds) {
     for (auto [width, height] : sizes) {
       const Rgba picture = Mosaic(width, height, kind.colours, kind.alpha);
-      const Bytes bmp = fixtures::Bmp(picture, kind.bits, kind.topDown, kind.bitfields, kind.header);
+      const Bytes bmp =
+          fixtures::Bmp(picture, kind.bits, kind.topDown, kind.bitfields, kind.header);
       const std::string where =
           std::string(kind.name) + " " + std::to_string(width) + "x" + std::to_string(height);
       const std::optional<Pixels> stb = Stb(bmp);
@@ -127,7 +129,8 @@ TEST(BmpAgainstStb, SamePixelsOnEveryKindStbReads) {
         // invisible picture helps nobody, and our decoder takes it as opaque, as it
         // does the fourth byte of plain 32-bit pixels.
         bool clear = true;
-        for (size_t i = 3; i < stbScrambled->rgba.size(); i += 4) clear &= stbScrambled->rgba[i] == 0;
+        for (size_t i = 3; i < stbScrambled->rgba.size(); i += 4)
+          clear &= stbScrambled->rgba[i] == 0;
         if (clear && kind.bits == 32)
           for (size_t i = 3; i < stbScrambled->rgba.size(); i += 4) stbScrambled->rgba[i] = 255;
         EXPECT_EQ(Difference(Ours(scrambled), stbScrambled), "")
@@ -161,7 +164,8 @@ TEST(BmpOs2Palette, All256EntriesGiveTheSameBytesInTenRuns) {
     RaImagePtr image(RA_DecodeImage(bmp.data(), bmp.size(), true));
     ASSERT_TRUE(image);
     for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(fixtures::PixelOf(image.get(), x, 0), Entry(indexes[x])) << "run " << run << " x " << x;
+      EXPECT_EQ(fixtures::PixelOf(image.get(), x, 0), Entry(indexes[x]))
+          << "run " << run << " x " << x;
     if (run == 0) first = image->bgr;
     EXPECT_EQ(image->bgr, first) << "run " << run;
   }
@@ -181,8 +185,8 @@ struct Expected {
 
 Bytes Rle(int width, int height, int bits, const Bytes& stream,
           BmpHeader header = BmpHeader::Windows) {
-  return fixtures::BmpFile(header, width, height, bits, bits == 8 ? kBmpRle8 : kBmpRle4,
-                           kColours, stream);
+  return fixtures::BmpFile(header, width, height, bits, bits == 8 ? kBmpRle8 : kBmpRle4, kColours,
+                           stream);
 }
 
 std::vector<Expected> ExpectedCases() {
@@ -191,14 +195,17 @@ std::vector<Expected> ExpectedCases() {
   const std::vector<RaColor> two = {kColours[0], kColours[1]};
   std::vector<Expected> cases = {
       {"rle8 runs and end of line", Rle(4, 2, 8, {2, 0, 2, 1, 0, 0, 4, 2, 0, 1}), {"2222", "0011"}},
-      {"rle8 odd absolute run and its pad byte", Rle(5, 1, 8, {0, 3, 1, 2, 3, 0, 2, 0, 0, 1}),
+      {"rle8 odd absolute run and its pad byte",
+       Rle(5, 1, 8, {0, 3, 1, 2, 3, 0, 2, 0, 0, 1}),
        {"12300"}},
       {"rle8 delta, early end of line, early end",
        Rle(4, 3, 8, {1, 1, 0, 2, 2, 1, 1, 2, 0, 0, 1, 3, 0, 1}),
        {"3...", "...2", "1..."}},
-      {"rle8 runs past the row end are cut", Rle(3, 2, 8, {5, 1, 0, 0, 0, 4, 2, 3, 2, 3, 0, 1}),
+      {"rle8 runs past the row end are cut",
+       Rle(3, 2, 8, {5, 1, 0, 0, 0, 4, 2, 3, 2, 3, 0, 1}),
        {"232", "111"}},
-      {"rle8 delta to the row end", Rle(3, 2, 8, {1, 1, 0, 2, 2, 0, 0, 0, 3, 2, 0, 1}),
+      {"rle8 delta to the row end",
+       Rle(3, 2, 8, {1, 1, 0, 2, 2, 0, 0, 0, 3, 2, 0, 1}),
        {"222", "1.."}},
       {"rle8 rows past the last are dropped", Rle(2, 1, 8, {2, 1, 0, 0, 2, 2, 0, 1}), {"11"}},
       {"rle8 end of bitmap at once", Rle(2, 2, 8, {0, 1}), {"..", ".."}},
@@ -206,7 +213,8 @@ std::vector<Expected> ExpectedCases() {
       {"rle4 absolute runs, odd and padded",
        Rle(5, 2, 4, {0, 5, 0x01, 0x23, 0x30, 0, 0, 0, 0, 3, 0x21, 0x00, 0, 1}),
        {"210..", "01233"}},
-      {"rle8 os2 2.x", Rle(4, 2, 8, {2, 0, 2, 1, 0, 0, 4, 2, 0, 1}, BmpHeader::Os2Full),
+      {"rle8 os2 2.x",
+       Rle(4, 2, 8, {2, 0, 2, 1, 0, 0, 4, 2, 0, 1}, BmpHeader::Os2Full),
        {"2222", "0011"}},
       {"rle4 os2 2.x", Rle(5, 1, 4, {5, 0x12, 0, 1}, BmpHeader::Os2Full), {"12121"}},
       {"os2 2.x short header, 4 bits",
@@ -273,16 +281,20 @@ TEST(BmpRefused, ForgedAndInconsistentFilesGiveNull) {
       {"delta past the last row", Rle(4, 2, 8, {0, 2, 0, 2, 0, 1})},
       {"no end code", Rle(4, 2, 8, {2, 1, 0, 0, 2, 1, 0, 0})},
       {"absolute run cut short", Rle(4, 1, 8, {0, 4, 1, 2})},
-      {"RLE8 on 4 bits", fixtures::BmpFile(BmpHeader::Windows, 2, 1, 4, kBmpRle8, kColours, {2, 0, 0, 1})},
-      {"RLE4 on 8 bits", fixtures::BmpFile(BmpHeader::Windows, 2, 1, 8, kBmpRle4, kColours, {2, 0, 0, 1})},
+      {"RLE8 on 4 bits",
+       fixtures::BmpFile(BmpHeader::Windows, 2, 1, 4, kBmpRle8, kColours, {2, 0, 0, 1})},
+      {"RLE4 on 8 bits",
+       fixtures::BmpFile(BmpHeader::Windows, 2, 1, 8, kBmpRle4, kColours, {2, 0, 0, 1})},
       {"RLE top-down", Rle(2, -1, 8, {2, 0, 0, 1})},
-      {"OS/2 2.x Huffman", fixtures::BmpFile(BmpHeader::Os2Full, 2, 1, 1, 3, kColours, {0, 0, 0, 0})},
+      {"OS/2 2.x Huffman",
+       fixtures::BmpFile(BmpHeader::Os2Full, 2, 1, 1, 3, kColours, {0, 0, 0, 0})},
       {"more pixels than the RLE data could fill", Rle(65535, 1024, 8, {0, 1})},
       {"more pixels than the runs could fill", Rle(257, 1, 8, {0, 1})},
       {"unknown header size", WithLe32(good, 14, 20)},
       {"pixels inside the headers", WithLe32(good, 10, 30)},
       {"pixels past the file end", WithLe32(good, 10, static_cast<uint32_t>(good.size() + 1))},
-      {"palette image without palette", fixtures::BmpFile(BmpHeader::Windows, 1, 1, 8, 0, {}, {0, 0, 0, 0})},
+      {"palette image without palette",
+       fixtures::BmpFile(BmpHeader::Windows, 1, 1, 8, 0, {}, {0, 0, 0, 0})},
       {"no width", fixtures::BmpFile(BmpHeader::Windows, 0, 1, 24, 0, {}, {0, 0, 0, 0})},
   };
   for (const auto& [name, file] : files) {
