@@ -11,21 +11,21 @@
 // - Colours (`RaColor`) are 0x00BBGGRR: red in the low byte, blue in bits 16-23,
 //   the top byte ignored. So 0x0000FF is pure red and 0xFF0000 pure blue.
 // - The load flag of RA_GetFileDib: true loads a picture, whose transparent or
-//   partly transparent pixels (PNG alpha, tRNS, GIF transparency, 32-bit BMP alpha,
-//   pixels an RLE BMP skips) are composed onto white; false loads a mask, where an image with any pixel
+//   partly transparent pixels (PNG alpha, tRNS, GIF transparency, 32-bit BMP alpha)
+//   are composed onto white; false loads a mask, where an image with any pixel
 //   that is not fully opaque gives its alpha as grey (R = G = B = alpha) and a
 //   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by
 //   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; the first frame of a GIF is
 //   used.
-// - BMP: headers of OS/2 1.x (12 bytes), OS/2 2.x (16 to 64) and Windows (40, 52,
-//   56, 108, 124); 1-, 4- and 8-bit palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or
-//   bit fields), 24 bits, RLE8 and RLE4. An index past the file's palette is black.
-//   Pixels an RLE bitmap skips (a move, an early end of line or of the bitmap) are
-//   transparent, as browsers show them, so a picture is white there and a mask 0.
-//   An alpha of 0 in every pixel counts as no alpha. RLE runs past a row's end are
-//   cut there; a move out of the bitmap, or data without the end code, is
-//   unreadable, and so is RLE data of fewer bytes than pixels / 128 (the most its
-//   runs could paint).
+// - BMP (pinned in tests/rastera_bmp_test.cpp): headers of OS/2 1.x (12 bytes),
+//   OS/2 2.x (16 or 64) and Windows (40, 52, 56, 108, 124); 1-, 4- and 8-bit
+//   palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or bit fields), 24 bits, RLE8 and
+//   RLE4. An index past the file's palette is black. Pixels an RLE bitmap skips (a
+//   move, an early end of line or of the bitmap) are transparent, as browsers show
+//   them, so a picture is white there and a mask black. An alpha of 0 in every
+//   pixel counts as no alpha. RLE runs past a row's end are cut there; a move out of
+//   the bitmap, or data without the end code, is unreadable, and so is RLE data of
+//   fewer bytes than pixels / 128 (the most its runs could paint).
 // - RA_DibNew's fourth argument is accepted and has no effect here: every new
 //   image is filled with the colour. Only 24 bits per pixel can be made.
 // - RA_DibFlip: true mirrors left to right (about the vertical axis), false turns
