@@ -140,6 +140,47 @@ TEST(BmpAgainstStb, SamePixelsOnEveryKindStbReads) {
   }
 }
 
+// `extra` bytes inserted at `at`, with the header's size, the pixel offset and the
+// file size moved on to match.
+Bytes Widened(Bytes bmp, size_t at, const Bytes& extra, uint32_t headerSize) {
+  bmp.insert(bmp.begin() + static_cast<long>(at), extra.begin(), extra.end());
+  auto add = [&](size_t field, uint32_t value) {
+    uint32_t v = bmp[field] | (bmp[field + 1] << 8) | (bmp[field + 2] << 16) |
+                 (static_cast<uint32_t>(bmp[field + 3]) << 24);
+    v += value;
+    for (int i = 0; i < 4; ++i) bmp[field + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  add(2, static_cast<uint32_t>(extra.size()));
+  add(10, static_cast<uint32_t>(extra.size()));
+  for (int i = 0; i < 4; ++i) bmp[14 + i] = static_cast<uint8_t>(headerSize >> (8 * i));
+  return bmp;
+}
+
+// The headers that hold the bit masks themselves (52 bytes, which stb_image does
+// not read, 56, where it looks for the masks after the header, and version 5) give
+// the pixels of the same masks after a 40-byte header or in a version 4 header.
+TEST(BmpHeaders, EveryHeaderSizeWithMasksGivesThePixels) {
+  const Rgba opaque = Mosaic(7, 5, 1000), alpha = Mosaic(7, 5, 1000, true);
+  const Bytes masksAfter = fixtures::Bmp(opaque, 16, false, true);  // 40 bytes, then masks
+  const Bytes v4 = fixtures::Bmp(alpha, 32, true, true);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const Bytes& reference;
+  };
+  const Case cases[] = {
+      // The masks that followed the 40-byte header now lie inside it.
+      {"52 bytes", Widened(masksAfter, 14 + 52, {}, 52), masksAfter},
+      {"56 bytes, no alpha mask", Widened(masksAfter, 14 + 52, {0, 0, 0, 0}, 56), masksAfter},
+      {"version 5", Widened(v4, 14 + 108, Bytes(16, 0), 124), v4},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Pixels> reference = Stb(c.reference);
+    ASSERT_TRUE(reference) << c.name;
+    EXPECT_EQ(Difference(Ours(c.file), reference), "") << c.name;
+  }
+}
+
 // Leaves a pattern on the stack below the caller, where a decoder's locals will lie.
 __attribute__((noinline)) void ScribbleStack(uint8_t seed) {
   volatile uint8_t junk[1 << 16];
