@@ -1,6 +1,7 @@
 // The album's bitmap library: the thirteen image operations the album generator
 // calls, on an opaque image handle of this layer. Decoding uses libjpeg-turbo,
-// libpng and stb_image; resampling uses stb_image_resize; saving writes JPEG.
+// libpng, stb_image (GIF) and a BMP decoder of the layer's own; resampling uses
+// stb_image_resize; saving writes JPEG.
 //
 // Choices this layer makes, each pinned by a test in tests/rastera_operations_test.cpp
 // (the load flag in tests/rastera_decode_test.cpp):
@@ -16,6 +17,15 @@
 //   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by
 //   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; the first frame of a GIF is
 //   used.
+// - BMP (pinned in tests/rastera_bmp_test.cpp): headers of OS/2 1.x (12 bytes),
+//   OS/2 2.x (16 or 64) and Windows (40, 52, 56, 108, 124); 1-, 4- and 8-bit
+//   palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or bit fields), 24 bits, RLE8 and
+//   RLE4. An index past the file's palette is black. Pixels an RLE bitmap skips (a
+//   move, an early end of line or of the bitmap) are transparent, as browsers show
+//   them, so a picture is white there and a mask black. An alpha of 0 in every
+//   pixel counts as no alpha. RLE runs past a row's end are cut there; a move out of
+//   the bitmap, or data without the end code, is unreadable, and so is RLE data of
+//   fewer bytes than pixels / 128 (the most its runs could paint).
 // - RA_DibNew's fourth argument is accepted and has no effect here: every new
 //   image is filled with the colour. Only 24 bits per pixel can be made.
 // - RA_DibFlip: true mirrors left to right (about the vertical axis), false turns

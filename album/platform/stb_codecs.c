@@ -1,6 +1,5 @@
-/* The stb_image (BMP and GIF only) and stb_image_resize implementations, compiled
-   once into the layer. Third-party code: built without our warning flags. */
-#define STBI_ONLY_BMP
+/* The stb_image (GIF only) and stb_image_resize implementations, compiled once
+   into the layer. Third-party code: built without our warning flags. */
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR

@@ -1,6 +1,7 @@
-// BMP and GIF decoding through stb_image. stb_image reads past the end of a short
-// file as zeros and so would hand back a half-blank image; a check of each file's
-// own structure first turns a truncated file into a failure.
+// GIF decoding through stb_image. stb_image reads past the end of a short file as
+// zeros and so would hand back a half-blank image; a walk over the file's blocks
+// first turns a truncated file into a failure. (BMP has a decoder of its own,
+// bmp_decode.cpp.)
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -13,36 +14,6 @@ namespace rastera {
 namespace {
 
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// True when the file holds every pixel row its headers announce.
-bool BmpComplete(const uint8_t* data, size_t size) {
-  if (size < 14 + 12) return false;
-  const uint32_t pixelOffset = Le32(data + 10);
-  const uint32_t headerSize = Le32(data + 14);
-  int64_t width = 0, height = 0;
-  uint32_t bitsPerPixel = 0, compression = 0;
-  if (headerSize == 12) {
-    width = Le16(data + 18);
-    height = static_cast<int16_t>(Le16(data + 20));
-    bitsPerPixel = Le16(data + 24);
-  } else {
-    if (headerSize < 40 || size < 14 + 40) return false;
-    width = static_cast<int32_t>(Le32(data + 18));
-    height = static_cast<int32_t>(Le32(data + 22));
-    bitsPerPixel = Le16(data + 28);
-    compression = Le32(data + 30);
-  }
-  // Run-length and embedded JPEG/PNG bitmaps are not read.
-  if (compression != 0 && compression != 3) return false;
-  if (!SizeAllowed(width, height < 0 ? -height : height)) return false;
-  if (bitsPerPixel == 0 || bitsPerPixel > 32) return false;
-  const uint64_t rowBytes = ((static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32) * 4;
-  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-  return static_cast<uint64_t>(pixelOffset) + rowBytes * rows <= size;
-}
 
 // One LZW code of at least 3 bits stands for at most 4096 pixels, so a byte of a
 // GIF cannot give more than about 2731 of them.
@@ -105,10 +76,6 @@ bool DecodeWithStb(const uint8_t* data, size_t size, DecodedFrame& frame) {
 }
 
 }  // namespace
-
-bool DecodeBmp(const uint8_t* data, size_t size, DecodedFrame& frame) {
-  return BmpComplete(data, size) && DecodeWithStb(data, size, frame);
-}
 
 bool DecodeGif(const uint8_t* data, size_t size, DecodedFrame& frame) {
   return GifComplete(data, size) && DecodeWithStb(data, size, frame);

@@ -1,6 +1,9 @@
-// Writes the fixture files of every format into a folder, as the fuzzer's corpus.
+// Writes the fixture files of every format into a folder (made when missing), as
+// the fuzzer's corpus.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "fixtures.h"
 
@@ -9,6 +12,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
+  std::error_code error;
+  std::filesystem::create_directories(argv[1], error);
   int index = 0;
   // The hostile files as well: the fuzzer's allocation limit then catches a loader
   // that lets a forged header allocate gigabytes again.

@@ -162,37 +162,65 @@ Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
   return bytes;
 }
 
-Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields, bool coreHeader) {
+namespace {
+
+uint32_t BmpHeaderSize(BmpHeader header) {
+  switch (header) {
+    case BmpHeader::Os2Core: return 12;
+    case BmpHeader::Os2Short: return 16;
+    case BmpHeader::Os2Full: return 64;
+    case BmpHeader::Windows: break;
+  }
+  return 40;
+}
+
+// The bitmap header up to its colour counts; the caller adds what follows them.
+void PutBitmapHeader(Bytes& out, uint32_t headerSize, int width, int height, int bits,
+                     uint32_t compression, uint32_t dataSize, uint32_t paletteSize) {
+  Put32(out, headerSize);
+  if (headerSize == 12) {
+    Put16(out, width), Put16(out, height), Put16(out, 1), Put16(out, bits);
+    return;
+  }
+  Put32(out, width);
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, bits);
+  if (headerSize == 16) return;
+  Put32(out, compression);
+  Put32(out, dataSize);
+  Put32(out, 2835), Put32(out, 2835);
+  Put32(out, paletteSize), Put32(out, 0);
+  if (headerSize == 64) out.insert(out.end(), 24, 0);  // units, recording order, ...: all 0
+}
+
+void PutPaletteEntry(Bytes& out, RaColor c, bool threeBytes) {
+  out.push_back(static_cast<uint8_t>(c >> 16));
+  out.push_back(static_cast<uint8_t>(c >> 8));
+  out.push_back(static_cast<uint8_t>(c));
+  if (!threeBytes) out.push_back(0);
+}
+
+}  // namespace
+
+Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields, BmpHeader header) {
   std::vector<uint8_t> indexes;
   const std::vector<uint32_t> colours = Palette(picture, indexes);
   const int paletteSize = bits <= 8 ? (1 << bits) : 0;
   // 32-bit bitfields with alpha need the version 4 header, which holds the masks.
   const bool v4 = bitfields && bits == 32;
-  const uint32_t headerSize = coreHeader ? 12 : v4 ? 108 : 40;
+  const uint32_t headerSize = v4 ? 108 : BmpHeaderSize(header);
   const uint32_t masksSize = bitfields && !v4 ? 12 : 0;
-  const uint32_t entrySize = coreHeader ? 3 : 4;
+  const bool core = header == BmpHeader::Os2Core;
+  const uint32_t entrySize = core ? 3 : 4;
   const uint32_t offset = 14 + headerSize + masksSize + paletteSize * entrySize;
   const uint32_t rowBytes = ((picture.width * bits + 31) / 32) * 4;
   Bytes out{'B', 'M'};
   Put32(out, offset + rowBytes * picture.height);
   Put32(out, 0);
   Put32(out, offset);
-  Put32(out, headerSize);
-  if (coreHeader) {
-    Put16(out, picture.width);
-    Put16(out, picture.height);
-    Put16(out, 1);
-    Put16(out, bits);
-  } else {
-    Put32(out, picture.width);
-    Put32(out, static_cast<uint32_t>(topDown ? -picture.height : picture.height));
-    Put16(out, 1);
-    Put16(out, bits);
-    Put32(out, bitfields ? 3 : 0);
-    Put32(out, rowBytes * picture.height);
-    Put32(out, 2835), Put32(out, 2835);
-    Put32(out, paletteSize), Put32(out, 0);
-  }
+  PutBitmapHeader(out, headerSize, picture.width, topDown ? -picture.height : picture.height, bits,
+                  bitfields ? 3 : 0, rowBytes * picture.height, paletteSize);
   if (bitfields && bits == 16) Put32(out, 0xF800), Put32(out, 0x07E0), Put32(out, 0x001F);
   if (v4) {
     Put32(out, 0x00FF0000), Put32(out, 0x0000FF00), Put32(out, 0x000000FF), Put32(out, 0xFF000000);
@@ -200,11 +228,9 @@ Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields, bool core
     out.insert(out.end(), 36 + 12, 0);
   }
   for (int i = 0; i < paletteSize; ++i) {
-    const uint32_t c = i < static_cast<int>(colours.size()) ? colours[i] : 0;
-    out.push_back(static_cast<uint8_t>(c >> 16));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-    out.push_back(static_cast<uint8_t>(c));
-    if (!coreHeader) out.push_back(0);
+    // Palette() keys hold red in the low byte, as RaColor does.
+    const uint32_t c = i < static_cast<int>(colours.size()) ? colours[i] & 0xFFFFFF : 0;
+    PutPaletteEntry(out, c, core);
   }
   for (int r = 0; r < picture.height; ++r) {
     const int y = topDown ? r : picture.height - 1 - r;
@@ -228,6 +254,62 @@ Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields, bool core
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;
+}
+
+Bytes BmpFile(BmpHeader header, int width, int height, int bits, uint32_t compression,
+              const std::vector<RaColor>& palette, const Bytes& data) {
+  const uint32_t headerSize = BmpHeaderSize(header);
+  const bool core = header == BmpHeader::Os2Core;
+  const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(palette.size()) * (core ? 3 : 4);
+  Bytes out{'B', 'M'};
+  Put32(out, offset + static_cast<uint32_t>(data.size()));
+  Put32(out, 0);
+  Put32(out, offset);
+  PutBitmapHeader(out, headerSize, width, height, bits, compression,
+                  static_cast<uint32_t>(data.size()), static_cast<uint32_t>(palette.size()));
+  for (RaColor c : palette) PutPaletteEntry(out, c, core);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+Bytes BmpRle(const Rgba& picture, int bits, BmpHeader header) {
+  std::vector<uint8_t> indexes;
+  std::vector<RaColor> palette;
+  for (uint32_t c : Palette(picture, indexes)) palette.push_back(c & 0xFFFFFF);
+  const bool nibbles = bits == 4;
+  const int width = picture.width;
+  Bytes data;
+  for (int r = 0; r < picture.height; ++r) {
+    const uint8_t* row = &indexes[static_cast<size_t>(picture.height - 1 - r) * width];
+    auto runAt = [&](int i) {
+      int run = 1;
+      while (i + run < width && run < 255 && row[i + run] == row[i]) ++run;
+      return run;
+    };
+    for (int i = 0; i < width;) {
+      // Pixels up to the next run of three or more, at most 255.
+      int literal = 0;
+      while (i + literal < width && literal < 255 && runAt(i + literal) < 3) ++literal;
+      if (literal >= 3) {
+        data.push_back(0), data.push_back(static_cast<uint8_t>(literal));
+        const size_t start = data.size();
+        for (int k = 0; k < literal; ++k) {
+          if (!nibbles) data.push_back(row[i + k]);
+          else if (k % 2 == 0) data.push_back(static_cast<uint8_t>(row[i + k] << 4));
+          else data.back() |= row[i + k];
+        }
+        if ((data.size() - start) % 2) data.push_back(0);
+        i += literal;
+      } else {
+        const int run = runAt(i);
+        data.push_back(static_cast<uint8_t>(run));
+        data.push_back(static_cast<uint8_t>(nibbles ? row[i] << 4 | row[i] : row[i]));
+        i += run;
+      }
+    }
+    data.push_back(0), data.push_back(r + 1 < picture.height ? 0 : 1);
+  }
+  return BmpFile(header, width, picture.height, bits, nibbles ? kBmpRle4 : kBmpRle8, palette, data);
 }
 
 Bytes Gif(const Rgba& picture) {
@@ -304,7 +386,13 @@ std::vector<Bytes> AllSeeds() {
   seeds.push_back(Png(q, PNG_COLOR_TYPE_GRAY, 4));
   seeds.push_back(Bmp(TwoColours(), 1, false));
   seeds.push_back(Bmp(q, 4, true));
-  seeds.push_back(Bmp(q, 8, false, false, true));
+  seeds.push_back(Bmp(q, 8, false, false, BmpHeader::Os2Core));
+  seeds.push_back(Bmp(q, 8, false, false, BmpHeader::Os2Full));
+  seeds.push_back(Bmp(q, 24, false, false, BmpHeader::Os2Short));
+  seeds.push_back(BmpRle(TwoColours(5), 8));
+  seeds.push_back(BmpRle(TwoColours(5), 4, BmpHeader::Os2Full));
+  seeds.push_back(BmpFile(BmpHeader::Windows, 4, 4, 4, kBmpRle4, {0x0000FF, 0xFF0000},
+                          {3, 0x01, 0, 2, 1, 1, 0, 0, 0, 3, 0x10, 0x10, 0, 1}));
   seeds.push_back(Bmp(q, 16, false, true));
   seeds.push_back(Bmp(q, 24, false));
   seeds.push_back(Bmp(q, 32, true, true));
@@ -388,7 +476,26 @@ std::vector<Bytes> HostileSeeds() {
       WithDeclaredSize(Gif(q), 8192, 8192),
       WithDeclaredSize(Jpeg(q, JpegKind::Baseline), 8192, 8192),
       WithDeclaredSize(Jpeg(q, JpegKind::Progressive), 8192, 8192),
+      // An RLE bitmap of 8192 x 8192 whose few bytes skip everything (then end).
+      BmpFile(BmpHeader::Windows, 8192, 8192, 8, kBmpRle8, {0xFFFFFF},
+              Bytes{0, 2, 255, 255, 0, 2, 255, 255, 0, 1}),
+      // An uncompressed one of 8192 x 8192 with a row of data.
+      BmpFile(BmpHeader::Windows, 8192, 8192, 24, 0, {}, Bytes(8192 * 3, 0x80)),
   };
+}
+
+void Mutate(Bytes& file, std::mt19937& random) {
+  if (file.empty()) return;
+  const int changes = 1 + static_cast<int>(random() % 4);
+  for (int i = 0; i < changes; ++i) {
+    const size_t at = random() % file.size();
+    switch (random() % 4) {
+      case 0: file[at] = static_cast<uint8_t>(random()); break;
+      case 1: file[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+      case 2: file[at] = (random() % 2) ? 0xFF : 0x00; break;
+      default: file.resize(at + 1); break;
+    }
+  }
 }
 
 bool WriteFile(const std::string& path, const Bytes& bytes) {

@@ -3,6 +3,7 @@
 #define ALBUM_PLATFORM_TESTS_FIXTURES_H
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,31 @@ Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality = 100);
 // colours become the palette (each pixel's alpha goes into tRNS).
 Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = false);
 
+// The bitmap headers of BMP: Windows 3.x (40 bytes, or 108 for 32-bit bit fields),
+// OS/2 1.x (12 bytes, palette entries of 3 bytes), OS/2 2.x in full (64 bytes) and
+// in its shortest form (16 bytes, no compression field).
+enum class BmpHeader { Windows, Os2Core, Os2Full, Os2Short };
+
 // BMP: bits 1, 4, 8 (palette of the picture's colours), 16 (5-5-5), 24, 32; with
-// bitfields 16 means 5-6-5 and 32 means A8R8G8B8. Rows bottom-up unless topDown.
+// bitfields (Windows header only) 16 means 5-6-5 and 32 means A8R8G8B8. Rows
+// bottom-up unless topDown.
 Bytes Bmp(const Rgba& picture, int bits, bool topDown, bool bitfields = false,
-          bool coreHeader = false);
+          BmpHeader header = BmpHeader::Windows);
+
+// BMP compression codes.
+inline constexpr uint32_t kBmpRle8 = 1;
+inline constexpr uint32_t kBmpRle4 = 2;
+
+// A BMP of the given header around pixel data laid out by the caller: the palette
+// as 0x00BBGGRR colours, then the data at once (no gap). A negative height is
+// written as it is (top-down).
+Bytes BmpFile(BmpHeader header, int width, int height, int bits, uint32_t compression,
+              const std::vector<RaColor>& palette, const Bytes& data);
+
+// The picture run-length encoded, RLE8 (bits 8) or RLE4 (bits 4): runs of equal
+// pixels as counts, other stretches of three or more as absolute runs, an end of
+// line after each row but the last, and the end code.
+Bytes BmpRle(const Rgba& picture, int bits, BmpHeader header = BmpHeader::Windows);
 
 // GIF87a/89a with a palette of the picture's colours; alpha 0 pixels become the
 // transparent index (89a).
@@ -62,6 +84,10 @@ Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height);
 // Small files that ask a loader for far more work or memory than their data
 // holds; each must load as null, quickly and within a few megabytes.
 std::vector<Bytes> HostileSeeds();
+
+// Changes one to four bytes of a file at random (overwritten, one bit flipped, set
+// to 0x00 or 0xFF) or cuts it short; the seed file's mutations for replays.
+void Mutate(Bytes& file, std::mt19937& random);
 
 // Writes bytes to a file; true on success.
 bool WriteFile(const std::string& path, const Bytes& bytes);

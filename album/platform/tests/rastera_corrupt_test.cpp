@@ -107,16 +107,7 @@ TEST(Corrupt, MutatedSeedsNeverCrash) {
   for (const Bytes& seed : fixtures::AllSeeds()) {
     for (int round = 0; round < 400; ++round) {
       Bytes mutated = seed;
-      const int changes = 1 + static_cast<int>(random() % 4);
-      for (int i = 0; i < changes; ++i) {
-        const size_t at = random() % mutated.size();
-        switch (random() % 4) {
-          case 0: mutated[at] = static_cast<uint8_t>(random()); break;
-          case 1: mutated[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-          case 2: mutated[at] = (random() % 2) ? 0xFF : 0x00; break;
-          default: mutated.resize(at + 1); break;
-        }
-      }
+      fixtures::Mutate(mutated, random);
       LLVMFuzzerTestOneInput(mutated.data(), mutated.size());
     }
   }

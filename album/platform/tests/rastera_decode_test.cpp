@@ -51,6 +51,8 @@ std::vector<Case> Cases() {
   const Rgba q = fixtures::Quadrants();
   const Rgba two = fixtures::TwoColours();
   const Rgba big = fixtures::Quadrants(32);
+  const Rgba odd = fixtures::TwoColours(7);  // rows of odd length without runs
+  using fixtures::BmpHeader;
   using fixtures::JpegKind;
   std::vector<Case> cases = {
       {"jpeg baseline", big, fixtures::Jpeg(big, JpegKind::Baseline), 12},
@@ -72,7 +74,18 @@ std::vector<Case> Cases() {
       {"bmp 1 bottom-up", two, fixtures::Bmp(two, 1, false), 0},
       {"bmp 4 top-down", q, fixtures::Bmp(q, 4, true), 0},
       {"bmp 8 bottom-up", q, fixtures::Bmp(q, 8, false), 0},
-      {"bmp 8 core header", q, fixtures::Bmp(q, 8, false, false, true), 0},
+      {"bmp 8 os2 1.x", q, fixtures::Bmp(q, 8, false, false, BmpHeader::Os2Core), 0},
+      {"bmp 24 os2 1.x", q, fixtures::Bmp(q, 24, false, false, BmpHeader::Os2Core), 0},
+      {"bmp 1 os2 2.x", two, fixtures::Bmp(two, 1, false, false, BmpHeader::Os2Full), 0},
+      {"bmp 4 os2 2.x short", q, fixtures::Bmp(q, 4, false, false, BmpHeader::Os2Short), 0},
+      {"bmp 8 os2 2.x", big, fixtures::Bmp(big, 8, false, false, BmpHeader::Os2Full), 0},
+      {"bmp 24 os2 2.x short", q, fixtures::Bmp(q, 24, false, false, BmpHeader::Os2Short), 0},
+      {"bmp rle8", big, fixtures::BmpRle(big, 8), 0},
+      {"bmp rle8 absolute runs", odd, fixtures::BmpRle(odd, 8), 0},
+      {"bmp rle4", big, fixtures::BmpRle(big, 4), 0},
+      {"bmp rle4 absolute runs", odd, fixtures::BmpRle(odd, 4), 0},
+      {"bmp rle8 os2 2.x", odd, fixtures::BmpRle(odd, 8, BmpHeader::Os2Full), 0},
+      {"bmp rle4 os2 2.x", odd, fixtures::BmpRle(odd, 4, BmpHeader::Os2Full), 0},
       {"bmp 16 5-5-5", q, fixtures::Bmp(q, 16, false), 0},
       {"bmp 16 bitfields 5-6-5", q, fixtures::Bmp(q, 16, true, true), 0},
       {"bmp 16 greys", Greys(), fixtures::Bmp(Greys(), 16, false), 8},
