@@ -117,6 +117,11 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
 #define ALBUM_FAILED_TOO_LARGE 4
 /* Memory ran out: the album stops there. */
 #define ALBUM_FAILED_MEMORY 5
+/* One of the five template files cannot be read (an empty path, a missing file, a folder,
+ * a FIFO or device, a read error); an empty file is a template like any other. Found
+ * before anything is written, when the templates are first read; found when they are
+ * read again after the folders were made, nothing more is written. */
+#define ALBUM_FAILED_TEMPLATE 6
 
 /* Writes the album described by settings for the photos of the queue into
  * settings->outputFolder. settings may be null and photos may be null or empty: nothing is
