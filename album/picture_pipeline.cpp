@@ -53,7 +53,7 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
 
   // The fitted rectangle depends only on the photo's own size, so the loader may decode a
-  // JPEG at a reduced scale that still covers it: the resample then starts from far
+  // JPEG at a reduced scale of at least twice its size: the resample then starts from far
   // fewer pixels, and the picture keeps exactly the size the rectangle gives.
   int w = 0, h = 0;
   RaRect rect{};

@@ -63,8 +63,8 @@ struct DecodedFrame {
   std::vector<uint8_t> bgra;
 };
 
-// A JPEG file decoded at the smallest of the codec's scales m/8 (m = 1 to 8) whose
-// output still covers what need (when set) answers for the file's own size; that
+// A JPEG file decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output
+// is at least twice what need (when set) answers for the file's own size; that
 // size goes to fullWidth x fullHeight (either may be null). Null for a file it
 // cannot decode completely. Does not throw.
 RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,

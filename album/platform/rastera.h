@@ -93,10 +93,12 @@ RaHandle RA_GetFileDib(const char* path, bool picture);
 using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
 
 // Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
-// scales 1/8, 2/8, ... 8/8 whose output still covers the need on both sides, so
-// the image may be smaller than the file (never smaller than the need). The
-// file's own size goes to fullWidth x fullHeight (either may be null). Other
-// formats load whole. A null need loads whole.
+// scales 1/8, 1/4, 1/2 whose output is still at least twice the need on both sides
+// (whole when no scale is), so the image may be smaller than the file but
+// always leaves its user's resampler at least a 2x reduction, whose filter keeps
+// fine detail that the codec's own reduction would alias. The file's own size goes
+// to fullWidth x fullHeight (either may be null). Other formats load whole. A null
+// need loads whole.
 RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
                               int* fullHeight);
 
