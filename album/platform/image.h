@@ -35,7 +35,8 @@ void LowerMaxPixels(int64_t pixels);
 bool SizeAllowed(int64_t width, int64_t height);
 
 // A new counted image of that size (pixels zero), or null when the size is not
-// allowed or memory runs out.
+// allowed or memory runs out. A large one takes the spare pixel buffer when that
+// fits (see RA_ReleaseSpareMemory).
 RaHandle MakeImage(int width, int height);
 
 // Pixel bytes of a colour in memory order.
@@ -70,9 +71,13 @@ struct DecodedFrame {
 RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
                          int* fullHeight);
 
+// A PNG file decoded into an image, transparency handled as the load flag says
+// (picture or mask); null for a file it cannot decode completely. Throws nothing
+// but std::bad_alloc.
+RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture);
+
 // Each decoder fills the frame and answers true, or answers false for a file it
 // cannot decode completely. None throws.
-bool DecodePng(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodeGif(const uint8_t* data, size_t size, DecodedFrame& frame);
 

@@ -79,8 +79,15 @@ struct RaRect {
   int32_t bottom;
 };
 
-// Frees an image made by this layer; null is ignored.
+// Frees an image made by this layer; null is ignored. The pixel buffer of a large
+// image is kept as the one spare buffer, for the next large image of about its size:
+// a photo after photo then reuses memory that is already mapped, instead of having
+// the system hand out and clear tens of megabytes afresh each time.
 void RA_DibFree(RaHandle image);
+
+// Gives the spare pixel buffer back to the system. A user of many images calls it
+// when it is done with them; nothing else is kept between calls.
+void RA_ReleaseSpareMemory();
 
 // Number of images made and not yet freed, process-wide.
 long RA_LiveImageCount();
