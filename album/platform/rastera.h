@@ -40,7 +40,10 @@
 // - RA_DibResampleHighQuality: stb_image_resize's default filters (Mitchell when
 //   shrinking, Catmull-Rom when enlarging); a width or height of 0 gives null.
 // - RA_DibToJpeg: baseline JPEG, 4:4:4 at quality 90 and above, 4:2:0 below;
-//   quality is clamped to 1..100. A failed write removes the partial file.
+//   quality is clamped to 1..100. The file is written under a temporary name in
+//   its folder and renamed over the path only when whole: whatever stood at the
+//   path (a FIFO, a device, a link) is replaced, never opened. A failed write
+//   leaves no temporary file and the path as it stood.
 // - Limits: a side of at most 65535 pixels and at most 1 << 26 pixels per image;
 //   anything larger gives null, so a forged header cannot ask for gigabytes. A
 //   saved JPEG has sides of at most 65500 (kRaMaxJpegSide).
