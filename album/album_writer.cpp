@@ -38,7 +38,11 @@ int CPhotoPageConverter::WriteAlbum() {
     Fail(ALBUM_FAILED_OUTPUT_FOLDER);
     return 0;
   }
-  LoadTemplates();
+  // The templates are read again; one that went away since the set-up stops the album.
+  if (LoadTemplates() == 0) {
+    Fail(ALBUM_FAILED_TEMPLATE);
+    return 0;
+  }
   const AlbumSettings& settings = *settings_;
   std::string albums = kAlbumsOpen;
   std::string slides = kSlidesOpen;

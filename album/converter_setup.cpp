@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "photo_page_converter.h"
 #include "text_utils.h"
@@ -29,6 +32,20 @@ bool IsPagePrefix(const std::string& prefix) {
   return prefix.find_first_of("/\\") == std::string::npos;
 }
 
+// Page names are prefix + a decimal number without leading zeros + ".htm", so two
+// prefixes give a name in common exactly when they are equal (page 0 and slide 0), or
+// when the longer is the shorter followed by digits that do not start with 0 (album
+// prefix "s1" and slide prefix "s": album page 0 and slide page 10 are both "s10.htm").
+// One of the two pages would silently replace the other. Names are compared as bytes, as
+// a Linux file system does.
+bool PrefixesShareAPageName(std::string_view a, std::string_view b) {
+  if (a.size() < b.size()) std::swap(a, b);
+  if (a.substr(0, b.size()) != b) return false;
+  const std::string_view digits = a.substr(b.size());
+  if (digits.empty()) return true;
+  return digits.front() != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool SettingsAreUsable(const AlbumSettings& settings) {
@@ -40,7 +57,9 @@ bool SettingsAreUsable(const AlbumSettings& settings) {
                       std::int64_t{settings.thumbHeight} + kFrameMargin) &&
          !FixedText(settings.outputFolder).empty() &&
          IsPagePrefix(FixedText(settings.albumPagePrefix)) &&
-         IsPagePrefix(FixedText(settings.slidePagePrefix));
+         IsPagePrefix(FixedText(settings.slidePagePrefix)) &&
+         !PrefixesShareAPageName(FixedText(settings.albumPagePrefix),
+                                 FixedText(settings.slidePagePrefix));
 }
 
 CPhotoPageConverter::~CPhotoPageConverter() { ReleaseData(); }
@@ -61,7 +80,13 @@ int CPhotoPageConverter::Setup(const PhotoQueue* photos, const AlbumSettings* se
   photos_ = std::move(copies);
   settings_ = std::make_unique<AlbumSettings>(*settings);
   progress_ = progress;
-  LoadTemplates();
+  // Pages made from a template that could not be read would be empty files that pass
+  // for a finished album: stop before anything is written.
+  if (LoadTemplates() == 0) {
+    Fail(ALBUM_FAILED_TEMPLATE);
+    ReleaseData();
+    return 0;
+  }
   const std::string host = GetHostFolder();
   const std::string resource =
       host.empty() ? std::string{} : FindEntryIgnoringCase(host, "Resource");
@@ -70,12 +95,20 @@ int CPhotoPageConverter::Setup(const PhotoQueue* photos, const AlbumSettings* se
 }
 
 int CPhotoPageConverter::LoadTemplates() {
-  albumTemplate_ = ReadTextFile(FixedText(settings_->albumTemplatePath));
-  slideTemplate_ = ReadTextFile(FixedText(settings_->slideTemplatePath));
-  thumbTemplate_ = ReadTextFile(FixedText(settings_->thumbTemplatePath));
-  albumListTemplate_ = ReadTextFile(FixedText(settings_->albumListTemplatePath));
-  slideListTemplate_ = ReadTextFile(FixedText(settings_->slideListTemplatePath));
-  return 1;
+  const std::pair<const char(*)[ALBUM_TEXT_SIZE], std::string*> templates[] = {
+      {&settings_->albumTemplatePath, &albumTemplate_},
+      {&settings_->slideTemplatePath, &slideTemplate_},
+      {&settings_->thumbTemplatePath, &thumbTemplate_},
+      {&settings_->albumListTemplatePath, &albumListTemplate_},
+      {&settings_->slideListTemplatePath, &slideListTemplate_},
+  };
+  int all = 1;
+  for (const auto& [path, text] : templates) {
+    std::optional<std::string> content = ReadTextFile(FixedText(*path));
+    if (!content) all = 0;
+    *text = content ? std::move(*content) : std::string{};
+  }
+  return all;
 }
 
 void CPhotoPageConverter::ReleaseData() {
@@ -84,18 +117,20 @@ void CPhotoPageConverter::ReleaseData() {
   decorations_.Reset();
 }
 
-std::string ReadTextFile(const std::string& path) {
-  if (path.empty()) return {};
+std::optional<std::string> ReadTextFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   // Only regular files: opening a FIFO or a device would block or never end.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0) return std::nullopt;
   std::string text;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (read) {
     char buffer[65536];
     for (;;) {
       ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) read = false;
       if (got <= 0) break;
       // The text ends at its first zero byte: nothing after it needs reading.
       const char* end =
@@ -110,6 +145,7 @@ std::string ReadTextFile(const std::string& path) {
     }
   }
   ::close(fd);
+  if (!read) return std::nullopt;
   return text;
 }
 

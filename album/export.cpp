@@ -16,6 +16,8 @@ int ConvertPhoto2HtmlPage(PhotoQueue* photos, const AlbumSettings* settings,
     // Memory ran out; no exception may reach the host.
     failure = ALBUM_FAILED_MEMORY;
   }
+  // Nothing of the call stays behind: the bitmap layer's spare buffer goes back too.
+  RA_ReleaseSpareMemory();
   // The host must not take an album that was not written whole for a finished one; the
   // return value stays 1, so the callback tells it.
   if (failure != 0 && progress != nullptr) progress(ALBUM_PROGRESS_FAILED, failure);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "photo_page_converter.h"
+#include "replace_file.h"
 #include "text_utils.h"
 
 namespace album {
@@ -24,17 +25,35 @@ bool MakeFolder(const std::string& path) {
   return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t put = ::write(fd, data, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    left -= static_cast<std::size_t>(put);
+// Copies the regular file at from into to; kNotCreated as well when from is no regular
+// file.
+rastera::FileWrite CopyRegularFile(const std::string& from, const std::string& to) {
+  // Non-blocking open and a regular-file check: a FIFO or a device put in the resource
+  // folder must not block the album or be read without end.
+  const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return rastera::FileWrite::kNotCreated;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return rastera::FileWrite::kNotCreated;
   }
-  return true;
+  const rastera::FileWrite result = rastera::WriteFileReplacing(to, [&](std::FILE* out) {
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out) !=
+          static_cast<std::size_t>(got))
+        return false;
+    }
+    // The copy keeps the permission bits of its source where it can, as a file copy does.
+    static_cast<void>(::fchmod(::fileno(out), info.st_mode & 0777));
+    return true;
+  });
+  ::close(fd);
+  return result;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -69,22 +88,24 @@ std::string CPhotoPageConverter::GetPhotoTitle(const std::string& photoPath) {
   return parts.title + parts.extension;
 }
 
+void RemoveStaleFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode))
+    ::unlink(path.c_str());
+}
+
 int CPhotoPageConverter::WriteOutputFile(const std::string& text, const std::string& name) {
   const std::string path = GetOutputPath(name);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Fail(ALBUM_FAILED_WRITE);
-    return 0;
-  }
-  bool written = WriteAll(fd, text);
-  // close reports write errors that the file system only finds late.
-  written = ::close(fd) == 0 && written;
-  if (written) return 1;
-  // An empty or cut page would pass for a finished one; a disk that took no page takes
-  // nothing after it either.
-  ::unlink(path.c_str());
+  const rastera::FileWrite result = rastera::WriteFileReplacing(path, [&](std::FILE* file) {
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  });
+  if (result == rastera::FileWrite::kWritten) return 1;
+  // A page of an earlier album at this name would pass for one of this album.
+  RemoveStaleFile(path);
   Fail(ALBUM_FAILED_WRITE);
-  stopped_ = true;
+  // A disk that took no page takes nothing after it either; a name that could not be
+  // made (too long, a folder in the way) spoils only its own file.
+  if (result == rastera::FileWrite::kNotWritten) stopped_ = true;
   return 0;
 }
 
@@ -117,9 +138,8 @@ int CPhotoPageConverter::CopyResourceFiles() {
     // Only regular files: subfolders are not copied, and reading a FIFO or device
     // could block or never end.
     if (!fs::is_regular_file(from, error) || SameFile(from, to)) continue;
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) || error) {
-      std::error_code ignored;
-      fs::remove(to, ignored);  // no half copy is left behind
+    if (CopyRegularFile(from, to) != rastera::FileWrite::kWritten) {
+      RemoveStaleFile(to);  // an earlier copy would pass for this one
       Fail(ALBUM_FAILED_WRITE);
     }
   }

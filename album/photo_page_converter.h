@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,15 @@ class CPhotoPageConverter {
   virtual ~CPhotoPageConverter();
 
   // Copies the photos and the settings, loads the templates and the decoration bitmaps.
-  // 1 when set up; 0 (nothing stored) for null settings, an empty list or settings from
-  // which no album can be made (see SettingsAreUsable).
+  // 1 when set up; 0 (nothing stored) for null settings, an empty list, settings from
+  // which no album can be made (see SettingsAreUsable) or a template that cannot be read.
   int Setup(const PhotoQueue* photos, const AlbumSettings* settings, AlbumProgressProc progress);
 
   // Writes the whole album; 1 when finished, 0 when the host cancelled.
   int WriteAlbum();
 
-  // Reads the five template files again into the template texts; always 1.
+  // Reads the five template files again into the template texts; 1 when all five could
+  // be read, 0 when one could not (it is then empty).
   int LoadTemplates();
 
   // The slide page of photo index, naming albumPage as its album page.
@@ -91,8 +93,9 @@ class CPhotoPageConverter {
   // the photo does not load.
   RaImagePtr MakePicture(std::int32_t index);
   // Scales, pads and frames the thumbnail of picture and saves it at path; false when
-  // the file could not be written.
-  bool SaveThumbnail(RaHandle picture, const std::string& path) const;
+  // no file was written (no thumbnail could be made, or the file could not be written,
+  // which is also noted as a failure).
+  bool SaveThumbnail(RaHandle picture, const std::string& path);
 
   std::vector<PhotoItem> photos_;
   std::unique_ptr<AlbumSettings> settings_;
@@ -113,7 +116,7 @@ class CPhotoPageConverter {
 // a picture box and a framed thumbnail box (10 pixels larger) that the bitmap layer can
 // make and save as JPEG; an output folder that is not empty (an empty one would put the
 // album at the root); page prefixes without '/' or '\' (they would put pages outside
-// the output folder).
+// the output folder) and that cannot give an album page and a slide page the same name.
 bool SettingsAreUsable(const AlbumSettings& settings);
 
 // Pointer to element i of the host's queue, found through front and the block map.
@@ -122,8 +125,14 @@ const PhotoItem* LocateQueueElement(const PhotoQueue& queue, std::uint32_t i);
 // prefix, number in decimal, ".htm".
 std::string MakePageName(std::int32_t number, const std::string& prefix);
 
-// Whole content of a regular file up to its first zero byte; empty when it cannot be read.
-// Throws AlbumTextTooLarge for a file larger than any album text may be.
-std::string ReadTextFile(const std::string& path);
+// Removes what stands at path, unless it is a folder or a symbolic link (a link is the
+// host's own doing); nothing happens when nothing stands there. Used where this album
+// writes no file at a name at which an earlier album's file would pass for its own.
+void RemoveStaleFile(const std::string& path);
+
+// Whole content of a regular file up to its first zero byte; nothing when it cannot be
+// read (an empty path, a missing file, a folder, a FIFO or device, a read error). Throws
+// AlbumTextTooLarge for a file larger than any album text may be.
+std::optional<std::string> ReadTextFile(const std::string& path);
 
 }  // namespace album

@@ -53,7 +53,7 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
 
   // The fitted rectangle depends only on the photo's own size, so the loader may decode a
-  // JPEG at a reduced scale that still covers it: the resample then starts from far
+  // JPEG at a reduced scale of at least twice its size: the resample then starts from far
   // fewer pixels, and the picture keeps exactly the size the rectangle gives.
   int w = 0, h = 0;
   RaRect rect{};
@@ -96,14 +96,14 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   return picture;
 }
 
-bool CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& path) const {
+bool CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& path) {
   const auto [pw, ph] = SizeOf(picture);
   const std::uint32_t boxWidth = settings_->thumbWidth, boxHeight = settings_->thumbHeight;
   std::uint32_t tw = 0, th = 0;
   ScaleToFit(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), boxWidth, boxHeight,
              &tw, &th);
   RaImagePtr thumbnail(RA_DibResampleHighQuality(picture, tw, th));
-  if (!thumbnail) return true;  // no thumbnail to write
+  if (!thumbnail) return false;  // no thumbnail to write
   if (settings_->fixedThumbFrame && (tw != boxWidth || th != boxHeight)) {
     if (RaImagePtr pad{RA_DibNew(static_cast<std::uint16_t>(boxWidth),
                                  static_cast<std::uint16_t>(boxHeight), 0, 0, 24)}) {
@@ -113,7 +113,9 @@ bool CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& pat
     }
   }
   if (RaImagePtr frame = AddShadowFrame(thumbnail.get())) thumbnail = std::move(frame);
-  return RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality) != 0;
+  if (RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality)) return true;
+  Fail(ALBUM_FAILED_WRITE);
+  return false;
 }
 
 int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string& pictureName,
@@ -123,15 +125,19 @@ int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string
   RaImagePtr picture = MakePicture(index);
   const std::string imageName =
       MakeImageName(FixedText(photos_[static_cast<std::size_t>(index)].path));
+  const std::string picturePath = JoinPath(GetOutputPath("Picture"), imageName);
+  const std::string thumbPath = JoinPath(GetOutputPath("Thumb"), imageName);
+  bool pictureWritten = false, thumbWritten = false;
   if (picture) {
     std::tie(width, height) = SizeOf(picture.get());
-    // The layer removes a file it could not write whole.
-    if (!RA_DibToJpeg(picture.get(), JoinPath(GetOutputPath("Picture"), imageName).c_str(),
-                      kJpegQuality))
-      Fail(ALBUM_FAILED_WRITE);
-    if (!SaveThumbnail(picture.get(), JoinPath(GetOutputPath("Thumb"), imageName)))
-      Fail(ALBUM_FAILED_WRITE);
+    pictureWritten = RA_DibToJpeg(picture.get(), picturePath.c_str(), kJpegQuality) != 0;
+    if (!pictureWritten) Fail(ALBUM_FAILED_WRITE);
+    thumbWritten = SaveThumbnail(picture.get(), thumbPath);
   }
+  // The slide and the cell link these names whatever happened: a file that an earlier
+  // album left at one of them would show another photo, where nothing is the truth.
+  if (!pictureWritten) RemoveStaleFile(picturePath);
+  if (!thumbWritten) RemoveStaleFile(thumbPath);
   // Two backslash bytes: the names are written into script strings, where they stand for
   // one backslash. The pages carry the names as relative URLs.
   pictureName = "Picture\\\\" + UrlEncodeName(imageName);

@@ -1,8 +1,9 @@
-// The album side of bench/album_vs_thumbnailer.sh: draws large camera-like JPEG photos,
-// and builds an album of them through libAlbumize.so as a host would (dlopen), printing
-// the seconds the export took. The script measures time and peak memory around it.
+// The album side of bench/album_vs_thumbnailer.sh: draws large camera-like JPEG or PNG
+// photos, and builds an album of them through libAlbumize.so as a host would (dlopen),
+// printing the seconds the export took. The script measures time and peak memory around
+// it.
 //
-//   album_bench_host photos FOLDER COUNT WIDTH HEIGHT
+//   album_bench_host photos FOLDER COUNT WIDTH HEIGHT [jpg|png]
 //   album_bench_host album PHOTO_FOLDER OUT_FOLDER PICTURE_WxH THUMB_WxH
 #include <dlfcn.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "albumize.h"
 
@@ -27,7 +29,48 @@ namespace {
 namespace fs = std::filesystem;
 
 // Smooth shapes with fine texture and a little sensor noise: compresses and decodes
-// like a photo, unlike flat colour or pure noise. Camera-like 4:2:0 at quality 92.
+// like a photo, unlike flat colour or pure noise.
+void DrawRow(std::vector<unsigned char>& row, int y, int width, int height, unsigned seed,
+             unsigned& noise) {
+  for (int x = 0; x < width; ++x) {
+    noise = noise * 1664525u + 1013904223u;
+    const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+    const double shape = std::sin(u * 7 + seed) * std::cos(v * 5) * 60;
+    const double texture = std::sin(x * 0.21 + y * 0.13) * 12;
+    const int grain = static_cast<int>(noise >> 28) - 8;
+    const int base[3] = {static_cast<int>(90 + 100 * u + shape),
+                         static_cast<int>(120 + shape * 0.5 + texture),
+                         static_cast<int>(160 - 90 * v - shape * 0.7)};
+    for (int c = 0; c < 3; ++c)
+      row[static_cast<size_t>(x) * 3 + c] =
+          static_cast<unsigned char>(std::clamp(base[c] + grain, 0, 255));
+  }
+}
+
+// An 8-bit RGB PNG as image editors and screenshot tools save them: adaptive filters,
+// zlib's default level.
+bool WritePngPhoto(const std::string& path, int width, int height, unsigned seed) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+  unsigned noise = seed * 2654435761u + 1;
+  for (int y = 0; y < height; ++y) {
+    DrawRow(row, y, width, height, seed, noise);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// Camera-like 4:2:0 at quality 92.
 bool WritePhoto(const std::string& path, int width, int height, unsigned seed) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -46,19 +89,7 @@ bool WritePhoto(const std::string& path, int width, int height, unsigned seed) {
   std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
   unsigned noise = seed * 2654435761u + 1;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      const double shape = std::sin(u * 7 + seed) * std::cos(v * 5) * 60;
-      const double texture = std::sin(x * 0.21 + y * 0.13) * 12;
-      const int grain = static_cast<int>(noise >> 28) - 8;
-      const int base[3] = {static_cast<int>(90 + 100 * u + shape),
-                           static_cast<int>(120 + shape * 0.5 + texture),
-                           static_cast<int>(160 - 90 * v - shape * 0.7)};
-      for (int c = 0; c < 3; ++c)
-        row[static_cast<size_t>(x) * 3 + c] =
-            static_cast<unsigned char>(std::clamp(base[c] + grain, 0, 255));
-    }
+    DrawRow(row, y, width, height, seed, noise);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&codec, rows, 1);
   }
@@ -144,7 +175,8 @@ int MakeAlbum(const std::string& photoFolder, const std::string& out, int pw, in
 
   std::vector<std::string> paths;
   for (const auto& entry : fs::directory_iterator(photoFolder))
-    if (entry.path().extension() == ".jpg") paths.push_back(entry.path());
+    if (entry.path().extension() == ".jpg" || entry.path().extension() == ".png")
+      paths.push_back(entry.path());
   std::sort(paths.begin(), paths.end());
   std::vector<PhotoItem> records(paths.size());
   std::vector<PhotoItem*> pointers;
@@ -169,14 +201,16 @@ int MakeAlbum(const std::string& photoFolder, const std::string& out, int pw, in
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], "photos") == 0) {
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "photos") == 0) {
+    const bool png = argc == 7 && std::strcmp(argv[6], "png") == 0;
     fs::create_directories(argv[2]);
     const int count = std::atoi(argv[3]);
     for (int i = 0; i < count; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "/photo%03d.jpg", i);
-      if (!WritePhoto(argv[2] + std::string(name), std::atoi(argv[4]), std::atoi(argv[5]),
-                      static_cast<unsigned>(i)))
+      std::snprintf(name, sizeof name, "/photo%03d.%s", i, png ? "png" : "jpg");
+      const auto write = png ? WritePngPhoto : WritePhoto;
+      if (!write(argv[2] + std::string(name), std::atoi(argv[4]), std::atoi(argv[5]),
+                 static_cast<unsigned>(i)))
         return 1;
     }
     return 0;
@@ -186,7 +220,7 @@ int main(int argc, char** argv) {
       ParseSize(argv[5], tw, th))
     return MakeAlbum(argv[2], argv[3], pw, ph, tw, th);
   std::fprintf(stderr,
-               "usage: %s photos FOLDER COUNT WIDTH HEIGHT\n"
+               "usage: %s photos FOLDER COUNT WIDTH HEIGHT [jpg|png]\n"
                "       %s album PHOTO_FOLDER OUT_FOLDER PICTURE_WxH THUMB_WxH\n",
                argv[0], argv[0]);
   return 2;

@@ -118,7 +118,7 @@ DECORATIONS = {
 ALBUM_TEMPLATE = """<!DOCTYPE html>
 <html>
 <head>
-<meta charset="windows-1252">
+<meta charset="utf-8">
 <title><&ALBUM_TITLE&></title>
 <link rel="stylesheet" href="Res/album.css">
 <script src="albumlist.js"></script>
@@ -145,7 +145,7 @@ alt="<&THUMB_CAPTION&>" title="<&THUMB_SIZE&>"></a><br><&THUMB_CAPTION&>"""
 SLIDE_TEMPLATE = """<!DOCTYPE html>
 <html>
 <head>
-<meta charset="windows-1252">
+<meta charset="utf-8">
 <title><&THUMB_TITLE&></title>
 <link rel="stylesheet" href="Res/album.css">
 <script src="slidelist.js"></script>
@@ -197,7 +197,7 @@ def main():
     for name, (width, height, pixel) in DECORATIONS.items():
         write_bmp(resource + "/" + name, width, height, pixel)
     for name, text in TEXTS.items():
-        with open(sample + "/" + name, "w", encoding="latin-1", newline="\n") as out:
+        with open(sample + "/" + name, "w", encoding="utf-8", newline="\n") as out:
             out.write(text)
 
 

@@ -65,7 +65,7 @@ typedef struct AlbumSettings {
   uint32_t thumbHeight;                        /* (w + 10) x (h + 10) at most 1 << 26 */
   char outputFolder[ALBUM_TEXT_SIZE];          /* receives the album; must not be empty */
   char albumPagePrefix[ALBUM_TEXT_SIZE];       /* file name prefixes of the pages: */
-  char slidePagePrefix[ALBUM_TEXT_SIZE];       /* no '/' or '\\' (they stay in the folder) */
+  char slidePagePrefix[ALBUM_TEXT_SIZE];       /* no '/' or '\\', no clash: ALBUM_FAILED_SETTINGS */
   char albumTitle[ALBUM_TEXT_SIZE];
   int32_t enableTransitions; /* flags: nonzero is set */
   int32_t keepOriginal;
@@ -91,44 +91,144 @@ typedef struct PhotoQueue {
   uint32_t count;             /* number of elements */
 } PhotoQueue;
 
-/* Percent done (0 to 100) and a reserved 0; a nonzero result cancels the album (the last
- * call, with 100 after everything was written, cannot cancel).
+/* Progress and failure. The callback runs on the caller's thread, with a reserved
+ * second argument of 0, in exactly this order (never when progress is null):
+ *   - before photo i (0, 1, ... count - 1): percent i * 100 / count, computed in double
+ *     and passed as float, so the first call carries 0;
+ *   - when the number of photos is not a multiple of columns: one more call with 100
+ *     for the first empty cell of the album's last row, before the last album page is
+ *     written;
+ *   - after everything was written: 100 once more, whose result is ignored.
+ * So an album whose last row is not full gets two calls with 100; 7 photos in rows of
+ * 3 give 0, 14.29, 28.57, 42.86, 57.14, 71.43, 85.71, 100, 100. A nonzero result of any
+ * call but the last cancels at once: the files written so far stay, nothing more
+ * comes, not even the last call.
  *
  * An album that cannot be written whole never gets that closing call with 100. Its last
  * call carries ALBUM_PROGRESS_FAILED as the percent and one of the ALBUM_FAILED_ reasons
- * as the second argument; the result of that call is ignored. Files written before stay;
- * no page, script, picture or resource copy is left half-written (a file whose writing
- * failed is removed). A cancel by the host is no failure and gets no such call. */
+ * as the second argument; the result of that call is ignored. Files written before stay.
+ * Every output file is written under a temporary name in its folder and renamed over
+ * its own name only when whole, so no page, script, picture or resource copy is ever
+ * seen half-written, and whatever stood at the name (a FIFO, a device, a link) is
+ * replaced, never opened. A file that could not be written leaves no temporary file,
+ * and whatever an earlier album left at its name is removed (a folder or a symbolic
+ * link there stays). A cancel by the host is no failure and gets no such call. */
 typedef int (*AlbumProgressProc)(float percent, int reserved);
 
 #define ALBUM_PROGRESS_FAILED (-1.0f)
 /* Unusable settings (see AlbumSettings: a page size of 0 or beyond 32 bits, boxes the
  * bitmap layer cannot make or save, an empty output folder, a page prefix holding '/' or
- * '\\'): refused before anything is read or written. */
+ * '\\', page prefixes that can give an album page and a slide page the same name):
+ * refused before anything is read or written. A page is named prefix + decimal number
+ * (no leading zeros) + ".htm", compared as bytes, so the two prefixes clash when they
+ * are equal, or when one is the other followed by digits that do not start with 0
+ * (album prefix "s1" and slide prefix "s" both make "s10.htm"; "s0" and "s" never
+ * meet). */
 #define ALBUM_FAILED_SETTINGS 1
 /* The output folder or its "Picture", "Thumb" or "Res" folder cannot be made (only the
  * last level is made): nothing else is done. */
 #define ALBUM_FAILED_OUTPUT_FOLDER 2
-/* A file could not be created (it is skipped and the album goes on) or not written whole
- * (it is removed and the album stops there, as on a full disk). */
+/* A file could not be created (a name too long, a folder in its way: it is skipped and
+ * the album goes on) or not written whole (the album stops there, as on a full disk). */
 #define ALBUM_FAILED_WRITE 3
 /* A template, page or script would be larger than 64 MiB (for example a template that
  * holds a placeholder thousands of times): the album stops there. */
 #define ALBUM_FAILED_TOO_LARGE 4
 /* Memory ran out: the album stops there. */
 #define ALBUM_FAILED_MEMORY 5
+/* One of the five template files cannot be read (an empty path, a missing file, a folder,
+ * a FIFO or device, a read error); an empty file is a template like any other. Found
+ * before anything is written, when the templates are first read; found when they are
+ * read again after the folders were made, nothing more is written. */
+#define ALBUM_FAILED_TEMPLATE 6
 
 /* Writes the album described by settings for the photos of the queue into
  * settings->outputFolder. settings may be null and photos may be null or empty: nothing is
  * written then; progress may be null. Returns 1 in every case; failures are reported to
  * progress (see AlbumProgressProc).
  *
+ * Output, all in the output folder (which is made, its parent must exist): album page p
+ * (p = 0, 1, ...) as albumPagePrefix + p + ".htm"; the slide page of photo i (over the
+ * whole album) as slidePagePrefix + i + ".htm"; "albumlist.js" and "slidelist.js"; the
+ * picture of each photo in "Picture" and its framed thumbnail in "Thumb", both JPEG at
+ * quality 100 under the same name; and copies of the regular files directly inside
+ * resourceFolder in "Res". Existing files of those names are replaced.
+ *
  * Picture and thumbnail files are named with the photo's file title, "_", the running
- * number and ".jpg". Control bytes and the characters Windows forbids in file names
- * ('"', '*', ':', '<', '>', '?', '|') become '_', and a title is shortened (never inside
- * a UTF-8 character) so that the name fits in 255 bytes. In the pages and scripts these
- * names are written as relative URLs: '%', '#', '&' and bytes from 0x80 up as %XX, so
- * that a browser finds the file whatever code page the templates declare. */
+ * number (from 1, one per photo) and ".jpg". Control bytes and the characters Windows
+ * forbids in file names ('"', '*', ':', '<', '>', '?', '|') become '_', and a title is
+ * shortened (never inside a UTF-8 character) so that the name fits in 255 bytes. In the
+ * pages and scripts these names are written as relative URLs: '%', '#', '&' and bytes
+ * from 0x80 up as %XX, so that a browser finds the file whatever code page the templates
+ * declare.
+ *
+ * Templates. Each of the five template files is read whole (up to a first zero byte,
+ * bytes as they are) and its placeholders are replaced, in the order listed, every
+ * occurrence, comparing bytes exactly; values go in as they are, not escaped, and a
+ * value holding a placeholder listed later in the same text is filled in then.
+ *   album page (albumTemplatePath), one per page p of T pages:
+ *     <&ALBUM_TITLE&>  albumTitle
+ *     <&HOME_PAGE&>    homePage
+ *     <&HOME_URL&>     homeUrl
+ *     <&THUMB_TABLE&>  the page's thumbnail table: per row "<tr>", then per photo
+ *                      "<td>" + the filled thumbnail cell + "</td>", then "</tr>"; no
+ *                      empty cells or rows
+ *     <&INDEX_INIT&>   "var index = " + p (0 for the first page)
+ *     <&PAGE_INFO&>    "Page " + (p + 1) + " / Total " + T
+ *   thumbnail cell (thumbTemplatePath), one per photo:
+ *     <&THUMB_NAME&>    "Thumb" + two backslashes + the image name as a URL
+ *     <&THUMB_CAPTION&> the photo's caption
+ *     <&LINK_SLIDE&>    the photo's slide page name, e.g. "slide4.htm"
+ *     <&THUMB_WIDTH&>   thumbWidth in decimal
+ *     <&THUMB_SIZE&>    the saved picture's width + "*" + height, e.g. "640*480";
+ *                       "0*0" when no picture was made
+ *   slide page (slideTemplatePath), one per photo i:
+ *     <&THUMB_TITLE&>   the photo's file name with its extension, with '&', '"', '<',
+ *                       '>' and control bytes as character references
+ *     <&INDEX_INIT&>    "var index = " + i
+ *     <&HOME_ALBUM&>    the name of the album page that holds the photo
+ *     <&DURATION_INIT&> "var autotime=" + autoTime
+ *   "albumlist.js" (albumListTemplatePath):
+ *     <&ALBUMS_DEFINITION&> var albums = new Array("album0.htm","album1.htm");
+ *   "slidelist.js" (slideListTemplatePath):
+ *     <&SLIDES_DEFINITION&> var slides = new Array( new Array("Picture\\a_1.jpg",
+ *                       "<filter>", "slide0.htm" ),<LF><TAB> new Array(...)); one entry
+ *                       per photo: its picture name ("Picture" + two backslashes + the
+ *                       name as a URL), its transition filter text (a
+ *                       progid:DXImageTransform.Microsoft... string chosen by
+ *                       transitionName and transitionVariant) and its slide page name
+ *     <&ENABLE_TRANS&>  "1" when enableTransitions is set, else "0"
+ * A template that cannot be read stops the album before anything is written
+ * (ALBUM_FAILED_TEMPLATE); an empty template file gives empty pages or cells.
+ *
+ * Thumbnail frame. Every thumbnail is saved in a frame 10 pixels larger: a 5-pixel white
+ * margin, with a drop shadow along the bottom and the right made of six decoration
+ * bitmaps. They are read once per call from the folder "Resource" beside the host
+ * executable (the folder of /proc/self/exe, not of this library); the folder's and the
+ * files' names are matched without regard to ASCII case. Any image file the library
+ * reads will do (BMP, PNG, JPEG or GIF, recognised by content; alpha is composed onto
+ * white). For a W x H thumbnail placed at (5, 5) of the frame:
+ *   "Horizon.bmp"       tile of the 5-pixel bottom strip at (5, H + 5), repeated left to
+ *                       right, its width the step (the last tile cut)
+ *   "Vert.bmp"          tile of the 5-pixel right strip at (W + 5, 5), repeated top to
+ *                       bottom, its height the step
+ *   "leftbottom.bmp"    drawn at (4, H + 5), over the strips
+ *   "rightbottom.bmp"   at (W + 3, H + 5)
+ *   "rightbottomup.bmp" at (W + 5, H + 2)
+ *   "righttop.bmp"      at (W + 5, 1)
+ * The four end pieces are drawn at their own sizes, clipped by the frame (the sample
+ * data uses 5 x 5, 7 x 5, 5 x 3 and 5 x 4 pixels, and tiles of 16 x 5 and 5 x 16).
+ * A bitmap that is missing or unreadable is left out, unreported; the strips start out
+ * black, so without "Horizon.bmp" and "Vert.bmp" the bottom and right of every frame
+ * come out as solid black bars.
+ *
+ * A photo that cannot be read (missing, not a JPEG, PNG, BMP or GIF, damaged, larger than
+ * 65535 pixels a side or 2^26 pixels, or asking for far more work than its data holds)
+ * is no failure: it still takes its running number and gets its slide page, its
+ * slidelist.js entry and its thumbnail cell, which link its picture and thumbnail names;
+ * its size text is "0*0". No picture or thumbnail file is written for it, and any file
+ * an earlier album left at those two names is removed, so the links show nothing rather
+ * than another photo (a symbolic link there is left as it is). */
 ALBUM_EXPORT int ConvertPhoto2HtmlPage(PhotoQueue* photos, const AlbumSettings* settings,
                                        AlbumProgressProc progress);
 

@@ -31,10 +31,10 @@ Format Recognise(const uint8_t* data, size_t size) {
 
 bool Decode(Format format, const uint8_t* data, size_t size, DecodedFrame& frame) {
   switch (format) {
-    case Format::Png: return DecodePng(data, size, frame);
     case Format::Bmp: return DecodeBmp(data, size, frame);
     case Format::Gif: return DecodeGif(data, size, frame);
     case Format::Jpeg:  // decoded straight into an image
+    case Format::Png:
     case Format::Unknown: break;
   }
   return false;
@@ -112,9 +112,14 @@ RaHandle DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed&
                    int* fullWidth, int* fullHeight) {
   const Format format = Recognise(data, size);
   if (format == Format::Jpeg) return DecodeJpegImage(data, size, need, fullWidth, fullHeight);
-  DecodedFrame frame;
-  if (!Decode(format, data, size, frame)) return nullptr;
-  RaHandle image = Finish(frame, picture);
+  RaHandle image = nullptr;
+  if (format == Format::Png) {
+    image = DecodePngImage(data, size, picture);
+  } else {
+    DecodedFrame frame;
+    if (!Decode(format, data, size, frame)) return nullptr;
+    image = Finish(frame, picture);
+  }
   if (image && fullWidth) *fullWidth = image->width;
   if (image && fullHeight) *fullHeight = image->height;
   return image;

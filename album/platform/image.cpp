@@ -2,13 +2,43 @@
 // or place whole images: new, copy, crop, combine.
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "image.h"
 
 namespace {
 std::atomic<long> liveImages{0};
 std::atomic<int64_t> maxPixels{rastera::kMaxPixels};
+
+// Buffers from this size up are worth keeping: below it the allocator keeps its own.
+constexpr size_t kSpareMinBytes = size_t{1} << 22;
+
+// The one spare pixel buffer, the largest given back since the last release.
+std::mutex spareLock;
+std::vector<uint8_t> spare;  // guarded by spareLock
+
+// A pixel buffer of bytes zeros: the spare one when it holds enough and not more
+// than twice that (a big buffer is not tied up by a small image), else a new one.
+std::vector<uint8_t> TakeBuffer(size_t bytes) {
+  std::vector<uint8_t> buffer;
+  if (bytes >= kSpareMinBytes) {
+    std::lock_guard<std::mutex> lock(spareLock);
+    if (spare.capacity() >= bytes && spare.capacity() / 2 <= bytes) buffer.swap(spare);
+  }
+  // Clearing memory already mapped is cheap; fresh memory costs a fault per page.
+  buffer.assign(bytes, 0);
+  return buffer;
+}
+
+void GiveBack(std::vector<uint8_t>&& buffer) {
+  if (buffer.capacity() < kSpareMinBytes) return;
+  std::lock_guard<std::mutex> lock(spareLock);
+  if (buffer.capacity() > spare.capacity()) spare.swap(buffer);
+  // buffer, now the smaller one, is freed after the lock is left.
+}
 }  // namespace
 
 namespace rastera {
@@ -29,7 +59,7 @@ RaHandle MakeImage(int width, int height) {
   auto* image = new (std::nothrow) RaImage;
   if (!image) return nullptr;
   try {
-    image->bgr.resize(static_cast<size_t>(width) * height * 3);
+    image->bgr = TakeBuffer(static_cast<size_t>(width) * height * 3);
   } catch (...) {
     delete image;
     return nullptr;
@@ -44,8 +74,15 @@ RaHandle MakeImage(int width, int height) {
 
 void RA_DibFree(RaHandle image) {
   if (!image) return;
+  GiveBack(std::move(image->bgr));
   delete image;
   liveImages.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void RA_ReleaseSpareMemory() {
+  std::vector<uint8_t> released;
+  std::lock_guard<std::mutex> lock(spareLock);
+  released.swap(spare);
 }
 
 int64_t RA_MaxPixels() { return rastera::MaxPixels(); }

@@ -35,7 +35,8 @@ void LowerMaxPixels(int64_t pixels);
 bool SizeAllowed(int64_t width, int64_t height);
 
 // A new counted image of that size (pixels zero), or null when the size is not
-// allowed or memory runs out.
+// allowed or memory runs out. A large one takes the spare pixel buffer when that
+// fits (see RA_ReleaseSpareMemory).
 RaHandle MakeImage(int width, int height);
 
 // Pixel bytes of a colour in memory order.
@@ -63,16 +64,20 @@ struct DecodedFrame {
   std::vector<uint8_t> bgra;
 };
 
-// A JPEG file decoded at the smallest of the codec's scales m/8 (m = 1 to 8) whose
-// output still covers what need (when set) answers for the file's own size; that
+// A JPEG file decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output
+// is at least twice what need (when set) answers for the file's own size; that
 // size goes to fullWidth x fullHeight (either may be null). Null for a file it
 // cannot decode completely. Does not throw.
 RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
                          int* fullHeight);
 
+// A PNG file decoded into an image, transparency handled as the load flag says
+// (picture or mask); null for a file it cannot decode completely. Throws nothing
+// but std::bad_alloc.
+RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture);
+
 // Each decoder fills the frame and answers true, or answers false for a file it
 // cannot decode completely. None throws.
-bool DecodePng(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodeBmp(const uint8_t* data, size_t size, DecodedFrame& frame);
 bool DecodeGif(const uint8_t* data, size_t size, DecodedFrame& frame);
 

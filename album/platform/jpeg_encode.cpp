@@ -1,11 +1,13 @@
 // Saving as JPEG through libjpeg-turbo, with the same kind of error manager as
-// the decoder: errors jump back, nothing is printed, a failed file is removed.
+// the decoder: errors jump back, nothing is printed. The file is written under a
+// temporary name and renamed over its own only when whole (replace_file.h).
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
 
 #include "image.h"
+#include "replace_file.h"
 
 namespace rastera {
 namespace {
@@ -25,25 +27,22 @@ struct JpegWriter {
   jpeg_compress_struct codec{};
   JpegErrors errors{};
   bool created = false;
-  std::FILE* file = nullptr;
 
   ~JpegWriter() { Free(); }
   void Free() {
     if (created) jpeg_destroy_compress(&codec);
     created = false;
-    if (file) std::fclose(file);
-    file = nullptr;
   }
 };
 
-bool Compress(JpegWriter& writer, const RaImage& image, int quality) {
+bool Compress(JpegWriter& writer, const RaImage& image, int quality, std::FILE* file) {
   writer.codec.err = jpeg_std_error(&writer.errors.pub);
   writer.errors.pub.error_exit = JumpOnError;
   writer.errors.pub.output_message = DropMessage;
   if (setjmp(writer.errors.jump)) return false;
   jpeg_create_compress(&writer.codec);
   writer.created = true;
-  jpeg_stdio_dest(&writer.codec, writer.file);
+  jpeg_stdio_dest(&writer.codec, file);
   writer.codec.image_width = static_cast<JDIMENSION>(image.width);
   writer.codec.image_height = static_cast<JDIMENSION>(image.height);
   writer.codec.input_components = 3;
@@ -71,17 +70,12 @@ bool Compress(JpegWriter& writer, const RaImage& image, int quality) {
 int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality) {
   if (!image || !path) return 0;
   const int clamped = quality < 1 ? 1 : quality > 100 ? 100 : static_cast<int>(quality);
-  rastera::JpegWriter writer;
-  writer.file = std::fopen(path, "wb");
-  if (!writer.file) return 0;
-  bool ok = rastera::Compress(writer, *image, clamped);
-  ok = std::fflush(writer.file) == 0 && ok;
-  ok = std::ferror(writer.file) == 0 && ok;
-  const int closed = std::fclose(writer.file);
-  writer.file = nullptr;
-  if (!ok || closed != 0) {
-    std::remove(path);
+  try {
+    rastera::JpegWriter writer;
+    const rastera::FileWrite result = rastera::WriteFileReplacing(
+        path, [&](std::FILE* file) { return rastera::Compress(writer, *image, clamped, file); });
+    return result == rastera::FileWrite::kWritten ? 1 : 0;
+  } catch (...) {
     return 0;
   }
-  return 1;
 }

@@ -1,6 +1,10 @@
-// PNG decoding through libpng: every colour type and depth becomes 8-bit blue,
-// green, red, alpha. libpng's errors jump back to the phase that called it and
-// its warnings are dropped; nothing is printed.
+// PNG decoding through libpng, straight into an image: every colour type and depth
+// becomes 8-bit blue, green, red, and alpha where the file has any. Rows go into the
+// image as they are decoded, without a frame of the whole picture in between: an
+// opaque file is decoded into the image itself, and a picture with alpha passes
+// through one row. Only a mask with alpha, and an interlaced picture with alpha,
+// need the whole frame first. libpng's errors jump back to the phase that called it
+// and its warnings are dropped; nothing is printed.
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -46,8 +50,9 @@ struct PngReader {
   }
 };
 
-// Reads the header and sets the transformations to 8-bit BGRA.
-bool ReadHeader(PngReader& reader, int& width, int& height) {
+// Reads the header and sets the transformations to 8-bit BGR, or BGRA when the file
+// has alpha (an alpha channel or a transparent colour), which alpha then tells.
+bool ReadHeader(PngReader& reader, int& width, int& height, bool& alpha) {
   png_structp png = reader.png;
   png_infop info = reader.info;
   if (setjmp(png_jmpbuf(png))) return false;
@@ -69,6 +74,7 @@ bool ReadHeader(PngReader& reader, int& width, int& height) {
   if (uint64_t{reader.source.size - reader.source.offset} * kMaxDeflateRatio < rawBytes)
     return false;
   const int colorType = png_get_color_type(png, info);
+  alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_scale_16(png);
   png_set_packing(png);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -77,11 +83,13 @@ bool ReadHeader(PngReader& reader, int& width, int& height) {
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
     png_set_gray_to_rgb(png);
-  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  // A palette with a transparent colour expands to RGBA; other types without an
+  // alpha channel get an opaque one.
+  if (alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_bgr(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  return png_get_rowbytes(png, info) == static_cast<size_t>(width) * 4;
+  return png_get_rowbytes(png, info) == static_cast<size_t>(width) * (alpha ? 4 : 3);
 }
 
 bool ReadRows(PngReader& reader, png_bytepp rows) {
@@ -89,6 +97,36 @@ bool ReadRows(PngReader& reader, png_bytepp rows) {
   png_read_image(reader.png, rows);
   png_read_end(reader.png, nullptr);
   return true;
+}
+
+// BGRA pixels composed onto white, as a picture shows its transparency.
+void OntoWhite(const uint8_t* from, uint8_t* to, size_t count) {
+  for (size_t i = 0; i < count; ++i, from += 4, to += 3)
+    for (int c = 0; c < 3; ++c) to[c] = Blend(from[c], 255, from[3]);
+}
+
+// A picture with alpha, not interlaced: each row passes through one BGRA row buffer.
+bool ReadRowsOntoWhite(PngReader& reader, RaImage& image, uint8_t* row) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  for (int y = 0; y < image.height; ++y) {
+    png_read_row(reader.png, row, nullptr);
+    OntoWhite(row, image.At(0, y), static_cast<size_t>(image.width));
+  }
+  png_read_end(reader.png, nullptr);
+  return true;
+}
+
+// A whole BGRA frame into the image: a picture composes it onto white; a mask with
+// any pixel that is not fully opaque becomes its alpha in grey, and a wholly opaque
+// one keeps its colours.
+void FrameIntoImage(const uint8_t* frame, RaImage& image, bool picture) {
+  const size_t count = static_cast<size_t>(image.width) * image.height;
+  if (picture) return OntoWhite(frame, image.bgr.data(), count);
+  bool transparent = false;
+  for (size_t i = 0; i < count && !transparent; ++i) transparent = frame[i * 4 + 3] != 255;
+  uint8_t* to = image.bgr.data();
+  for (size_t i = 0; i < count; ++i, frame += 4, to += 3)
+    for (int c = 0; c < 3; ++c) to[c] = transparent ? frame[3] : frame[c];
 }
 
 // libpng allocates some chunks (text, Exif) at their declared length before it
@@ -108,20 +146,33 @@ bool ChunksFitTheFile(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedFrame& frame) {
-  if (size < 8 || !ChunksFitTheFile(data, size)) return false;
+RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture) {
+  if (size < 8 || !ChunksFitTheFile(data, size)) return nullptr;
   PngReader reader;
   reader.source = PngSource{data, size, 0};
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, DropWarning);
-  if (!reader.png) return false;
+  if (!reader.png) return nullptr;
   reader.info = png_create_info_struct(reader.png);
-  if (!reader.info) return false;
-  if (!ReadHeader(reader, frame.width, frame.height)) return false;
-  frame.bgra.resize(static_cast<size_t>(frame.width) * frame.height * 4);
-  std::vector<png_bytep> rows(static_cast<size_t>(frame.height));
-  for (int y = 0; y < frame.height; ++y)
-    rows[y] = frame.bgra.data() + static_cast<size_t>(y) * frame.width * 4;
-  return ReadRows(reader, rows.data());
+  if (!reader.info) return nullptr;
+  int width = 0, height = 0;
+  bool alpha = false;
+  if (!ReadHeader(reader, width, height, alpha)) return nullptr;
+  RaImagePtr image(MakeImage(width, height));
+  if (!image) return nullptr;
+  const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
+  const bool interlaced = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE;
+  if (alpha && picture && !interlaced) {
+    std::vector<uint8_t> row(rowBytes);
+    return ReadRowsOntoWhite(reader, *image, row.data()) ? image.release() : nullptr;
+  }
+  // Opaque files land in the image itself; the others in a whole frame first.
+  std::vector<uint8_t> frame(alpha ? rowBytes * static_cast<size_t>(height) : 0);
+  uint8_t* const first = alpha ? frame.data() : image->bgr.data();
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = first + static_cast<size_t>(y) * rowBytes;
+  if (!ReadRows(reader, rows.data())) return nullptr;
+  if (alpha) FrameIntoImage(frame.data(), *image, picture);
+  return image.release();
 }
 
 }  // namespace rastera

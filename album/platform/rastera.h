@@ -50,7 +50,10 @@
 // - RA_DibResampleHighQuality: stb_image_resize's default filters (Mitchell when
 //   shrinking, Catmull-Rom when enlarging); a width or height of 0 gives null.
 // - RA_DibToJpeg: baseline JPEG, 4:4:4 at quality 90 and above, 4:2:0 below;
-//   quality is clamped to 1..100. A failed write removes the partial file.
+//   quality is clamped to 1..100. The file is written under a temporary name in
+//   its folder and renamed over the path only when whole: whatever stood at the
+//   path (a FIFO, a device, a link) is replaced, never opened. A failed write
+//   leaves no temporary file and the path as it stood.
 // - Limits: a side of at most 65535 pixels and at most 1 << 26 pixels per image;
 //   anything larger gives null, so a forged header cannot ask for gigabytes. A
 //   saved JPEG has sides of at most 65500 (kRaMaxJpegSide).
@@ -89,8 +92,15 @@ struct RaRect {
   int32_t bottom;
 };
 
-// Frees an image made by this layer; null is ignored.
+// Frees an image made by this layer; null is ignored. The pixel buffer of a large
+// image is kept as the one spare buffer, for the next large image of about its size:
+// a photo after photo then reuses memory that is already mapped, instead of having
+// the system hand out and clear tens of megabytes afresh each time.
 void RA_DibFree(RaHandle image);
+
+// Gives the spare pixel buffer back to the system. A user of many images calls it
+// when it is done with them; nothing else is kept between calls.
+void RA_ReleaseSpareMemory();
 
 // Number of images made and not yet freed, process-wide.
 long RA_LiveImageCount();
@@ -103,10 +113,12 @@ RaHandle RA_GetFileDib(const char* path, bool picture);
 using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
 
 // Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
-// scales 1/8, 2/8, ... 8/8 whose output still covers the need on both sides, so
-// the image may be smaller than the file (never smaller than the need). The
-// file's own size goes to fullWidth x fullHeight (either may be null). Other
-// formats load whole. A null need loads whole.
+// scales 1/8, 1/4, 1/2 whose output is still at least twice the need on both sides
+// (whole when no scale is), so the image may be smaller than the file but
+// always leaves its user's resampler at least a 2x reduction, whose filter keeps
+// fine detail that the codec's own reduction would alias. The file's own size goes
+// to fullWidth x fullHeight (either may be null). Other formats load whole. A null
+// need loads whole.
 RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
                               int* fullHeight);
 

@@ -330,6 +330,14 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
       {"slide prefix going up", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "../slide"); }},
       {"slide prefix with a backslash",
        [](AlbumSettings& s) { SetText(s.slidePagePrefix, "..\\s"); }},
+      // Page prefixes that give an album page and a slide page the same name.
+      {"equal prefixes", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "album"); }},
+      {"album prefix is the slide prefix and digits",  // s10.htm: album page 0, slide 10
+       [](AlbumSettings& s) { SetText(s.albumPagePrefix, "s1"), SetText(s.slidePagePrefix, "s"); }},
+      {"slide prefix is the album prefix and digits",
+       [](AlbumSettings& s) { SetText(s.slidePagePrefix, "album25"); }},
+      {"empty album prefix and a number",
+       [](AlbumSettings& s) { SetText(s.albumPagePrefix, ""), SetText(s.slidePagePrefix, "7"); }},
   };
   for (const auto& [name, change] : cases) {
     AlbumSettings settings = MakeSettings(dir_);
@@ -341,9 +349,13 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
     EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_SETTINGS}) << name;
   }
   // The largest boxes that can be served are taken.
+  // Prefixes that never meet: numbers have no leading zeros, and names are bytes.
   for (auto change : {+[](AlbumSettings& s) { s.pictureWidth = 65500, s.pictureHeight = 1024; },
                       +[](AlbumSettings& s) { s.thumbWidth = 8182, s.thumbHeight = 8182; },
-                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "..album"); }}) {
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "..album"); },
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "slide0"); },
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "slide1a"); },
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "Slide"); }}) {
     TempDir dir;
     AlbumSettings settings = MakeSettings(dir);
     change(settings);
@@ -357,6 +369,66 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
   settings.columns = 65537;  // 4294967295 photos per page still fits
   convert_(&photos.queue, &settings, nullptr);
   EXPECT_TRUE(fs::exists(Out("album0.htm")));
+}
+
+// A template that cannot be read would give empty pages that pass for an album: nothing
+// is written, and the host hears why instead of the closing 100.
+TEST_F(AlbumHost, UnreadableTemplateWritesNothing) {
+  HostPhotos photos(SevenPhotos());
+  using Change = void (*)(AlbumSettings&, const TempDir&);
+  const std::pair<const char*, Change> cases[] = {
+      {"album template missing",
+       [](AlbumSettings& s, const TempDir& d) { SetText(s.albumTemplatePath, d / "none"); }},
+      {"slide template path empty",
+       [](AlbumSettings& s, const TempDir&) { SetText(s.slideTemplatePath, ""); }},
+      {"thumbnail template a folder",
+       [](AlbumSettings& s, const TempDir& d) { SetText(s.thumbTemplatePath, d.path()); }},
+      {"album list template a FIFO",
+       [](AlbumSettings& s, const TempDir& d) {
+         ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+         SetText(s.albumListTemplatePath, d / "fifo");
+       }},
+      {"slide list template missing",
+       [](AlbumSettings& s, const TempDir& d) { SetText(s.slideListTemplatePath, d / "none"); }},
+  };
+  for (const auto& [name, change] : cases) {
+    TempDir dir;
+    AlbumSettings settings = MakeSettings(dir);
+    change(settings, dir);
+    g_log = ProgressLog{};
+    EXPECT_EQ(convert_(&photos.queue, &settings, RecordProgress), 1) << name;
+    EXPECT_EQ(TreeOf(dir), std::set<std::string>{}) << name;
+    EXPECT_EQ(g_log.calls, std::vector<float>{ALBUM_PROGRESS_FAILED}) << name;
+    EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_TEMPLATE}) << name;
+  }
+}
+
+// Whatever stands at an output name (a FIFO, a symbolic link to one) is replaced, never
+// opened: the call returns and the album is whole. The FIFO at the picture name of a
+// photo that does not load is removed.
+TEST_F(AlbumHost, FifosAtOutputNamesAreReplacedNotOpened) {
+  HostPhotos photos(SevenPhotos());
+  AlbumSettings settings = MakeSettings(dir_);
+  AddResources(dir_, settings);
+  fs::create_directories(dir_ / "album/Res");
+  fs::create_directories(dir_ / "album/Picture");
+  for (const char* name : {"album0.htm", "slide3.htm", "albumlist.js", "slidelist.js",
+                           "Res/style.css", "Picture/beach_1.jpg", "elsewhere"})
+    ASSERT_EQ(::mkfifo(Out(name).c_str(), 0600), 0) << name;
+  fs::create_symlink(Out("elsewhere"), Out("slide1.htm"));
+  ::alarm(60);  // a blocked open would otherwise hang the test run
+  convert_(&photos.queue, &settings, RecordProgress);
+  ::alarm(0);
+  fs::remove(Out("elsewhere"));
+  EXPECT_EQ(TreeOf(dir_), ExpectedTree(7, 2, true));
+  EXPECT_EQ(ReadFile(Out("album0.htm")), kPage0);
+  EXPECT_EQ(ReadFile(Out("slide1.htm")), kSlidePages[1]);
+  EXPECT_EQ(ReadFile(Out("slide3.htm")), kSlidePages[3]);
+  EXPECT_EQ(ReadFile(Out("albumlist.js")), kAlbumList);
+  EXPECT_EQ(ReadFile(Out("slidelist.js")), kSlideList);
+  EXPECT_EQ(ReadFile(Out("Res/style.css")), "body{}");
+  EXPECT_FALSE(fs::is_symlink(Out("slide1.htm")));
+  EXPECT_EQ(g_log.calls, ExpectedProgress());
 }
 
 TEST_F(AlbumHost, NullOrEmptyInputsWriteNothing) {

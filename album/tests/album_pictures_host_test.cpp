@@ -163,6 +163,42 @@ TEST_F(AlbumPictures, APhotoThatFailsLeavesNoFilesButItsNumber) {
   EXPECT_NE(page.find("title=\"640*480\""), std::string::npos);
 }
 
+// FIFOs at the picture and thumbnail names of a photo that loads: both are replaced by
+// the JPEG files, never opened, so the call returns.
+TEST_F(AlbumPictures, FifosAtPictureNamesAreReplaced) {
+  fs::create_directories(dir_ / "album/Picture");
+  fs::create_directories(dir_ / "album/Thumb");
+  for (const char* name : {"album/Picture/pipe_1.jpg", "album/Thumb/pipe_1.jpg"})
+    ASSERT_EQ(::mkfifo((dir_ / name).c_str(), 0600), 0);
+  ::alarm(60);  // a blocked open would otherwise hang the test run
+  Convert({MakePhoto(Photo("pipe.png", Flat(64, 48, kRed)), "")});
+  ::alarm(0);
+  EXPECT_EQ(SizeOf(Load("Picture/pipe_1.jpg")), std::pair(640, 480));
+  EXPECT_EQ(SizeOf(Load("Thumb/pipe_1.jpg")), std::pair(110, 85));
+  EXPECT_EQ(ListTree(dir_ / "album/Picture"), std::set<std::string>{"pipe_1.jpg"});
+}
+
+// A second album into the same folder, after the first photo became unreadable: its
+// slide and cell still link its names, so the earlier album's files there are removed
+// rather than shown as this photo. A symbolic link at such a name is the host's own
+// and stays.
+TEST_F(AlbumPictures, SecondRunLeavesNoOldPictureOfAnUnreadablePhoto) {
+  const std::string first = Photo("first.png", Flat(64, 48, kRed));
+  const std::string second = Photo("second.png", Flat(64, 48, kGreen));
+  Convert({MakePhoto(first, ""), MakePhoto(second, "")});
+  ASSERT_TRUE(fs::exists(dir_ / "album/Picture/first_1.jpg"));
+  ASSERT_TRUE(fs::exists(dir_ / "album/Thumb/first_1.jpg"));
+  ASSERT_TRUE(fixtures::WriteFile(first, fixtures::Bytes{0x89, 'P', 'N', 'G', 0, 0, 0}));
+  fs::remove(dir_ / "album/Picture/second_2.jpg");
+  fs::create_symlink(dir_ / "elsewhere.jpg", dir_ / "album/Picture/second_2.jpg");
+  fs::rename(second, dir_ / "gone.png");
+  Convert({MakePhoto(first, ""), MakePhoto(second, "")});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "album/Picture/first_1.jpg")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "album/Thumb/first_1.jpg")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "album/Thumb/second_2.jpg")));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "album/Picture/second_2.jpg"));
+}
+
 TEST_F(AlbumPictures, MaskShowsThePhotoOnlyWhereItIsLight) {
   const std::string mask = dir_ / "mask.png";
   fixtures::Rgba halves = Flat(2, 1, kWhite);

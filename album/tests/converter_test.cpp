@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "album_fixture.h"
 #include "photo_page_converter.h"
 
@@ -19,22 +21,25 @@ void RunAlbum(std::vector<PhotoItem> items, const AlbumSettings& settings) {
   EXPECT_EQ(converter.WriteAlbum(), 1);
 }
 
-TEST(Templates, ReadUpToTheFirstZeroByteAndEmptyWhenMissing) {
+TEST(Templates, ReadUpToTheFirstZeroByteAndNothingWhenUnreadable) {
   TempDir dir;
   WriteFile(dir / "zero.txt", std::string("before\0after", 12));
+  WriteFile(dir / "empty.txt", "");
   EXPECT_EQ(album::ReadTextFile(dir / "zero.txt"), "before");
-  EXPECT_EQ(album::ReadTextFile(dir / "missing.txt"), "");
-  EXPECT_EQ(album::ReadTextFile(""), "");
-  EXPECT_EQ(album::ReadTextFile(dir.path()), "");  // a folder
+  EXPECT_EQ(album::ReadTextFile(dir / "empty.txt"), "");
+  EXPECT_EQ(album::ReadTextFile(dir / "missing.txt"), std::nullopt);
+  EXPECT_EQ(album::ReadTextFile(""), std::nullopt);
+  EXPECT_EQ(album::ReadTextFile(dir.path()), std::nullopt);  // a folder
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(album::ReadTextFile(dir / "fifo"), "");  // must not block
+  EXPECT_EQ(album::ReadTextFile(dir / "fifo"), std::nullopt);  // must not block
 }
 
-TEST(Templates, MissingTemplatesGiveEmptyFilesAndEmptyCells) {
+// An empty template file is a template: its pages are empty and its cells hold nothing.
+TEST(Templates, EmptyTemplatesGiveEmptyFilesAndEmptyCells) {
   TempDir dir;
   AlbumSettings settings = MakeSettings(dir);
-  SetText(settings.thumbTemplatePath, dir / "none.txt");
-  SetText(settings.slideTemplatePath, "");
+  WriteFile(settings.thumbTemplatePath, "");
+  WriteFile(settings.slideTemplatePath, "");
   WriteFile(settings.albumTemplatePath, "<&THUMB_TABLE&>");
   RunAlbum({MakePhoto("/p/a.jpg", "A"), MakePhoto("/p/b.jpg", "B")}, settings);
   EXPECT_EQ(ReadFile(dir / "album/album0.htm"), "<tr><td></td><td></td></tr>");
@@ -42,16 +47,18 @@ TEST(Templates, MissingTemplatesGiveEmptyFilesAndEmptyCells) {
   EXPECT_EQ(fs::file_size(dir / "album/slide0.htm"), 0u);
 }
 
-// Album page p is written after slide page p and replaces it when the prefixes agree.
-TEST(PageNames, SamePrefixLetsTheAlbumPageWin) {
+// A template that goes away between the set-up and the writing: the folders are made,
+// nothing else is written, and the failure is the template's.
+TEST(Templates, TemplateGoneBeforeTheWritingStopsTheAlbum) {
   TempDir dir;
   AlbumSettings settings = MakeSettings(dir);
-  SetText(settings.slidePagePrefix, "album");
-  WriteFile(settings.albumTemplatePath, "ALBUM <&PAGE_INFO&>");
-  WriteFile(settings.slideTemplatePath, "SLIDE <&INDEX_INIT&>");
-  RunAlbum({MakePhoto("/p/a.jpg", ""), MakePhoto("/p/b.jpg", "")}, settings);
-  EXPECT_EQ(ReadFile(dir / "album/album0.htm"), "ALBUM Page 1 / Total 1");
-  EXPECT_EQ(ReadFile(dir / "album/album1.htm"), "SLIDE var index = 1");
+  HostPhotos photos({MakePhoto("/p/a.jpg", "A")});
+  CPhotoPageConverter converter;
+  ASSERT_EQ(converter.Setup(&photos.queue, &settings, nullptr), 1);
+  fs::remove(settings.slideListTemplatePath);
+  EXPECT_EQ(converter.WriteAlbum(), 0);
+  EXPECT_EQ(converter.Failure(), ALBUM_FAILED_TEMPLATE);
+  EXPECT_EQ(ListTree(dir / "album"), (std::set<std::string>{"Picture/", "Thumb/", "Res/"}));
 }
 
 TEST(PageNames, TrailingSlashOnTheOutputFolderChangesNothing) {

@@ -157,6 +157,7 @@ TEST(DecodeTransparency, PicturesComposeAlphaOntoWhiteMasksKeepTheAlpha) {
   const Rgba red = HalfTransparentRed();
   const std::vector<std::pair<std::string, Bytes>> files = {
       {"png rgba", fixtures::Png(red, PNG_COLOR_TYPE_RGBA, 8)},
+      {"png rgba interlaced", fixtures::Png(red, PNG_COLOR_TYPE_RGBA, 8, true)},
       {"png palette tRNS", fixtures::Png(red, PNG_COLOR_TYPE_PALETTE, 8)},
       {"bmp 32 alpha", fixtures::Bmp(red, 32, false, true)},
   };

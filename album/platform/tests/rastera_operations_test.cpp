@@ -106,6 +106,22 @@ TEST_F(OperationsTest, JpegRoundTripKeepsSizeAndColoursAndReportsFailures) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A large image's pixel buffer is kept for the next large image, which still starts
+// with every pixel zero; images of other sizes are made as ever.
+TEST_F(OperationsTest, SpareBufferOfAFreedImageStartsTheNextOneClear) {
+  for (int round = 0; round < 2; ++round) {
+    RaImagePtr white(RA_DibNew(1500, 1000, kWhite, 0, 24));
+    ASSERT_TRUE(white);
+    white.reset();
+    for (auto [w, h] : {std::pair(1500, 1000), std::pair(1400, 1000), std::pair(40, 30)}) {
+      RaImagePtr next(rastera::MakeImage(w, h));
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->bgr, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 0)) << w;
+    }
+    RA_ReleaseSpareMemory();
+  }
+}
+
 TEST_F(OperationsTest, NewRefusesZeroSizesAndOtherDepths) {
   EXPECT_EQ(RA_DibNew(0, 5, kRed, 0, 24), nullptr);
   EXPECT_EQ(RA_DibNew(5, 0, kRed, 0, 24), nullptr);

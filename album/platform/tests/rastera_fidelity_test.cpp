@@ -1,0 +1,146 @@
+// Fine detail survives a JPEG decoded at a reduced scale: the picture fitted from it
+// stays within 38 dB PSNR of the same fitting made from a whole decode, for patterns
+// that alias first (text, stripes, a zone plate). A decode whose output is about the
+// fitted size leaves the resampler nothing to filter and falls to 20-33 dB on them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "fixtures.h"
+#include "rastera.h"
+
+namespace {
+
+using fixtures::Rgba;
+
+Rgba Grey(int width, int height, const std::function<int(int, int)>& level) {
+  Rgba picture{width, height, {}};
+  picture.pixels.reserve(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto v = static_cast<uint8_t>(std::clamp(level(x, y), 0, 255));
+      picture.pixels.insert(picture.pixels.end(), {v, v, v, 255});
+    }
+  return picture;
+}
+
+// Lines of made-up glyphs: dark strokes on white in cells of 6 x 9 units of scale
+// pixels each, a blank unit between letters and two between lines, as print
+// photographed or scanned looks.
+int Text(int x, int y, int scale) {
+  const int ux = x / scale, uy = y / scale;
+  const int cx = ux / 6, cy = uy / 9, gx = ux % 6, gy = uy % 9;
+  if (gx == 5 || gy >= 7) return 255;
+  const uint32_t glyph =
+      (static_cast<uint32_t>(cx) * 2654435761u) ^ (static_cast<uint32_t>(cy) * 40503u + 0x9E37u);
+  const bool stroke = (gy == 0 && (glyph & 1)) || (gy == 3 && (glyph & 2)) ||
+                      (gy == 6 && (glyph & 4)) || (gx == 0 && (glyph & 8)) ||
+                      (gx == 4 && (glyph & 16)) || (gx == 2 && (glyph & 32));
+  return stroke ? 20 : 255;
+}
+
+// Hard-edged diagonal stripes 20 pixels apart: fabric, blinds, railings, whose period
+// lands near the fitted picture's own finest.
+int Stripes(int x, int y) { return (x + 2 * y) % 20 < 10 ? 30 : 230; }
+
+// A zone plate: rings whose frequency grows from the centre up to 0.4 cycles per
+// pixel at the middle of each edge.
+int ZonePlate(int x, int y, int side) {
+  const double dx = x - side / 2.0, dy = y - side / 2.0;
+  const double k = 3.14159265358979 * 0.4 / (side / 2.0);  // phase k r^2: frequency k r / pi
+  return static_cast<int>(std::lround(127.5 + 110 * std::cos(k * (dx * dx + dy * dy))));
+}
+
+double Psnr(RaHandle a, RaHandle b) {
+  int w = 0, h = 0, bw = 0, bh = 0;
+  RA_DibGetSize(a, &w, &h);
+  RA_DibGetSize(b, &bw, &bh);
+  EXPECT_EQ(std::pair(w, h), std::pair(bw, bh));
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const RaColor p = fixtures::PixelOf(a, x, y), q = fixtures::PixelOf(b, x, y);
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double d =
+            static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+        sum += d * d;
+      }
+    }
+  const double mse = sum / (3.0 * w * h);
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct Case {
+  const char* name;
+  Rgba picture;
+  int fitWidth, fitHeight;
+};
+
+// Decoding at the scale whose output just covers the fitted size gives 22-34 dB on
+// these; the scale that leaves the resampler at least 2x gives 38 dB and more.
+TEST(Fidelity, ReducedDecodeKeepsFineDetailOfTheWholeDecode) {
+  const auto text = [](int scale) { return [scale](int x, int y) { return Text(x, y, scale); }; };
+  const auto zonePlate = [](int x, int y) { return ZonePlate(x, y, 960); };
+  const Case cases[] = {
+      // 8x, 6x and 5x: the resampler left exactly 2x, 3x and 2.5x.
+      {"text 8x", Grey(960, 720, text(4)), 120, 90},
+      {"text 6x", Grey(960, 720, text(4)), 160, 120},
+      {"small print 6x", Grey(960, 720, text(2)), 160, 120},
+      {"small print 5x", Grey(1000, 750, text(2)), 200, 150},
+      {"stripes 8x", Grey(960, 720, Stripes), 120, 90},
+      {"stripes 5.3x", Grey(850, 640, Stripes), 160, 120},
+      {"zone plate 8x", Grey(960, 960, zonePlate), 120, 120},
+      {"zone plate 4x", Grey(960, 960, zonePlate), 240, 240},
+  };
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("rastera-fidelity-" + std::to_string(::getpid()) + ".jpg"))
+                               .string();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(
+        fixtures::WriteFile(path, fixtures::Jpeg(c.picture, fixtures::JpegKind::Baseline, 95)));
+    const RaNeed fitted = [&](int, int, int* w, int* h) { *w = c.fitWidth, *h = c.fitHeight; };
+    int fullWidth = 0, fullHeight = 0;
+    RaImagePtr reduced(RA_GetFileDibReduced(path.c_str(), true, fitted, &fullWidth, &fullHeight));
+    RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
+    ASSERT_TRUE(reduced && whole) << c.name;
+    EXPECT_EQ(std::pair(fullWidth, fullHeight), std::pair(c.picture.width, c.picture.height));
+    int w = 0, h = 0;
+    RA_DibGetSize(reduced.get(), &w, &h);
+    // The decode was reduced, and left the resampler at least 2x on both sides.
+    EXPECT_LT(w, c.picture.width) << c.name;
+    EXPECT_GE(w, 2 * c.fitWidth) << c.name;
+    EXPECT_GE(h, 2 * c.fitHeight) << c.name;
+    RaImagePtr fromReduced(RA_DibResampleHighQuality(reduced.get(), c.fitWidth, c.fitHeight));
+    RaImagePtr fromWhole(RA_DibResampleHighQuality(whole.get(), c.fitWidth, c.fitHeight));
+    ASSERT_TRUE(fromReduced && fromWhole) << c.name;
+    const double psnr = Psnr(fromReduced.get(), fromWhole.get());
+    EXPECT_GE(psnr, 38.0) << c.name;
+    ::testing::Test::RecordProperty(c.name, std::to_string(psnr));
+  }
+  std::filesystem::remove(path);
+}
+
+// A fitted size over half the file's leaves no scale with a 2x reduction: whole decode.
+TEST(Fidelity, NeedOverHalfTheSizeDecodesWhole) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("rastera-fidelity-whole-" + std::to_string(::getpid()) + ".jpg"))
+                               .string();
+  ASSERT_TRUE(fixtures::WriteFile(
+      path, fixtures::Jpeg(Grey(800, 600, Stripes), fixtures::JpegKind::Baseline, 90)));
+  for (const auto& [need, want] : {std::pair(401, 800), std::pair(400, 800), std::pair(200, 400),
+                                   std::pair(100, 200), std::pair(99, 200), std::pair(1, 100)}) {
+    const RaNeed fitted = [need = need](int, int, int* w, int* h) { *w = need, *h = 1; };
+    RaImagePtr image(RA_GetFileDibReduced(path.c_str(), true, fitted, nullptr, nullptr));
+    int w = 0, h = 0;
+    RA_DibGetSize(image.get(), &w, &h);
+    EXPECT_EQ(w, want) << "need " << need;
+  }
+  std::filesystem::remove(path);
+}
+
+}  // namespace
