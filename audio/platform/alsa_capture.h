@@ -82,7 +82,8 @@ class CaptureBuffer {
   HRESULT SetNotificationPositions(const PositionNotify* positions, int count);
   // Starts looping capture; E_OUTOFMEMORY when the filler thread cannot be started.
   HRESULT Start();
-  // Stops the capture and the filler; the failure of a failed device, else S_OK.
+  // Stops the capture and the filler, after one last read of what the device captured
+  // up to now (whole frames); the failure of a failed device, else S_OK.
   HRESULT Stop();
   // The failure of a failed device (S_OK while it works); any thread, any time. Once it
   // is seen, the cursor has reached everything the device captured.
@@ -102,6 +103,7 @@ class CaptureBuffer {
                 std::unique_ptr<std::uint8_t[]> ring);
   void FillLoop();
   void Advance(std::uint32_t bytes);
+  void ReadWhatTheDeviceHolds();
   void Fail(HRESULT failure, const char* step, int err);
 
   snd_pcm_t* const pcm_;

@@ -63,7 +63,7 @@ TEST_F(RecorderTest, ThreadDrainsWholeBlocksAndReportsTheirTime) {
   ASSERT_TRUE(WaitForCalls(6));
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   auto calls = ProgressLog::Instance().Calls();
   unsigned last = 0;
   for (auto [ms, value] : calls) {
@@ -72,11 +72,10 @@ TEST_F(RecorderTest, ThreadDrainsWholeBlocksAndReportsTheirTime) {
     EXPECT_GE(ms, last);
     last = ms;
   }
-  // The final drain writes blocks without adding their time.
-  EXPECT_EQ(recorder->GetElapsedMs(), calls.back().first);
-  EXPECT_LE(recorder->GetElapsedMs(), bytes / 1024 * 128);
-  EXPECT_GE(recorder->GetElapsedMs() + 2 * 128, bytes / 1024 * 128);
-  EXPECT_GE(bytes, 6u * 1024 - 2 * 1024);
+  // The stop's final drain is counted too: the time is what the file holds.
+  EXPECT_EQ(recorder->GetElapsedMs(), bytes / 8);
+  EXPECT_GE(recorder->GetElapsedMs(), calls.back().first);
+  EXPECT_GE(bytes, 6u * 1024);
 }
 
 // The thread falls behind across the end of the ring: one drain takes both parts.
@@ -88,7 +87,7 @@ TEST_F(RecorderTest, DrainAcrossTheRingEndKeepsTheStreamInOrder) {
   ASSERT_TRUE(WaitForCalls(40));
   recorder->StopRecording(nullptr);
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   EXPECT_GT(bytes, 32u * 1024);
   // Some drain moved several blocks at once (the one after the pause).
   auto calls = ProgressLog::Instance().Calls();
@@ -107,7 +106,7 @@ TEST_F(RecorderTest, SecondStartWhileRecordingIsRefused) {
   EXPECT_GE(recorder->GetElapsedMs(), before);  // not reset
   EXPECT_FALSE(std::filesystem::exists(env_.Path("other.wav")));
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 TEST_F(RecorderTest, ElapsedTimeStaysAfterStopUntilTheNextStart) {
@@ -117,8 +116,8 @@ TEST_F(RecorderTest, ElapsedTimeStaysAfterStopUntilTheNextStart) {
   recorder->StopRecording(nullptr);
   std::uint32_t reached = recorder->GetElapsedMs();
   EXPECT_GT(reached, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(recorder->GetElapsedMs(), reached);
+  // The file is finished: nothing is left to change the time.
+  EXPECT_EQ(reached, ParseWav(wav_).dataSize / 8);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // a second stop has nothing to do
   EXPECT_EQ(recorder->GetElapsedMs(), reached);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
@@ -130,9 +129,9 @@ TEST_F(RecorderTest, StopWithoutStartAndNullCallback) {
   auto recorder = Recorder(mono8k_);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->GetElapsedMs() >= 2 * 128; }));
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 // Without a device or a usable PCM format nothing can be sized: a negative result,
@@ -195,19 +194,19 @@ TEST_F(RecorderTest, DeviceFailureEndsTheRecordingAndReachesTheHost) {
   ASSERT_EQ(WaitForFailure(), E_DEVICE_FAILED);
   // Finished before the host does anything: the file is whole and the device free.
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   EXPECT_EQ(bytes, 5u * 1024);
   recorder->ProbeCaptureFormats();
   EXPECT_EQ(recorder->FormatCount(), 16);
   EXPECT_EQ(recorder->StopRecording(nullptr), E_DEVICE_FAILED);
   ExpectFailureReportedOnceAtTheEnd(E_DEVICE_FAILED);
   EXPECT_EQ(recorder->GetElapsedMs(), 5u * 128);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 
   Install(0);
   EXPECT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
-  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1);
 }
 
 // The disk fills up (a file-size limit stands in for it): the recording ends, its
@@ -228,13 +227,13 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   EXPECT_EQ(stopped, E_WRITE_FAILED);
   ExpectFailureReportedOnceAtTheEnd(E_WRITE_FAILED);
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   EXPECT_EQ(bytes, 8192u);  // the half-written second buffer is cut away
   EXPECT_EQ(std::filesystem::file_size(wav_), 56u + 8192);
 
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 // A recording that reaches the largest size the WAV header can state ends there (the
@@ -271,18 +270,15 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
   };
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   // The next start waits for the ending thread instead of reporting busy.
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (g_stopFromCallback && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(g_stopFromCallback, nullptr);
+  ASSERT_TRUE(WaitUntil([] { return g_stopFromCallback.load() == nullptr; }));
   auto calls = ProgressLog::Instance().Calls();
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
   EXPECT_FALSE(std::filesystem::exists("/tmp/never.wav"));
   ASSERT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
   EXPECT_EQ(ProgressLog::Instance().Calls().size(), calls.size());
   EXPECT_GE(calls.back().first, 3u * 128);
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1);
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
@@ -303,7 +299,7 @@ TEST_F(RecorderTest, DestructionDuringRecordingFinishesTheFile) {
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   ASSERT_TRUE(WaitForCalls(2));
   recorder.reset();
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 // A stopped recording gives the device back: on a device that only one may open at a
@@ -314,7 +310,7 @@ TEST_F(RecorderTest, StopGivesAnExclusiveDeviceBack) {
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   ASSERT_TRUE(WaitForCalls(2));
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
   recorder->ProbeCaptureFormats();
   EXPECT_EQ(recorder->FormatCount(), 16);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
@@ -328,7 +324,7 @@ TEST_F(RecorderTest, DeviceCannotChangeDuringRecording) {
   EXPECT_EQ(recorder->OpenCaptureDevice("mic"), E_INVALID_CALL);
   recorder->StopRecording(nullptr);
   EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 }  // namespace
