@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
@@ -95,6 +99,170 @@ TEST_F(RecorderTest, DrainAcrossTheRingEndKeepsTheStreamInOrder) {
   for (std::size_t i = 1; i < calls.size(); ++i)
     biggestStep = std::max(biggestStep, calls[i].first - calls[i - 1].first);
   EXPECT_GE(biggestStep, 3u * 128);
+}
+
+// The stop writes what the device captured up to it, in whole frames: a recording
+// stopped between two blocks ends with a part of a block, and the time counts it.
+TEST_F(RecorderTest, StopKeepsTheCaptureUpToTheStop) {
+  const WAVEFORMATEX format = PcmFormat(8000, 16, 1);  // blocks of 2000 bytes, 125 ms
+  auto recorder = Recorder(format);
+  int endsInsideABlock = 0;
+  for (int i = 0; i < 3; ++i) {
+    ProgressLog::Instance().Reset();
+    ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+    ASSERT_TRUE(WaitForCalls(2));
+    EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+    std::uint32_t bytes = 0;
+    ExpectFinishedRecording(env_, wav_, 2, &bytes);
+    EXPECT_GE(bytes, 2u * 2000);
+    EXPECT_EQ(recorder->GetElapsedMs(), bytes / 16);
+    if (bytes % 2000 != 0) ++endsInsideABlock;
+  }
+  // The device's clock runs on between blocks: a stop that lands exactly on a block's
+  // end three times over is all but impossible.
+  EXPECT_GT(endsInsideABlock, 0);
+}
+
+// Recordings that run side by side, one per rate, each with its own callback log.
+struct CallLog {
+  std::mutex mutex;
+  std::vector<unsigned> ms;
+};
+CallLog g_rateLogs[5];
+template <int N>
+int RateCallback(unsigned ms, long value) {
+  std::lock_guard<std::mutex> lock(g_rateLogs[N].mutex);
+  g_rateLogs[N].ms.push_back(value == 1 ? ms : ~0u);
+  return 0;
+}
+constexpr AudioProgressProc kRateCallbacks[] = {RateCallback<0>, RateCallback<1>, RateCallback<2>,
+                                                RateCallback<3>, RateCallback<4>};
+
+// A minute of audio at every rate (the device runs 16 times faster than real time): the
+// time after the stop is the file's length in milliseconds, truncated, and every
+// callback's time is that of the whole blocks written by then.
+TEST_F(RecorderTest, ElapsedTimeIsTheFileLengthAtEveryRate) {
+  const unsigned rates[] = {8000, 11025, 22050, 44100, 48000};
+  std::vector<std::unique_ptr<CAudioRecorder>> recorders;
+  for (int i = 0; i < 5; ++i) {
+    g_rateLogs[i].ms.clear();
+    recorders.push_back(Recorder(PcmFormat(rates[i], 16, 1)));
+    std::string path = env_.Path("rate" + std::to_string(i) + ".wav");
+    ASSERT_EQ(recorders[i]->StartRecording(path.c_str(), kRateCallbacks[i]), 1) << rates[i];
+  }
+  for (auto& recorder : recorders) {
+    ASSERT_TRUE(WaitUntil([&] { return recorder->GetElapsedMs() >= 60000; },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  }
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rates[i]);
+    const std::uint64_t perSecond = rates[i] * 2ull;
+    std::uint32_t bytes = 0;
+    ExpectFinishedRecording(env_, env_.Path("rate" + std::to_string(i) + ".wav"), 2, &bytes);
+    EXPECT_GE(bytes, 60 * perSecond);
+    EXPECT_EQ(recorders[i]->GetElapsedMs(), std::uint64_t{bytes} * 1000 / perSecond);
+    const std::uint64_t blockMs = recorders[i]->NotifySize() * 1000ull;
+    unsigned last = 0;
+    for (unsigned ms : g_rateLogs[i].ms) {
+      ASSERT_NE(ms, ~0u);
+      EXPECT_GE(ms, last);
+      last = ms;
+      // The only whole number of blocks whose time truncates to ms.
+      std::uint64_t blocks = (ms * perSecond + blockMs - 1) / blockMs;
+      EXPECT_EQ(blocks * blockMs / perSecond, ms);
+    }
+    EXPECT_GE(last, 59000u);
+  }
+}
+
+// Past the spool's bound whole blocks are dropped: the next callback says so, the
+// recording goes on, and the file holds whole blocks of the stream in order, with the
+// time of what it holds.
+TEST_F(RecorderTest, StallPastTheBoundDropsWholeBlocksAndSaysSo) {
+  auto recorder = Recorder(mono8k_);
+  CAudioRecorder::LimitSpoolForTesting(8 * 1024);  // 1 s of audio
+  ProgressLog& log = ProgressLog::Instance();
+  log.sleepAtMs = 2 * 128;
+  log.sleepAtForMs = 400;  // 6.4 s of audio at the device's speed
+  int started = recorder->StartRecording(wav_.c_str(), ProgressLog::Callback);
+  CAudioRecorder::LimitSpoolForTesting(0);
+  ASSERT_EQ(started, 1);
+  ASSERT_TRUE(WaitUntil([&] {
+    auto calls = log.Calls();
+    auto drop = std::find_if(calls.begin(), calls.end(),
+                             [](auto call) { return call.second == E_AUDIO_DROPPED; });
+    return drop != calls.end() && calls.end() - drop > 3;
+  }));
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // not a failure
+  auto calls = log.Calls();
+  EXPECT_EQ(calls.back().second, 1);
+  for (auto [ms, value] : calls) EXPECT_TRUE(value == 1 || value == E_AUDIO_DROPPED) << value;
+
+  ParsedWav wav = ParseWav(wav_);
+  ASSERT_TRUE(wav.wellFormed);
+  EXPECT_EQ(recorder->GetElapsedMs(), wav.dataSize / 8);
+  // Each block of the file is a block of the stream, later than the one before.
+  std::uint64_t stream = 0;
+  int gaps = 0;
+  for (std::size_t at = 0; at < wav.data.size(); at += 1024) {
+    std::size_t n = std::min<std::size_t>(1024, wav.data.size() - at);
+    auto matches = [&](std::uint64_t offset) {
+      for (std::size_t j = 0; j < n; ++j)
+        if (wav.data[at + j] != env_.KnownByte(offset + j)) return false;
+      return true;
+    };
+    std::uint64_t offset = stream;
+    while (!matches(offset) && offset < stream + 1000 * 1024) offset += 1024;
+    ASSERT_TRUE(matches(offset)) << "block at " << at;
+    if (offset != stream) ++gaps;
+    stream = offset + n;
+  }
+  EXPECT_GE(gaps, 1);
+}
+
+// A recording whose process is killed leaves a file that readers take as it is: the
+// header's sizes were brought up to date while it ran.
+TEST_F(RecorderTest, KilledRecordingStillReads) {
+  Install(0, 1);  // real time
+  const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    // Never destroyed: the process is killed while it records.
+    auto* recorder = new CAudioRecorder();
+    recorder->SetCaptureFormat(&format);
+    char started = recorder->OpenCaptureDevice("mic") == S_OK &&
+                   recorder->StartRecording(wav_.c_str(), nullptr) == 1;
+    if (write(ready[1], &started, 1) != 1) _exit(1);
+    while (true) pause();
+  }
+  close(ready[1]);
+  char started = 0;
+  bool heard = read(ready[0], &started, 1) == 1;
+  close(ready[0]);
+  if (heard && started) std::this_thread::sleep_for(std::chrono::seconds(3));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(heard && started);
+  EXPECT_TRUE(WIFSIGNALED(status));
+
+  const std::size_t twoSeconds = 2 * format.nAvgBytesPerSec;
+  auto view = ReadWithSndfile(wav_);
+  ASSERT_TRUE(view.opened);
+  EXPECT_GE(view.raw.size(), twoSeconds);
+  for (std::size_t i = 0; i < view.raw.size(); ++i)
+    ASSERT_EQ(view.raw[i], env_.KnownByte(i)) << "libsndfile, byte " << i;
+  const std::string raw = env_.Path("sox.raw");
+  ASSERT_EQ(std::system(("sox -q '" + wav_ + "' -t raw '" + raw + "'").c_str()), 0);
+  auto soxBytes = ReadFileBytes(raw);
+  EXPECT_GE(soxBytes.size(), twoSeconds);
+  for (std::size_t i = 0; i < soxBytes.size(); ++i)
+    ASSERT_EQ(soxBytes[i], env_.KnownByte(i)) << "sox, byte " << i;
 }
 
 TEST_F(RecorderTest, SecondStartWhileRecordingIsRefused) {
@@ -282,7 +450,7 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
-  for (int startsBefore : {0, 1}) {  // the layer's filler, then the capture thread
+  for (int startsBefore : {0, 1, 2}) {  // the layer's filler, the writer, the capture thread
     auto recorder = Recorder(mono8k_);
     FailThreadStartAfterForTesting(startsBefore);
     EXPECT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), E_OUTOFMEMORY);

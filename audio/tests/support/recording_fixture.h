@@ -35,6 +35,7 @@ struct ProgressLog {
   std::atomic<int> count{0};
   std::atomic<int> sleepMs{0};         // how long each call blocks
   std::atomic<unsigned> sleepAtMs{0};  // block once when the time reaches this (0: never)
+  std::atomic<int> sleepAtForMs{150};  // for this long
   // Runs inside the callback after the call was logged (a host that acts from it).
   std::atomic<void (*)(unsigned ms, long value)> hook{nullptr};
 
@@ -48,6 +49,7 @@ struct ProgressLog {
     count = 0;
     sleepMs = 0;
     sleepAtMs = 0;
+    sleepAtForMs = 150;
     hook = nullptr;
   }
   static int Callback(unsigned ms, long value) {
@@ -59,7 +61,7 @@ struct ProgressLog {
     ++log.count;
     unsigned at = log.sleepAtMs.load();
     if (at && ms >= at && log.sleepAtMs.compare_exchange_strong(at, 0))
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(log.sleepAtForMs.load()));
     if (int pause = log.sleepMs.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     if (auto act = log.hook.load()) act(ms, value);
