@@ -117,9 +117,9 @@ PN_EXPORT int PN_GetAudioSettingList(int ignored, WAVEFORMATEX* formats);
 PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 
 // Starts recording into a new WAV file at path (an existing file is replaced). While it
-// records, the header's RIFF and "data" sizes are brought up to date about twice a
-// second, so the file of a process that is killed (or a machine that loses power)
-// reads to within about a second of the end. Result:
+// records, the header's RIFF and "data" sizes are brought up to date about once a
+// second, so the file of a process that is killed reads to within about a second of
+// the end. Result:
 // 1 started; 0 when a recording runs, the file cannot be created, or before PN_Init;
 // a negative HRESULT when no device or no usable PCM format is selected, or the
 // capture cannot be set up, started or given its thread. A start that fails leaves the

@@ -238,16 +238,6 @@ RiffResult RiffTruncate(RiffFile* file, std::uint64_t length) {
   return RIFF_OK;
 }
 
-RiffResult RiffSync(RiffFile* file) {
-  if (!file || !file->Flush()) return RIFF_ERR_WRITE;
-  int rc;
-  do {
-    rc = fdatasync(file->fd_);
-  } while (rc != 0 && errno == EINTR);
-  // A file system that cannot sync (EINVAL, ENOSYS) has nothing more to carry.
-  return rc == 0 || errno == EINVAL || errno == ENOSYS ? RIFF_OK : RIFF_ERR_WRITE;
-}
-
 std::uint64_t RiffTell(const RiffFile* file) { return file ? file->pos_ : 0; }
 
 }  // namespace phonora

@@ -90,8 +90,6 @@ RiffResult RiffDiscardBuffer(RiffFile* file, RiffBufferInfo* info);
 // Cuts the file to `length` bytes (needs no new space on the disk) and moves the
 // position there; the I/O buffer must be empty.
 RiffResult RiffTruncate(RiffFile* file, std::uint64_t length);
-// Asks the system to carry what was written so far to the disk (fdatasync).
-RiffResult RiffSync(RiffFile* file);
 // The position: where the next byte goes (the I/O buffer's first byte when it holds any).
 std::uint64_t RiffTell(const RiffFile* file);
 

@@ -8,7 +8,7 @@
 //   whichever is less). It never waits on the disk or on the host, so a stall of
 //   either loses nothing until the spool is full; past that, whole blocks are dropped.
 // - the writer thread (WriterLoop) writes the spool to the WAV file, brings the file's
-//   header up to date about twice a second, keeps the elapsed time (the bytes the file
+//   header up to date about once a second, keeps the elapsed time (the bytes the file
 //   holds, as milliseconds) and calls m_pfnProgress: (ms, 1), or (ms,
 //   PN_E_AUDIO_DROPPED) on the call after blocks were dropped. The callback may itself
 //   call StopRecording.

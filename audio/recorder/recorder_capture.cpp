@@ -11,8 +11,9 @@ using namespace phonora;
 namespace {
 
 constexpr auto kStopPollInterval = std::chrono::milliseconds(5);
-// Often enough that a file whose writer dies reads to within about a second of the end.
-constexpr auto kHeaderUpdateInterval = std::chrono::milliseconds(500);
+// Checked after every write (about eight a second), so the header is never more than
+// about a second behind: a file whose process dies reads to within that of its end.
+constexpr auto kHeaderUpdateInterval = std::chrono::milliseconds(750);
 constexpr std::uint64_t kSpoolSeconds = 60;
 constexpr std::uint64_t kSpoolMostBytes = 64ull << 20;
 
@@ -121,22 +122,24 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   }
   m_pfnProgress = progress;
 
-  m_writerRunning = true;
-  if (!StartWorkerThread(&m_writerThread, [this] { WriterLoop(); })) {
-    // Nothing would write the audio: undo the start and keep the header-only file.
-    m_writerRunning = false;
+  // The capture thread first: a stop from the writer's first callback joins it.
+  m_threadRunning = true;
+  if (!StartWorkerThread(&m_hCaptureThread, [this] { CaptureThreadLoop(); })) {
+    // Nothing would drain the buffer: undo the start and keep the header-only file.
+    m_threadRunning = false;
     m_pCaptureBuffer->Stop();
     m_pWaveFile.reset();
     ReleaseCaptureBuffer();
     return E_OUTOFMEMORY;
   }
-  m_threadRunning = true;
-  if (!StartWorkerThread(&m_hCaptureThread, [this] { CaptureThreadLoop(); })) {
-    // Nothing would drain the buffer: undo the start; the writer finishes the file.
-    m_threadRunning = false;
+  m_writerRunning = true;
+  if (!StartWorkerThread(&m_writerThread, [this] { WriterLoop(); })) {
+    // Nothing would write the audio: undo the start; the file keeps its header only.
+    m_writerRunning = false;
     m_bStopRequested = true;
     EndCaptureSide(false, S_OK);
-    m_writerThread.join();
+    StopCaptureThread();
+    m_pWaveFile.reset();
     m_spool.Free();
     return E_OUTOFMEMORY;
   }
@@ -273,7 +276,7 @@ void CAudioRecorder::WriterLoop() {
 }
 
 // Writes the batch taken from the spool and hands its blocks back; keeps the elapsed
-// time at what the file holds and the header's sizes about half a second behind.
+// time at what the file holds and the header's sizes less than a second behind.
 HRESULT CAudioRecorder::WriteBatch() {
   HRESULT hr = S_OK;
   for (CaptureSpool::Block* block : m_writeBatch) {

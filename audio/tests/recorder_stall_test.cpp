@@ -2,8 +2,8 @@
 // paced device in real time: the capture never waits for either, so the WAV file holds
 // every sample the device delivered. The disk is a FUSE file system of the tests' own
 // (support/stall_fs.py) whose writes stall once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -48,8 +48,8 @@ class StallFs {
     std::filesystem::create_directory(backing_);
     std::filesystem::create_directory(mountpoint_);
     std::string at = std::to_string(stallAtBytes), seconds = std::to_string(stallSeconds);
-    std::vector<std::string> args = {"/usr/bin/python3", STALL_FS_SCRIPT, backing_, mountpoint_,
-                                     at, seconds, log_};
+    std::vector<std::string> args = {
+        "/usr/bin/python3", STALL_FS_SCRIPT, backing_, mountpoint_, at, seconds, log_};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -66,7 +66,8 @@ class StallFs {
   bool WaitMounted() {
     return pid_ > 0 && WaitUntil([this] {
              return Mounted(mountpoint_) || waitpid(pid_, nullptr, WNOHANG) == pid_;
-           }) && Mounted(mountpoint_);
+           }) &&
+           Mounted(mountpoint_);
   }
   std::string Path(const std::string& name) const { return mountpoint_ + "/" + name; }
   std::string Log() const { return FileText(log_); }

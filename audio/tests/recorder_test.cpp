@@ -151,8 +151,8 @@ TEST_F(RecorderTest, ElapsedTimeIsTheFileLengthAtEveryRate) {
     ASSERT_EQ(recorders[i]->StartRecording(path.c_str(), kRateCallbacks[i]), 1) << rates[i];
   }
   for (auto& recorder : recorders) {
-    ASSERT_TRUE(WaitUntil([&] { return recorder->GetElapsedMs() >= 60000; },
-                          std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        WaitUntil([&] { return recorder->GetElapsedMs() >= 60000; }, std::chrono::seconds(60)));
     EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   }
   for (int i = 0; i < 5; ++i) {
@@ -450,7 +450,7 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
-  for (int startsBefore : {0, 1, 2}) {  // the layer's filler, the writer, the capture thread
+  for (int startsBefore : {0, 1, 2}) {  // the layer's filler, the capture thread, the writer
     auto recorder = Recorder(mono8k_);
     FailThreadStartAfterForTesting(startsBefore);
     EXPECT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), E_OUTOFMEMORY);

@@ -124,9 +124,6 @@ HRESULT CRiffWaveFile::UpdateHeader() {
   if (m_nMode != kModeWrite) return S_OK;
   m_bufferInfo.dwFlags |= RIFF_DIRTY;
   if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_WRITE_FAILED;
-  // The samples reach the disk before the sizes that count them, so that a header read
-  // after a power failure never claims bytes the disk may not hold.
-  if (RiffSync(m_hFile) != RIFF_OK) return E_WRITE_FAILED;
   const std::uint64_t end = RiffTell(m_hFile);
   std::uint32_t sizes[2] = {static_cast<std::uint32_t>(end - m_chunk.dwDataOffset),
                             static_cast<std::uint32_t>(end - 8)};

@@ -4,8 +4,9 @@
 // One thread at a time; the caller keeps Write, Close and destruction apart.
 //
 // While the file is written, UpdateHeader brings the RIFF and "data" sizes up to date
-// with the sample bytes that reached the disk, so a file whose writer never closes it
-// (the process is killed, the power fails) still reads up to that point.
+// with the sample bytes written so far, so a file whose writer never closes it (the
+// process is killed) still reads up to that point. Nothing is forced out of the
+// system's cache: that would cost the disk and the processor on every update.
 //
 // A file that cannot grow (a full disk, a size limit) is still finished: Close keeps
 // the sample bytes that reached the disk, cut to whole frames, and writes sizes that
@@ -44,11 +45,10 @@ class CRiffWaveFile {
   // when the last sample bytes could not reach the disk (the file is finished with
   // what did), E_FAIL when the file could not be finished.
   phonora::HRESULT Close();
-  // Write mode: writes the stored sample bytes out, has the system carry them to the
-  // disk, then writes the RIFF and "data" sizes that count them into the header (the
-  // "fact" value stays 0xFFFFFFFF until Close). S_OK; E_WRITE_FAILED when the bytes or
-  // the sizes cannot be written (as for Write, the next call tries again);
-  // CO_E_NOTINITIALIZED without a file.
+  // Write mode: writes the stored sample bytes out, then the RIFF and "data" sizes
+  // that count them into the header (the "fact" value stays 0xFFFFFFFF until Close). S_OK;
+  // E_WRITE_FAILED when the bytes or the sizes cannot be written (as for Write, the next call tries
+  // again); CO_E_NOTINITIALIZED without a file.
   phonora::HRESULT UpdateHeader();
 
   // Most sample bytes the open file takes: a whole number of frames, even (no pad
