@@ -181,6 +181,12 @@ HRESULT CaptureBuffer::SetNotificationPositions(const PositionNotify* positions,
   return S_OK;
 }
 
+void CaptureBuffer::SetFallingBehindHandler(std::function<void()> handler, std::uint32_t bytes) {
+  if (running_) return;
+  behindHandler_ = std::move(handler);
+  behindBytes_ = bytes;
+}
+
 HRESULT CaptureBuffer::Start() {
   if (running_) return S_OK;
   if (Failed(failure_)) return failure_;
@@ -291,6 +297,10 @@ void CaptureBuffer::FillLoop() {
     snd_pcm_sframes_t got = snd_pcm_readi(pcm_, ring_.get() + offset, frames);
     if (got > 0) {
       Advance(static_cast<std::uint32_t>(got) * frameBytes_);
+      if (behindHandler_ &&
+          captured_.load(std::memory_order_relaxed) - released_.load(std::memory_order_acquire) >=
+              behindBytes_)
+        behindHandler_();
       continue;
     }
     int err = static_cast<int>(got);

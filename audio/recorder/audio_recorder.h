@@ -2,29 +2,33 @@
 // and probes its formats. Capture side: records the selected format from that device
 // into one WAV file at a time, through a looping capture buffer of 32 notify blocks.
 //
-// Two threads of the recorder's own run a recording:
-// - the capture thread (CaptureThreadLoop) moves every whole block the ring holds into
-//   the spool, a memory that grows as needed up to a bound (60 s of audio or 64 MiB,
-//   whichever is less). It never waits on the disk or on the host, so a stall of
-//   either loses nothing until the spool is full; past that, whole blocks are dropped.
-// - the writer thread (WriterLoop) writes the spool to the WAV file, brings the file's
-//   header up to date about once a second, keeps the elapsed time (the bytes the file
-//   holds, as milliseconds) and calls m_pfnProgress: (ms, 1), or (ms,
-//   PN_E_AUDIO_DROPPED) on the call after blocks were dropped. The callback may itself
-//   call StopRecording.
+// The capture thread (CaptureThreadLoop) wakes on every notification: it moves the
+// whole blocks the ring holds into the spool, writes the spool to the WAV file, keeps
+// the elapsed time (the bytes the file holds, as milliseconds), brings the file's header
+// up to date about once a second and calls m_pfnProgress: (ms, 1), or (ms,
+// PN_E_AUDIO_DROPPED) on the call after blocks were dropped. The callback may itself
+// call StopRecording.
 //
-// m_drainMutex guards the capture buffer, the ring offset and m_hrEnded: every drain,
-// the stop's final drain, and the end of the capture side (capture stopped, buffer
-// released, spool closed), which the stop, the capture thread (device failure) or the
-// writer (write failure) performs, whichever comes first. The WAV file, the byte count
-// and the write batch belong to the writer thread while it runs, and to the host's
-// thread before it starts and after it is joined. The start sets every field the
-// threads read before they exist; the stop joins both.
+// The capture never waits on the disk or the host: when the capture thread is held up
+// (a stalled write, a slow callback) and the ring fills up, the capture layer's filler
+// thread moves the ring's whole blocks into the spool (RescueRing) instead, a memory
+// that grows as needed up to a bound (60 s of audio or 64 MiB, whichever is less), and
+// the file catches up afterwards. Past the bound, whole blocks are dropped.
+//
+// m_drainMutex guards the capture buffer, the ring offset and m_hrEnded: every drain
+// (the capture thread's, the filler's rescue, the stop's final one) and the end of the
+// capture side (capture stopped, buffer released, spool closed), which the stop or the
+// capture thread (after a failure) performs, whichever comes first. The filler only
+// tries the mutex and never waits for it. The WAV file, the byte count and the write
+// batch belong to the capture thread while it runs, and to the host's thread before it
+// starts and after it has ended. The start sets every field the thread reads before the
+// thread exists; the stop sets the stop event, on which the thread writes what the
+// spool still holds, finishes the file and ends.
 //
 // A recording that fails (device failure, a write the disk refuses, the WAV size
-// limit) ends by itself: the device is released at once, the writer finishes the file
-// with what it holds, and the last callback carries the failure as its negative
-// second argument.
+// limit) ends by itself on the capture thread: the device is released, the file is
+// finished with what it holds, and the last callback carries the failure as its
+// negative second argument.
 #pragma once
 
 #include <atomic>
@@ -80,22 +84,19 @@ class CAudioRecorder {
   phonora::HRESULT DrainCapturedData();
   phonora::HRESULT DrainLocked(bool wholeBlocks);
   phonora::HRESULT EndCaptureSide(bool finalDrain, phonora::HRESULT failure);
-  void WriterLoop();
-  phonora::HRESULT WriteBatch();
+  void RescueRing();
+  phonora::HRESULT WriteSpool();
   void FinishFile();
   void WriteRestAndFinish();
-  void StopCaptureThread();
   phonora::HRESULT EndResult();
-  bool ThreadsRun() const { return m_threadRunning.load() || m_writerRunning.load(); }
-  bool OnWriterThread() const;
+  bool CaptureThreadRuns() const { return m_threadRunning.load(); }
+  bool OnCaptureThread() const;
   void ReleaseCaptureBuffer();
 
   std::shared_ptr<phonora::Event> m_hNotifyEvent;  // automatic; signalled by every position
   std::shared_ptr<phonora::Event> m_hStopEvent;    // manual; reset by the thread as it ends
   std::thread m_hCaptureThread;
   std::atomic<bool> m_threadRunning{false};  // cleared by the thread after its last access
-  std::thread m_writerThread;
-  std::atomic<bool> m_writerRunning{false};  // cleared by the writer after its last access
   int m_nFormatCount = 0;
   WAVEFORMATEX m_aFormats[PN_PROBE_FORMAT_COUNT] = {};
   std::unique_ptr<phonora::CaptureDevice> m_pCapture;
@@ -112,8 +113,8 @@ class CAudioRecorder {
   std::vector<phonora::CaptureSpool::Block*> m_writeBatch;
   std::chrono::steady_clock::time_point m_lastHeaderUpdate;
   std::atomic<std::uint32_t> m_dwElapsedMs{0};
-  // The selected format's bytes per second when the recording started: the threads
-  // read this, so a selection made meanwhile cannot race it.
+  // The selected format's bytes per second when the recording started: the thread
+  // reads this, so a selection made meanwhile cannot race it.
   std::uint32_t m_dwRecordingBytesPerSec = 0;
   AudioProgressProc m_pfnProgress = nullptr;
   std::mutex m_drainMutex;

@@ -61,11 +61,8 @@ void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
     if (block) {
       std::memcpy(block->bytes.get(), data, piece);
       block->used = piece;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(block);
-      }
-      queued_.notify_one();
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(block);
     }
     data += piece;
     bytes -= piece;
@@ -73,16 +70,12 @@ void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
 }
 
 void CaptureSpool::Close() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-  }
-  queued_.notify_all();
+  std::lock_guard<std::mutex> lock(mutex_);
+  closed_ = true;
 }
 
-bool CaptureSpool::TakeAll(std::vector<Block*>* batch) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  queued_.wait(lock, [this] { return !queue_.empty() || closed_; });
+bool CaptureSpool::TakeQueued(std::vector<Block*>* batch) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (queue_.empty()) return false;
   batch->assign(queue_.begin(), queue_.end());  // allocates only while the batch grows
   queue_.clear();

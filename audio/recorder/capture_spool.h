@@ -1,23 +1,22 @@
-// CaptureSpool: the memory between the capture and the disk. The recorder's capture
-// thread appends what it drains from the capture ring; the writer thread takes it out
-// in order and writes it to the WAV file. A disk or a host callback that stalls the
-// writer therefore never stalls the capture: the spool grows, one block at a time, up
-// to a bound, and the writer catches up afterwards.
+// CaptureSpool: the memory between the capture ring and the WAV file. Whoever drains
+// the ring (the recorder's capture thread, or the capture layer's filler while that
+// thread is held up by the disk or the host's callback) appends to it; the capture
+// thread takes the bytes out in order and writes them. The spool grows one block at a
+// time, up to a bound, so a stall loses nothing until the bound is reached.
 //
 // Contract:
-// - Reset, before either thread runs, sets the block size and the bound and empties
-//   the spool; it frees the blocks of the last recording, and so does Free, once
-//   neither thread uses the spool any more.
-// - Append (one producer at a time) never waits for the consumer: when no block is left
-//   under the bound, the bytes are dropped in whole blocks and counted as lost.
-// - TakeAll (one consumer) waits until bytes are queued or the spool is closed; it
-//   returns false once the spool is closed and empty. Recycle hands the blocks back.
-// - Close ends the input: later Appends are ignored, and TakeAll wakes.
+// - Reset, before the recording's threads run, sets the block size and the bound and
+//   empties the spool; it frees the blocks of the last recording, and so does Free,
+//   once no thread uses the spool any more.
+// - Append (one producer at a time) never waits: when no block is left under the
+//   bound, the bytes are dropped in whole blocks and counted as lost.
+// - TakeQueued (one consumer) moves the queued blocks out without waiting; Recycle
+//   hands them back.
+// - Close ends the input: later Appends are ignored.
 // - Every member is guarded by mutex_; Append copies the bytes outside it, into a block
 //   that only the producer holds at that time.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,8 +37,8 @@ class CaptureSpool {
   void Close();
   void Free();
   // Moves the queued blocks, oldest first, into *batch (which must be empty); false
-  // when closed and nothing is queued.
-  bool TakeAll(std::vector<Block*>* batch);
+  // when nothing is queued.
+  bool TakeQueued(std::vector<Block*>* batch);
   void Recycle(std::vector<Block*>* batch);
   // Bytes dropped since the last call.
   std::uint64_t TakeLostBytes();
@@ -47,7 +46,6 @@ class CaptureSpool {
 
  private:
   std::mutex mutex_;
-  std::condition_variable queued_;
   std::uint32_t blockBytes_ = 0;
   std::size_t maxBlocks_ = 0;
   std::vector<std::unique_ptr<Block>> owned_;  // every block made, at most maxBlocks_

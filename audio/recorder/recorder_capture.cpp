@@ -38,17 +38,16 @@ bool IsRecordablePcm(const WAVEFORMATEX& f) {
 CAudioRecorder::CAudioRecorder() = default;
 
 namespace {
-// The recorder whose writer thread (the thread of the callbacks) this is; null on every
-// other thread.
-thread_local const CAudioRecorder* t_writerThreadOf = nullptr;
+// The recorder whose capture thread (the thread of the callbacks) this is; null on
+// every other thread.
+thread_local const CAudioRecorder* t_captureThreadOf = nullptr;
 }  // namespace
 
-bool CAudioRecorder::OnWriterThread() const { return t_writerThreadOf == this; }
+bool CAudioRecorder::OnCaptureThread() const { return t_captureThreadOf == this; }
 
 CAudioRecorder::~CAudioRecorder() {
   StopRecording(nullptr);
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
-  if (m_writerThread.joinable()) m_writerThread.join();
   m_pWaveFile.reset();
   m_pCaptureBuffer.reset();
   m_pCapture.reset();
@@ -69,12 +68,11 @@ void CAudioRecorder::ReleaseCaptureBuffer() {
 
 int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress) {
   // The callback of a recording cannot start the next one: its thread is still busy.
-  if (OnWriterThread()) return 0;
-  if (ThreadsRun() && !m_bStopRequested) return 0;
-  // The threads of the last recording have ended, or end as soon as the callback that
+  if (OnCaptureThread()) return 0;
+  if (CaptureThreadRuns() && !m_bStopRequested) return 0;
+  // The thread of the last recording has ended, or ends as soon as the callback that
   // stopped it returns.
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
-  if (m_writerThread.joinable()) m_writerThread.join();
   // Checked before anything changes: without a device or a usable format the capture
   // buffer cannot be sized or made.
   if (!m_pCapture) return E_FAIL;
@@ -114,6 +112,9 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   }
   m_spool.Reset(m_dwNotifySize, SpoolLimitFor(m_wfxSelected));
   m_lastHeaderUpdate = std::chrono::steady_clock::now();
+  // Half the ring undrained means the capture thread is held up: the filler moves the
+  // ring into the spool before it comes round over those bytes.
+  m_pCaptureBuffer->SetFallingBehindHandler([this] { RescueRing(); }, m_dwCaptureBufferSize / 2);
   hr = m_pCaptureBuffer->Start();
   if (Failed(hr)) {
     m_pWaveFile.reset();  // finishes the header-only file
@@ -122,23 +123,11 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   }
   m_pfnProgress = progress;
 
-  // The capture thread first: a stop from the writer's first callback joins it.
   m_threadRunning = true;
   if (!StartWorkerThread(&m_hCaptureThread, [this] { CaptureThreadLoop(); })) {
     // Nothing would drain the buffer: undo the start and keep the header-only file.
     m_threadRunning = false;
-    m_pCaptureBuffer->Stop();
-    m_pWaveFile.reset();
-    ReleaseCaptureBuffer();
-    return E_OUTOFMEMORY;
-  }
-  m_writerRunning = true;
-  if (!StartWorkerThread(&m_writerThread, [this] { WriterLoop(); })) {
-    // Nothing would write the audio: undo the start; the file keeps its header only.
-    m_writerRunning = false;
-    m_bStopRequested = true;
     EndCaptureSide(false, S_OK);
-    StopCaptureThread();
     m_pWaveFile.reset();
     m_spool.Free();
     return E_OUTOFMEMORY;
@@ -170,21 +159,36 @@ HRESULT CAudioRecorder::SetupCaptureNotifications() {
   return m_pCaptureBuffer->SetNotificationPositions(m_aPosNotify, kNotifyBlocks);
 }
 
-// Moves the ring into the spool as the blocks fill; never waits on the disk or the host.
 void CAudioRecorder::CaptureThreadLoop() {
+  t_captureThreadOf = this;
   while (true) {
     int woke = Event::WaitAny(*m_hNotifyEvent, *m_hStopEvent);
-    if (woke == 1) break;
-    // A wait that fails would fail again at once: the recording cannot go on.
-    HRESULT hr = woke == 0 ? DrainCapturedData() : E_FAIL;
-    if (Failed(hr)) {
-      // The writer finishes the file with what the spool holds and tells the host.
-      EndCaptureSide(false, hr);
+    if (woke == 1) {
+      // The stop has moved the rest of the capture into the spool.
+      WriteRestAndFinish();
       break;
     }
+    // A wait that fails would fail again at once: the recording cannot go on.
+    HRESULT hr = woke == 0 ? DrainCapturedData() : E_FAIL;
+    // What was captured before a device failure is still written.
+    if (Failed(hr)) EndCaptureSide(false, hr);
+    HRESULT written = WriteSpool();
+    if (Failed(written)) EndCaptureSide(false, written);  // the rest is dropped
+    if (Failed(hr) || Failed(written)) {
+      FinishFile();
+      const HRESULT ended = EndResult();
+      if (m_pfnProgress && !m_bStopRequested) m_pfnProgress(m_dwElapsedMs.load(), ended);
+      break;
+    }
+    // Taken after the write: a loss the filler saw meanwhile is reported now.
+    const bool lost = m_spool.TakeLostBytes() != 0;
+    if (m_pfnProgress && !m_bStopRequested)
+      m_pfnProgress(m_dwElapsedMs.load(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
+    if (m_bStopRequested) break;  // the callback stopped the recording
   }
   // Last accesses to the recorder: the stop may go on from here.
   m_hStopEvent->Reset();
+  t_captureThreadOf = nullptr;
   m_threadRunning = false;
 }
 
@@ -196,6 +200,14 @@ HRESULT CAudioRecorder::DrainCapturedData() {
   const HRESULT deviceFailure = m_pCaptureBuffer->Failure();
   HRESULT hr = DrainLocked(true);
   return Failed(hr) ? hr : Failed(deviceFailure) ? deviceFailure : hr;
+}
+
+// On the filler thread, while the capture thread is held up: the ring's whole blocks go
+// into the spool now rather than being overwritten. Never waits: a drain that holds the
+// mutex is moving them already.
+void CAudioRecorder::RescueRing() {
+  std::unique_lock<std::mutex> lock(m_drainMutex, std::try_to_lock);
+  if (lock.owns_lock()) DrainLocked(true);
 }
 
 // Moves what the ring holds into the spool: whole notify blocks while recording, whole
@@ -225,19 +237,21 @@ HRESULT CAudioRecorder::DrainLocked(bool wholeBlocks) {
 }
 
 // Stops the capture, optionally moves what it captured up to now into the spool, gives
-// the device back and closes the spool, so that the writer ends once it has written
-// what the spool holds. `failure` (or a failure of the device) becomes the end's result.
-// Returns the capture's own failure, S_OK when it stopped well or had ended already.
+// the device back and closes the spool. `failure` (or a failure of the device) becomes
+// the recording's result. Returns the capture's own failure, S_OK when it stopped well
+// or had ended already.
 HRESULT CAudioRecorder::EndCaptureSide(bool finalDrain, HRESULT failure) {
   std::lock_guard<std::mutex> lock(m_drainMutex);
-  if (!m_pCaptureBuffer) return S_OK;
-  HRESULT result = m_pCaptureBuffer->Stop();
-  if (finalDrain && Succeeded(result)) {
-    HRESULT drained = DrainLocked(false);
-    if (Failed(drained)) result = drained;
+  HRESULT result = S_OK;
+  if (m_pCaptureBuffer) {
+    result = m_pCaptureBuffer->Stop();
+    if (finalDrain && Succeeded(result)) {
+      HRESULT drained = DrainLocked(false);
+      if (Failed(drained)) result = drained;
+    }
+    m_pCaptureBuffer.reset();
+    m_spool.Close();
   }
-  m_pCaptureBuffer.reset();
-  m_spool.Close();
   HRESULT ended = Failed(failure) ? failure : result;
   if (Failed(ended) && Succeeded(m_hrEnded)) m_hrEnded = ended;
   return result;
@@ -248,44 +262,20 @@ HRESULT CAudioRecorder::EndResult() {
   return m_hrEnded;
 }
 
-void CAudioRecorder::WriterLoop() {
-  t_writerThreadOf = this;
-  while (m_pWaveFile && m_spool.TakeAll(&m_writeBatch)) {
-    HRESULT hr = WriteBatch();
-    if (Failed(hr)) {
-      // The file takes no more: the capture ends too, and the rest is dropped.
-      EndCaptureSide(false, hr);
-      m_hStopEvent->Set();
-      break;
-    }
-    // Taken after the write: a loss the capture saw meanwhile is reported now.
-    const bool lost = m_spool.TakeLostBytes() != 0;
-    if (m_pfnProgress && !m_bStopRequested)
-      m_pfnProgress(m_dwElapsedMs.load(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
-  }
-  // A stop from the callback has finished the file already.
-  if (m_pWaveFile) {
-    FinishFile();
-    const HRESULT ended = EndResult();
-    if (m_pfnProgress && !m_bStopRequested && Failed(ended))
-      m_pfnProgress(m_dwElapsedMs.load(), static_cast<long>(ended));
-  }
-  // Last accesses to the recorder: the stop may go on from here.
-  t_writerThreadOf = nullptr;
-  m_writerRunning = false;
-}
-
-// Writes the batch taken from the spool and hands its blocks back; keeps the elapsed
-// time at what the file holds and the header's sizes less than a second behind.
-HRESULT CAudioRecorder::WriteBatch() {
+// Writes what the spool holds (without waiting for more) and hands its blocks back;
+// keeps the elapsed time at what the file holds and the header's sizes less than a
+// second behind.
+HRESULT CAudioRecorder::WriteSpool() {
   HRESULT hr = S_OK;
-  for (CaptureSpool::Block* block : m_writeBatch) {
-    std::uint32_t written = 0;
-    hr = m_pWaveFile->Write(block->used, block->bytes.get(), &written);
-    m_qwBytesWritten += written;
-    if (Failed(hr)) break;
+  while (Succeeded(hr) && m_spool.TakeQueued(&m_writeBatch)) {
+    for (CaptureSpool::Block* block : m_writeBatch) {
+      std::uint32_t written = 0;
+      hr = m_pWaveFile->Write(block->used, block->bytes.get(), &written);
+      m_qwBytesWritten += written;
+      if (Failed(hr)) break;
+    }
+    m_spool.Recycle(&m_writeBatch);
   }
-  m_spool.Recycle(&m_writeBatch);
   m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
   if (Failed(hr)) return hr;
   auto now = std::chrono::steady_clock::now();
@@ -299,6 +289,7 @@ HRESULT CAudioRecorder::WriteBatch() {
 // Closes the file; the elapsed time becomes what the file finally holds (a disk that
 // refused the last bytes keeps fewer than were written).
 void CAudioRecorder::FinishFile() {
+  if (!m_pWaveFile) return;
   HRESULT closed = m_pWaveFile->Close();
   if (Succeeded(closed) || closed == E_WRITE_FAILED) m_qwBytesWritten = m_pWaveFile->DataSize();
   m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
@@ -309,42 +300,38 @@ void CAudioRecorder::FinishFile() {
   }
 }
 
-// The writer's own stop (from the callback): writes what the closed spool holds and
-// finishes the file before the stop returns.
+// After the stop's final drain: writes what the spool holds and finishes the file.
 void CAudioRecorder::WriteRestAndFinish() {
-  while (m_pWaveFile && m_spool.TakeAll(&m_writeBatch)) {
-    HRESULT hr = WriteBatch();
-    if (Failed(hr)) {
-      std::lock_guard<std::mutex> lock(m_drainMutex);
-      if (Succeeded(m_hrEnded)) m_hrEnded = hr;
-      break;
-    }
+  if (!m_pWaveFile) return;
+  HRESULT hr = WriteSpool();
+  if (Failed(hr)) {
+    std::lock_guard<std::mutex> lock(m_drainMutex);
+    if (Succeeded(m_hrEnded)) m_hrEnded = hr;
   }
-  if (m_pWaveFile) FinishFile();
-}
-
-void CAudioRecorder::StopCaptureThread() {
-  if (!m_hStopEvent) return;
-  m_hStopEvent->Set();
-  while (m_hStopEvent->IsSet() && m_threadRunning) std::this_thread::sleep_for(kStopPollInterval);
-  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+  FinishFile();
 }
 
 long CAudioRecorder::StopRecording(const char*) {
   // Set first: no callback follows a stop.
   m_bStopRequested = true;
   HRESULT stopped = EndCaptureSide(true, S_OK);
-  // The capture thread never waits on the writer, so even the writer may wait for it.
-  StopCaptureThread();
-  if (OnWriterThread()) {
-    // Called from the callback: the writer thread is this one, so the rest is written
-    // here; the thread ends when the callback returns.
+  if (OnCaptureThread()) {
+    // Called from the callback: the rest is written here, and the thread ends when the
+    // callback returns; waiting for it here would wait for ever.
     WriteRestAndFinish();
-    m_spool.Free();
-  } else if (m_writerThread.joinable()) {
-    m_writerThread.join();
-    m_spool.Free();
+    return Failed(stopped) ? stopped : EndResult();
   }
+  if (m_hStopEvent) {
+    m_hStopEvent->Set();
+    // The thread writes the rest, finishes the file and resets the event.
+    while (m_hStopEvent->IsSet() && CaptureThreadRuns())
+      std::this_thread::sleep_for(kStopPollInterval);
+  }
+  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+  // No thread ran (a failed start), or it ended before the stop: the file is finished
+  // here.
+  WriteRestAndFinish();
+  m_spool.Free();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();
   return Failed(stopped) ? stopped : EndResult();

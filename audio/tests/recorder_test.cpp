@@ -450,7 +450,7 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
-  for (int startsBefore : {0, 1, 2}) {  // the layer's filler, the capture thread, the writer
+  for (int startsBefore : {0, 1}) {  // the layer's filler, then the capture thread
     auto recorder = Recorder(mono8k_);
     FailThreadStartAfterForTesting(startsBefore);
     EXPECT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), E_OUTOFMEMORY);
