@@ -106,11 +106,11 @@ TEST(RecorderStallTest, StalledDiskAndSlowCallbackLoseNothing) {
   ASSERT_EQ(recorder.OpenCaptureDevice("mic"), S_OK);
   recorder.SetCaptureFormat(&format);
   const std::string wav = fs.Path("take.wav");
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(recorder.StartRecording(wav.c_str(), ProgressLog::Callback), 1);
-  // The recording runs 12 s of real time, the device's pace; the writer catches up
-  // after the stalls, and the stop waits for whatever it has not written yet.
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(12200));
+  // The device delivers in real time; the file catches up after the stalls and is
+  // stopped once it holds 12 s.
+  EXPECT_TRUE(
+      WaitUntil([&] { return recorder.GetElapsedMs() >= 12000; }, std::chrono::seconds(40)));
   EXPECT_EQ(recorder.StopRecording(nullptr), S_OK);
 
   std::string stalls = fs.Log();

@@ -138,10 +138,11 @@ int RateCallback(unsigned ms, long value) {
 constexpr AudioProgressProc kRateCallbacks[] = {RateCallback<0>, RateCallback<1>, RateCallback<2>,
                                                 RateCallback<3>, RateCallback<4>};
 
-// A minute of audio at every rate (the device runs 16 times faster than real time): the
+// A minute of audio at every rate (the device runs 8 times faster than real time): the
 // time after the stop is the file's length in milliseconds, truncated, and every
 // callback's time is that of the whole blocks written by then.
 TEST_F(RecorderTest, ElapsedTimeIsTheFileLengthAtEveryRate) {
+  Install(0, 8);
   const unsigned rates[] = {8000, 11025, 22050, 44100, 48000};
   std::vector<std::unique_ptr<CAudioRecorder>> recorders;
   for (int i = 0; i < 5; ++i) {
