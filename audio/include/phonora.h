@@ -64,14 +64,17 @@ inline constexpr int PN_MAX_CAPTURE_DEVICES = 20;
 // Number of probe formats (8000, 11025, 22050, 44100 Hz; 8/16-bit; mono/stereo).
 inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 
-// Progress callback: from the recorder after every write to the WAV file as
-// (milliseconds the file holds, 1); from the play thread as (position ms, percent)
-// about four times a second and last as (0, 100). Its result is ignored. It must not
-// wait for the thread that stops the recording or playback. A recording never waits
-// for it, nor for the disk: while either holds it up, the audio waits in memory (up to
-// 60 s of it, or 64 MiB, whichever is less), and the file catches up afterwards. Past
-// that, whole blocks are dropped, and the next call brings (milliseconds,
-// PN_E_AUDIO_DROPPED) in place of 1; the recording goes on, and later calls bring 1.
+// Progress callback: from the capture thread after every drain as (milliseconds
+// recorded, 1); from the play thread as (position ms, percent) about four times a
+// second and last as (0, 100). Its result is ignored. It must not block for long and
+// must not wait for the thread that stops the recording or playback.
+//
+// The milliseconds recorded are those the WAV file holds. A recording never waits for
+// the callback, nor for the disk: while either holds it up, the audio waits in memory
+// (up to 60 s of it, or 64 MiB, whichever is less), and the file catches up afterwards.
+// Past that, whole blocks of about 1/8 s are dropped, and the next call brings
+// (milliseconds, PN_E_AUDIO_DROPPED) in place of 1; the recording goes on, and later
+// calls bring 1 again.
 //
 // A recording that fails after PN_Record returned 1 ends by itself: the WAV file is
 // finished with the audio that reached the disk (its header says exactly that), the
@@ -129,7 +132,7 @@ PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
 // next PN_Record), writes everything captured up to the stop (whole frames) and
 // finishes the WAV file; no callback follows. A recording that already ended on a
 // failure has nothing left to do. From the callback it finishes the file in the
-// callback and returns without waiting for the end of the recorder's threads.
+// callback and returns without waiting for the capture thread.
 PN_EXPORT void PN_StopRecord(const char* ignored);
 // Milliseconds of audio the WAV file of the running or the last recording holds: its
 // sample bytes x 1000 / bytes per second, truncated. After PN_StopRecord it matches the
