@@ -51,6 +51,11 @@ inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x8
 inline constexpr std::int32_t PN_E_WRITE_FAILED = static_cast<std::int32_t>(0x80040206);
 // The WAV file reached the largest size its 32-bit RIFF sizes can state (4 GiB).
 inline constexpr std::int32_t PN_E_FILE_TOO_LARGE = static_cast<std::int32_t>(0x80040207);
+// Not a failure that ends the recording: audio was dropped, in whole blocks of about
+// 1/8 s, because the disk or the callback held the writing up for longer than the
+// memory between capture and disk holds (60 s of audio or 64 MiB, whichever is less).
+// The recording goes on; the file holds what was kept.
+inline constexpr std::int32_t PN_E_AUDIO_DROPPED = static_cast<std::int32_t>(0x80040208);
 
 // Longest device description, with its terminator.
 inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;
@@ -64,12 +69,19 @@ inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 // second and last as (0, 100). Its result is ignored. It must not block for long and
 // must not wait for the thread that stops the recording or playback.
 //
+// The milliseconds recorded are those the WAV file holds. A recording never waits for
+// the callback, nor for the disk: while either holds it up, the audio waits in memory
+// (up to 60 s of it, or 64 MiB, whichever is less), and the file catches up afterwards.
+// Past that, whole blocks of about 1/8 s are dropped, and the next call brings
+// (milliseconds, PN_E_AUDIO_DROPPED) in place of 1; the recording goes on, and later
+// calls bring 1 again.
+//
 // A recording that fails after PN_Record returned 1 ends by itself: the WAV file is
 // finished with the audio that reached the disk (its header says exactly that), the
 // device is released, and one last call brings (milliseconds recorded, failure) with a
 // negative failure: PN_E_DEVICE_FAILED, PN_E_WRITE_FAILED (for instance a full disk),
 // PN_E_FILE_TOO_LARGE (the 4 GiB a WAV header can state) or E_FAIL. No call follows it.
-// A recording that does not fail never sees anything but 1.
+// A recording that neither fails nor drops audio never sees anything but 1.
 //
 // From inside the callback the host may call PN_StopRecord or PN_StopPlay: the call
 // asks the library's thread to end and returns without waiting for it (the thread ends
@@ -108,18 +120,24 @@ PN_EXPORT int PN_GetAudioSettingList(int ignored, WAVEFORMATEX* formats);
 // Makes *format (all 18 bytes) the recording format. Returns 0.
 PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 
-// Starts recording into a new WAV file at path (an existing file is replaced):
+// Starts recording into a new WAV file at path (an existing file is replaced). While it
+// records, the header's RIFF and "data" sizes are brought up to date about once a
+// second, so the file of a process that is killed reads to within about a second of
+// the end. Result:
 // 1 started; 0 when a recording runs, the file cannot be created, or before PN_Init;
 // a negative HRESULT when no device or no usable PCM format is selected, or the
 // capture cannot be set up, started or given its thread. A start that fails leaves the
 // ALSA capture PCM closed.
 PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
-// Stops the recording, writes the last whole blocks, finishes the WAV file and closes
-// the ALSA capture PCM (the device stays selected for the next PN_Record). A recording
-// that already ended on a failure has nothing left to do. From the callback it returns
-// without waiting for the capture thread.
+// Stops the recording, closes the ALSA capture PCM (the device stays selected for the
+// next PN_Record), writes everything captured up to the stop (whole frames) and
+// finishes the WAV file; no callback follows. A recording that already ended on a
+// failure has nothing left to do. From the callback it finishes the file in the
+// callback and returns without waiting for the capture thread.
 PN_EXPORT void PN_StopRecord(const char* ignored);
-// Milliseconds recorded by the running or the last recording.
+// Milliseconds of audio the WAV file of the running or the last recording holds: its
+// sample bytes x 1000 / bytes per second, truncated. After PN_StopRecord it matches the
+// finished file exactly; during the recording, the last callback's value or more.
 PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
 // Plays a media file on the library's play thread: 1 started, 0 when an earlier

@@ -181,6 +181,12 @@ HRESULT CaptureBuffer::SetNotificationPositions(const PositionNotify* positions,
   return S_OK;
 }
 
+void CaptureBuffer::SetFallingBehindHandler(std::function<void()> handler, std::uint32_t bytes) {
+  if (running_) return;
+  behindHandler_ = std::move(handler);
+  behindBytes_ = bytes;
+}
+
 HRESULT CaptureBuffer::Start() {
   if (running_) return S_OK;
   if (Failed(failure_)) return failure_;
@@ -206,6 +212,7 @@ HRESULT CaptureBuffer::Stop() {
     while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
     filler_.join();
+    if (Succeeded(failure_)) ReadWhatTheDeviceHolds();
     snd_pcm_drop(pcm_);
     running_ = false;
   }
@@ -239,6 +246,26 @@ HRESULT CaptureBuffer::Unlock(std::uint8_t*, std::uint32_t bytes1, std::uint8_t*
   return S_OK;
 }
 
+// The filler reads a period at a time; what the device captured since its last read
+// belongs to the recording as well. Only as much as the ring holds without overwriting
+// bytes the reader has not released yet.
+void CaptureBuffer::ReadWhatTheDeviceHolds() {
+  std::uint64_t room = size_ - (captured_.load(std::memory_order_relaxed) -
+                                released_.load(std::memory_order_acquire));
+  while (room >= frameBytes_) {
+    auto offset = static_cast<std::uint32_t>(captured_.load(std::memory_order_relaxed) % size_);
+    std::uint64_t frames =
+        std::min<std::uint64_t>((size_ - offset) / frameBytes_, room / frameBytes_);
+    frames = std::min<std::uint64_t>(frames, chunkFrames_);
+    snd_pcm_sframes_t got =
+        snd_pcm_readi(pcm_, ring_.get() + offset, static_cast<snd_pcm_uframes_t>(frames));
+    if (got == -EINTR) continue;
+    if (got <= 0) return;
+    Advance(static_cast<std::uint32_t>(got) * frameBytes_);
+    room -= static_cast<std::uint64_t>(got) * frameBytes_;
+  }
+}
+
 void CaptureBuffer::Advance(std::uint32_t bytes) {
   std::uint64_t before = captured_.load(std::memory_order_relaxed);
   captured_.store(before + bytes, std::memory_order_release);
@@ -270,6 +297,10 @@ void CaptureBuffer::FillLoop() {
     snd_pcm_sframes_t got = snd_pcm_readi(pcm_, ring_.get() + offset, frames);
     if (got > 0) {
       Advance(static_cast<std::uint32_t>(got) * frameBytes_);
+      if (behindHandler_ &&
+          captured_.load(std::memory_order_relaxed) - released_.load(std::memory_order_acquire) >=
+              behindBytes_)
+        behindHandler_();
       continue;
     }
     int err = static_cast<int>(got);

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,9 +81,16 @@ class CaptureBuffer {
 
   // Only while stopped.
   HRESULT SetNotificationPositions(const PositionNotify* positions, int count);
+  // Only while stopped: after every read that leaves at least `bytes` captured but not
+  // yet unlocked, the filler calls `handler` on its own thread. The handler must not
+  // wait for anything; it may drain (GetCurrentPosition, Lock, Unlock) provided no
+  // other call on the buffer runs at the same time, and it rescues what a reader that
+  // fell behind would otherwise lose when the filler comes round the ring.
+  void SetFallingBehindHandler(std::function<void()> handler, std::uint32_t bytes);
   // Starts looping capture; E_OUTOFMEMORY when the filler thread cannot be started.
   HRESULT Start();
-  // Stops the capture and the filler; the failure of a failed device, else S_OK.
+  // Stops the capture and the filler, after one last read of what the device captured
+  // up to now (whole frames); the failure of a failed device, else S_OK.
   HRESULT Stop();
   // The failure of a failed device (S_OK while it works); any thread, any time. Once it
   // is seen, the cursor has reached everything the device captured.
@@ -102,6 +110,7 @@ class CaptureBuffer {
                 std::unique_ptr<std::uint8_t[]> ring);
   void FillLoop();
   void Advance(std::uint32_t bytes);
+  void ReadWhatTheDeviceHolds();
   void Fail(HRESULT failure, const char* step, int err);
 
   snd_pcm_t* const pcm_;
@@ -112,6 +121,8 @@ class CaptureBuffer {
   const int wakeFd_;                 // eventfd that wakes the filler for a stop
   std::unique_ptr<std::uint8_t[]> ring_;
   std::vector<PositionNotify> positions_;
+  std::function<void()> behindHandler_;
+  std::uint32_t behindBytes_ = 0;
   std::atomic<std::uint64_t> captured_{0};  // bytes captured since creation
   std::atomic<std::uint64_t> released_{0};  // bytes unlocked by the reader since creation
   std::atomic<HRESULT> failure_{S_OK};

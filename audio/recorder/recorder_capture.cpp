@@ -1,4 +1,5 @@
 // CAudioRecorder, capture side: start, capture thread, drain, stop and destruction.
+#include <algorithm>
 #include <chrono>
 
 #include "platform/worker_thread.h"
@@ -10,6 +11,13 @@ using namespace phonora;
 namespace {
 
 constexpr auto kStopPollInterval = std::chrono::milliseconds(5);
+// Checked after every write (about eight a second), so the header is never more than
+// about a second behind: a file whose process dies reads to within that of its end.
+constexpr auto kHeaderUpdateInterval = std::chrono::milliseconds(750);
+constexpr std::uint64_t kSpoolSeconds = 60;
+constexpr std::uint64_t kSpoolMostBytes = 64ull << 20;
+
+std::atomic<std::uint64_t> g_testSpoolLimit{0};
 
 // Bytes in one notify block: about an eighth of a second, at least 1024, whole frames.
 std::uint32_t NotifySizeOf(const WAVEFORMATEX& format) {
@@ -30,7 +38,8 @@ bool IsRecordablePcm(const WAVEFORMATEX& f) {
 CAudioRecorder::CAudioRecorder() = default;
 
 namespace {
-// The recorder whose capture thread this is; null on every other thread.
+// The recorder whose capture thread (the thread of the callbacks) this is; null on
+// every other thread.
 thread_local const CAudioRecorder* t_captureThreadOf = nullptr;
 }  // namespace
 
@@ -43,6 +52,14 @@ CAudioRecorder::~CAudioRecorder() {
   m_pCaptureBuffer.reset();
   m_pCapture.reset();
 }
+
+std::uint64_t CAudioRecorder::SpoolLimitFor(const WAVEFORMATEX& format) {
+  std::uint64_t limit = std::min(kSpoolSeconds * format.nAvgBytesPerSec, kSpoolMostBytes);
+  if (std::uint64_t test = g_testSpoolLimit.load()) limit = std::min(limit, test);
+  return limit;
+}
+
+void CAudioRecorder::LimitSpoolForTesting(std::uint64_t bytes) { g_testSpoolLimit.store(bytes); }
 
 void CAudioRecorder::ReleaseCaptureBuffer() {
   std::lock_guard<std::mutex> lock(m_drainMutex);
@@ -74,7 +91,9 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
     return E_OUTOFMEMORY;
   }
   m_dwElapsedMs = 0;
+  m_qwBytesWritten = 0;
   m_dwRecordingBytesPerSec = m_wfxSelected.nAvgBytesPerSec;
+  m_dwFrameBytes = m_wfxSelected.nBlockAlign;
   m_bStopRequested = false;
   m_hrEnded = S_OK;
 
@@ -91,6 +110,11 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
     ReleaseCaptureBuffer();
     return 0;
   }
+  m_spool.Reset(m_dwNotifySize, SpoolLimitFor(m_wfxSelected));
+  m_lastHeaderUpdate = std::chrono::steady_clock::now();
+  // Half the ring undrained means the capture thread is held up: the filler moves the
+  // ring into the spool before it comes round over those bytes.
+  m_pCaptureBuffer->SetFallingBehindHandler([this] { RescueRing(); }, m_dwCaptureBufferSize / 2);
   hr = m_pCaptureBuffer->Start();
   if (Failed(hr)) {
     m_pWaveFile.reset();  // finishes the header-only file
@@ -103,9 +127,9 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   if (!StartWorkerThread(&m_hCaptureThread, [this] { CaptureThreadLoop(); })) {
     // Nothing would drain the buffer: undo the start and keep the header-only file.
     m_threadRunning = false;
-    m_pCaptureBuffer->Stop();
+    EndCaptureSide(false, S_OK);
     m_pWaveFile.reset();
-    ReleaseCaptureBuffer();
+    m_spool.Free();
     return E_OUTOFMEMORY;
   }
   return 1;
@@ -139,26 +163,27 @@ void CAudioRecorder::CaptureThreadLoop() {
   t_captureThreadOf = this;
   while (true) {
     int woke = Event::WaitAny(*m_hNotifyEvent, *m_hStopEvent);
-    if (woke == 1) break;
-    std::uint32_t bytes = 0;
-    // A wait that fails would fail again at once: the recording cannot go on.
-    HRESULT hr = woke == 0 ? DrainCapturedData(&bytes) : E_FAIL;
-    // Product first in 32 bits: a drain is at most one ring, far below the wrap.
-    m_dwElapsedMs += bytes * 1000u / m_dwRecordingBytesPerSec;
-    if (Failed(hr)) {
-      {
-        std::lock_guard<std::mutex> lock(m_drainMutex);
-        // Unless a stop has ended the recording meanwhile, end it here: the file gets
-        // what it holds, the device is free again.
-        if (m_pCaptureBuffer) {
-          EndRecordingLocked(false);
-          m_hrEnded = hr;
-        }
-      }
-      if (m_pfnProgress) m_pfnProgress(m_dwElapsedMs.load(), static_cast<long>(hr));
+    if (woke == 1) {
+      // The stop has moved the rest of the capture into the spool.
+      WriteRestAndFinish();
       break;
     }
-    if (m_pfnProgress) m_pfnProgress(m_dwElapsedMs.load(), 1);
+    // A wait that fails would fail again at once: the recording cannot go on.
+    HRESULT hr = woke == 0 ? DrainCapturedData() : E_FAIL;
+    // What was captured before a device failure is still written.
+    if (Failed(hr)) EndCaptureSide(false, hr);
+    HRESULT written = WriteSpool();
+    if (Failed(written)) EndCaptureSide(false, written);  // the rest is dropped
+    if (Failed(hr) || Failed(written)) {
+      FinishFile();
+      const HRESULT ended = EndResult();
+      if (m_pfnProgress && !m_bStopRequested) m_pfnProgress(m_dwElapsedMs.load(), ended);
+      break;
+    }
+    // Taken after the write: a loss the filler saw meanwhile is reported now.
+    const bool lost = m_spool.TakeLostBytes() != 0;
+    if (m_pfnProgress && !m_bStopRequested)
+      m_pfnProgress(m_dwElapsedMs.load(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
     if (m_bStopRequested) break;  // the callback stopped the recording
   }
   // Last accesses to the recorder: the stop may go on from here.
@@ -167,25 +192,35 @@ void CAudioRecorder::CaptureThreadLoop() {
   m_threadRunning = false;
 }
 
-HRESULT CAudioRecorder::DrainCapturedData(std::uint32_t* bytesWritten) {
+HRESULT CAudioRecorder::DrainCapturedData() {
   std::lock_guard<std::mutex> drainOneAtATime(m_drainMutex);
   if (!m_pCaptureBuffer) return S_FALSE;
   // Read before the drain: a failure seen here comes after the last bytes the device
-  // captured, so the drain below still moves all of them into the file.
+  // captured, so the drain below still moves all of them.
   const HRESULT deviceFailure = m_pCaptureBuffer->Failure();
-  HRESULT hr = DrainLocked(bytesWritten);
+  HRESULT hr = DrainLocked(true);
   return Failed(hr) ? hr : Failed(deviceFailure) ? deviceFailure : hr;
 }
 
-HRESULT CAudioRecorder::DrainLocked(std::uint32_t* bytesWritten) {
-  if (!m_pCaptureBuffer || !m_pWaveFile) return S_FALSE;
+// On the filler thread, while the capture thread is held up: the ring's whole blocks go
+// into the spool now rather than being overwritten. Never waits: a drain that holds the
+// mutex is moving them already.
+void CAudioRecorder::RescueRing() {
+  std::unique_lock<std::mutex> lock(m_drainMutex, std::try_to_lock);
+  if (lock.owns_lock()) DrainLocked(true);
+}
+
+// Moves what the ring holds into the spool: whole notify blocks while recording, whole
+// frames at the stop.
+HRESULT CAudioRecorder::DrainLocked(bool wholeBlocks) {
+  if (!m_pCaptureBuffer) return S_FALSE;
   std::uint32_t readCursor = 0;
   HRESULT hr = m_pCaptureBuffer->GetCurrentPosition(nullptr, &readCursor);
   if (Failed(hr)) return hr;
   std::uint32_t length = readCursor >= m_dwNextCaptureOffset
                              ? readCursor - m_dwNextCaptureOffset
                              : readCursor + m_dwCaptureBufferSize - m_dwNextCaptureOffset;
-  length -= length % m_dwNotifySize;
+  length -= length % (wholeBlocks ? m_dwNotifySize : m_dwFrameBytes);
   if (length == 0) return S_FALSE;
 
   std::uint8_t* parts[2] = {};
@@ -194,54 +229,110 @@ HRESULT CAudioRecorder::DrainLocked(std::uint32_t* bytesWritten) {
                               &sizes[1]);
   if (Failed(hr)) return hr;
   for (int i = 0; i < 2 && parts[i]; ++i) {
-    std::uint32_t written = 0;
-    hr = m_pWaveFile->Write(sizes[i], parts[i], &written);
-    if (Failed(hr)) break;
+    m_spool.Append(parts[i], sizes[i]);
     m_dwNextCaptureOffset = (m_dwNextCaptureOffset + sizes[i]) % m_dwCaptureBufferSize;
-    *bytesWritten += sizes[i];
   }
   m_pCaptureBuffer->Unlock(parts[0], sizes[0], parts[1], sizes[1]);
-  return Failed(hr) ? hr : S_OK;
+  return S_OK;
 }
 
-// Stops the capture, optionally drains the last whole blocks, finishes the WAV file
-// and gives the device back. Every step runs even when an earlier one failed; the
-// first failure is the result.
-HRESULT CAudioRecorder::EndRecordingLocked(bool finalDrain) {
-  HRESULT result = m_pCaptureBuffer->Stop();
-  if (finalDrain) {
-    std::uint32_t finalBytes = 0;
-    HRESULT drained = DrainLocked(&finalBytes);
-    if (Succeeded(result) && Failed(drained)) result = drained;
+// Stops the capture, optionally moves what it captured up to now into the spool, gives
+// the device back and closes the spool. `failure` (or a failure of the device) becomes
+// the recording's result. Returns the capture's own failure, S_OK when it stopped well
+// or had ended already.
+HRESULT CAudioRecorder::EndCaptureSide(bool finalDrain, HRESULT failure) {
+  std::lock_guard<std::mutex> lock(m_drainMutex);
+  HRESULT result = S_OK;
+  if (m_pCaptureBuffer) {
+    result = m_pCaptureBuffer->Stop();
+    if (finalDrain && Succeeded(result)) {
+      HRESULT drained = DrainLocked(false);
+      if (Failed(drained)) result = drained;
+    }
+    m_pCaptureBuffer.reset();
+    m_spool.Close();
   }
-  if (m_pWaveFile) {
-    HRESULT closed = m_pWaveFile->Close();
-    if (Succeeded(result) && Failed(closed)) result = closed;
-    m_pWaveFile.reset();
-  }
-  m_pCaptureBuffer.reset();
+  HRESULT ended = Failed(failure) ? failure : result;
+  if (Failed(ended) && Succeeded(m_hrEnded)) m_hrEnded = ended;
   return result;
 }
 
-long CAudioRecorder::StopRecording(const char*) {
-  HRESULT result;
-  {
-    std::lock_guard<std::mutex> lock(m_drainMutex);
-    // No buffer: nothing was started, or the recording has ended (a stop, or a failure
-    // on the capture thread, whose result this stop reports).
-    result = m_pCaptureBuffer ? EndRecordingLocked(true) : m_hrEnded;
+HRESULT CAudioRecorder::EndResult() {
+  std::lock_guard<std::mutex> lock(m_drainMutex);
+  return m_hrEnded;
+}
+
+// Writes what the spool holds (without waiting for more) and hands its blocks back;
+// keeps the elapsed time at what the file holds and the header's sizes less than a
+// second behind.
+HRESULT CAudioRecorder::WriteSpool() {
+  HRESULT hr = S_OK;
+  while (Succeeded(hr) && m_spool.TakeQueued(&m_writeBatch)) {
+    for (CaptureSpool::Block* block : m_writeBatch) {
+      std::uint32_t written = 0;
+      hr = m_pWaveFile->Write(block->used, block->bytes.get(), &written);
+      m_qwBytesWritten += written;
+      if (Failed(hr)) break;
+    }
+    m_spool.Recycle(&m_writeBatch);
   }
+  m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
+  if (Failed(hr)) return hr;
+  auto now = std::chrono::steady_clock::now();
+  if (now - m_lastHeaderUpdate >= kHeaderUpdateInterval) {
+    m_lastHeaderUpdate = now;
+    hr = m_pWaveFile->UpdateHeader();
+  }
+  return hr;
+}
+
+// Closes the file; the elapsed time becomes what the file finally holds (a disk that
+// refused the last bytes keeps fewer than were written).
+void CAudioRecorder::FinishFile() {
+  if (!m_pWaveFile) return;
+  HRESULT closed = m_pWaveFile->Close();
+  if (Succeeded(closed) || closed == E_WRITE_FAILED) m_qwBytesWritten = m_pWaveFile->DataSize();
+  m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
+  m_pWaveFile.reset();
+  if (Failed(closed)) {
+    std::lock_guard<std::mutex> lock(m_drainMutex);
+    if (Succeeded(m_hrEnded)) m_hrEnded = closed;
+  }
+}
+
+// After the stop's final drain: writes what the spool holds and finishes the file.
+void CAudioRecorder::WriteRestAndFinish() {
+  if (!m_pWaveFile) return;
+  HRESULT hr = WriteSpool();
+  if (Failed(hr)) {
+    std::lock_guard<std::mutex> lock(m_drainMutex);
+    if (Succeeded(m_hrEnded)) m_hrEnded = hr;
+  }
+  FinishFile();
+}
+
+long CAudioRecorder::StopRecording(const char*) {
+  // Set first: no callback follows a stop.
   m_bStopRequested = true;
-  if (m_hStopEvent) m_hStopEvent->Set();
-  // Called from the callback: the thread ends when the callback returns; waiting for
-  // it here would wait for ever.
-  if (OnCaptureThread()) return result;
+  HRESULT stopped = EndCaptureSide(true, S_OK);
+  if (OnCaptureThread()) {
+    // Called from the callback: the rest is written here, and the thread ends when the
+    // callback returns; waiting for it here would wait for ever.
+    WriteRestAndFinish();
+    return Failed(stopped) ? stopped : EndResult();
+  }
   if (m_hStopEvent) {
+    m_hStopEvent->Set();
+    // The thread writes the rest, finishes the file and resets the event.
     while (m_hStopEvent->IsSet() && CaptureThreadRuns())
       std::this_thread::sleep_for(kStopPollInterval);
   }
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+  // No thread ran (a failed start), or it ended before the stop: the file is finished
+  // here.
+  WriteRestAndFinish();
+  m_spool.Free();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();
-  return result;
+  return Failed(stopped) ? stopped : EndResult();
 }

@@ -15,7 +15,8 @@ using namespace phonora;
 
 namespace {
 
-void IgnoreSignal(int) {}
+std::atomic<int> g_signalsHandled{0};
+void CountSignal(int) { ++g_signalsHandled; }
 
 TEST(EventTest, WaitAnyTakesTheFirstSetEventAndConsumesAnAutomaticOne) {
   auto a = Event::Create(Event::Reset::Automatic);
@@ -32,7 +33,7 @@ TEST(EventTest, WaitAnyTakesTheFirstSetEventAndConsumesAnAutomaticOne) {
 // A signal that interrupts the poll only restarts the wait, which still ends on the Set.
 TEST(EventTest, SignalDuringAWaitIsNotAFailure) {
   struct sigaction action {};
-  action.sa_handler = IgnoreSignal;  // no SA_RESTART: poll returns EINTR
+  action.sa_handler = CountSignal;  // no SA_RESTART: poll returns EINTR
   struct sigaction old {};
   ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
   auto event = Event::Create(Event::Reset::Automatic);
@@ -44,9 +45,15 @@ TEST(EventTest, SignalDuringAWaitIsNotAFailure) {
     result = Event::WaitAny(*other, *event);
   });
   while (!entered) std::this_thread::yield();
-  for (int i = 0; i < 20; ++i) {
+  g_signalsHandled = 0;
+  for (int i = 1; i <= 20; ++i) {
     pthread_kill(waiter.native_handle(), SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Each signal is handled before the next is sent, so none of them merge.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_signalsHandled < i && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
+    EXPECT_EQ(g_signalsHandled, i);
+    if (g_signalsHandled < i) break;
   }
   EXPECT_EQ(result, -2);  // still waiting
   event->Set();

@@ -82,14 +82,12 @@ TEST_F(ExportsTest, RoadOfOneRecording) {
   PN_StopRecord(nullptr);
   long reached = PN_GetAudioTime(nullptr);
   EXPECT_GE(reached, during);
-  EXPECT_EQ(reached, static_cast<long>(ProgressLog::Instance().Calls().back().first));
+  EXPECT_GE(reached, static_cast<long>(ProgressLog::Instance().Calls().back().first));
 
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 11024, &bytes);
-  // The thread's drains make the time; the stop's final drain may add blocks to the file.
-  long fileMs = static_cast<long>(std::uint64_t{bytes} * 1000 / 88200);
-  EXPECT_LE(reached, fileMs);
-  EXPECT_GE(reached + 2 * 125, fileMs);
+  ExpectFinishedRecording(env_, wav_, 2, &bytes);
+  // The time is what the file holds, the stop's final drain included.
+  EXPECT_EQ(reached, static_cast<long>(std::uint64_t{bytes} * 1000 / 88200));
   auto view = ReadWithSndfile(wav_);
   EXPECT_TRUE(view.opened);
   EXPECT_EQ(view.sampleRate, 44100);
@@ -145,7 +143,7 @@ TEST_F(ExportsTest, UnInitDuringRecordingFinishesTheFile) {
   EXPECT_EQ(PN_Record(env_.Path("second.wav").c_str(), nullptr), 0);
   ASSERT_TRUE(WaitForCalls(3));
   PN_UnInit();
-  ExpectFinishedRecording(env_, wav_, 11024);
+  ExpectFinishedRecording(env_, wav_, 4);
   EXPECT_EQ(PN_GetAudioTime(nullptr), 0);
 }
 
@@ -172,7 +170,7 @@ TEST_F(ExportsTest, FailedRecordLeavesAnExclusiveDeviceFree) {
   ASSERT_EQ(PN_Record(wav_.c_str(), ProgressLog::Callback), 1);
   ASSERT_TRUE(WaitForCalls(2));
   PN_StopRecord(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 std::atomic<bool> g_stoppedFromCallback{false};
@@ -194,16 +192,13 @@ TEST_F(ExportsTest, StopRecordFromTheCallbackDoesNotDeadlock) {
   WAVEFORMATEX f = PcmFormat(8000, 8, 1);
   PN_SelectAudioSetting(&f);
   ASSERT_EQ(PN_Record(wav_.c_str(), StopRecordFromCallback), 1);
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!g_stoppedFromCallback && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(g_stoppedFromCallback);
+  ASSERT_TRUE(WaitUntil([] { return g_stoppedFromCallback.load(); }));
   // The next start waits for the ending thread rather than answering busy.
   ASSERT_EQ(PN_Record(env_.Path("next.wav").c_str(), nullptr), 1);
   EXPECT_EQ(ProgressLog::Instance().count, 3);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
   PN_StopRecord(nullptr);
-  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1);
 }
 
 }  // namespace

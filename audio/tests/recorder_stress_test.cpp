@@ -1,6 +1,6 @@
 // Many short recordings stopped at random moments, while the capture thread drains
 // and while the host's callback is busy: every file must be finished and hold an
-// unbroken run of whole blocks from the start of the stream.
+// unbroken run of whole frames from the start of the stream.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -45,8 +45,8 @@ TEST_F(RecorderStressTest, StopWhileTheThreadDrains) {
     std::this_thread::sleep_for(RandomPause());
     EXPECT_EQ(recorder.StopRecording(nullptr), 0);
     std::uint32_t bytes = 0;
-    ExpectFinishedRecording(env_, path, 22048, &bytes);
-    EXPECT_LE(std::uint64_t{recorder.GetElapsedMs()}, std::uint64_t{bytes} * 1000 / 176400) << i;
+    ExpectFinishedRecording(env_, path, 4, &bytes);
+    EXPECT_EQ(std::uint64_t{recorder.GetElapsedMs()}, std::uint64_t{bytes} * 1000 / 176400) << i;
   }
 }
 
@@ -60,7 +60,7 @@ TEST_F(RecorderStressTest, DestroyDuringRecording) {
     ASSERT_EQ(recorder->StartRecording(path.c_str(), ProgressLog::Callback), 1) << i;
     std::this_thread::sleep_for(RandomPause());
     recorder.reset();
-    ExpectFinishedRecording(env_, path, 1024);
+    ExpectFinishedRecording(env_, path, 1);
   }
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
@@ -63,7 +67,7 @@ TEST_F(RecorderTest, ThreadDrainsWholeBlocksAndReportsTheirTime) {
   ASSERT_TRUE(WaitForCalls(6));
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   auto calls = ProgressLog::Instance().Calls();
   unsigned last = 0;
   for (auto [ms, value] : calls) {
@@ -72,11 +76,10 @@ TEST_F(RecorderTest, ThreadDrainsWholeBlocksAndReportsTheirTime) {
     EXPECT_GE(ms, last);
     last = ms;
   }
-  // The final drain writes blocks without adding their time.
-  EXPECT_EQ(recorder->GetElapsedMs(), calls.back().first);
-  EXPECT_LE(recorder->GetElapsedMs(), bytes / 1024 * 128);
-  EXPECT_GE(recorder->GetElapsedMs() + 2 * 128, bytes / 1024 * 128);
-  EXPECT_GE(bytes, 6u * 1024 - 2 * 1024);
+  // The stop's final drain is counted too: the time is what the file holds.
+  EXPECT_EQ(recorder->GetElapsedMs(), bytes / 8);
+  EXPECT_GE(recorder->GetElapsedMs(), calls.back().first);
+  EXPECT_GE(bytes, 6u * 1024);
 }
 
 // The thread falls behind across the end of the ring: one drain takes both parts.
@@ -88,7 +91,7 @@ TEST_F(RecorderTest, DrainAcrossTheRingEndKeepsTheStreamInOrder) {
   ASSERT_TRUE(WaitForCalls(40));
   recorder->StopRecording(nullptr);
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   EXPECT_GT(bytes, 32u * 1024);
   // Some drain moved several blocks at once (the one after the pause).
   auto calls = ProgressLog::Instance().Calls();
@@ -96,6 +99,171 @@ TEST_F(RecorderTest, DrainAcrossTheRingEndKeepsTheStreamInOrder) {
   for (std::size_t i = 1; i < calls.size(); ++i)
     biggestStep = std::max(biggestStep, calls[i].first - calls[i - 1].first);
   EXPECT_GE(biggestStep, 3u * 128);
+}
+
+// The stop writes what the device captured up to it, in whole frames: a recording
+// stopped between two blocks ends with a part of a block, and the time counts it.
+TEST_F(RecorderTest, StopKeepsTheCaptureUpToTheStop) {
+  const WAVEFORMATEX format = PcmFormat(8000, 16, 1);  // blocks of 2000 bytes, 125 ms
+  auto recorder = Recorder(format);
+  int endsInsideABlock = 0;
+  for (int i = 0; i < 3; ++i) {
+    ProgressLog::Instance().Reset();
+    ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+    ASSERT_TRUE(WaitForCalls(2));
+    EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+    std::uint32_t bytes = 0;
+    ExpectFinishedRecording(env_, wav_, 2, &bytes);
+    EXPECT_GE(bytes, 2u * 2000);
+    EXPECT_EQ(recorder->GetElapsedMs(), bytes / 16);
+    if (bytes % 2000 != 0) ++endsInsideABlock;
+  }
+  // The device's clock runs on between blocks: a stop that lands exactly on a block's
+  // end three times over is all but impossible.
+  EXPECT_GT(endsInsideABlock, 0);
+}
+
+// Recordings that run side by side, one per rate, each with its own callback log.
+struct CallLog {
+  std::mutex mutex;
+  std::vector<unsigned> ms;
+};
+CallLog g_rateLogs[5];
+template <int N>
+int RateCallback(unsigned ms, long value) {
+  std::lock_guard<std::mutex> lock(g_rateLogs[N].mutex);
+  g_rateLogs[N].ms.push_back(value == 1 ? ms : ~0u);
+  return 0;
+}
+constexpr AudioProgressProc kRateCallbacks[] = {RateCallback<0>, RateCallback<1>, RateCallback<2>,
+                                                RateCallback<3>, RateCallback<4>};
+
+// A minute of audio at every rate (the device runs 8 times faster than real time): the
+// time after the stop is the file's length in milliseconds, truncated, and every
+// callback's time is that of the whole blocks written by then.
+TEST_F(RecorderTest, ElapsedTimeIsTheFileLengthAtEveryRate) {
+  Install(0, 8);
+  const unsigned rates[] = {8000, 11025, 22050, 44100, 48000};
+  std::vector<std::unique_ptr<CAudioRecorder>> recorders;
+  for (int i = 0; i < 5; ++i) {
+    g_rateLogs[i].ms.clear();
+    recorders.push_back(Recorder(PcmFormat(rates[i], 16, 1)));
+    std::string path = env_.Path("rate" + std::to_string(i) + ".wav");
+    ASSERT_EQ(recorders[i]->StartRecording(path.c_str(), kRateCallbacks[i]), 1) << rates[i];
+  }
+  for (auto& recorder : recorders) {
+    ASSERT_TRUE(
+        WaitUntil([&] { return recorder->GetElapsedMs() >= 60000; }, std::chrono::seconds(60)));
+    EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  }
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rates[i]);
+    const std::uint64_t perSecond = rates[i] * 2ull;
+    std::uint32_t bytes = 0;
+    ExpectFinishedRecording(env_, env_.Path("rate" + std::to_string(i) + ".wav"), 2, &bytes);
+    EXPECT_GE(bytes, 60 * perSecond);
+    EXPECT_EQ(recorders[i]->GetElapsedMs(), std::uint64_t{bytes} * 1000 / perSecond);
+    const std::uint64_t blockMs = recorders[i]->NotifySize() * 1000ull;
+    unsigned last = 0;
+    for (unsigned ms : g_rateLogs[i].ms) {
+      ASSERT_NE(ms, ~0u);
+      EXPECT_GE(ms, last);
+      last = ms;
+      // The only whole number of blocks whose time truncates to ms.
+      std::uint64_t blocks = (ms * perSecond + blockMs - 1) / blockMs;
+      EXPECT_EQ(blocks * blockMs / perSecond, ms);
+    }
+    EXPECT_GE(last, 59000u);
+  }
+}
+
+// Past the spool's bound whole blocks are dropped: the next callback says so, the
+// recording goes on, and the file holds whole blocks of the stream in order, with the
+// time of what it holds.
+TEST_F(RecorderTest, StallPastTheBoundDropsWholeBlocksAndSaysSo) {
+  auto recorder = Recorder(mono8k_);
+  CAudioRecorder::LimitSpoolForTesting(8 * 1024);  // 1 s of audio
+  ProgressLog& log = ProgressLog::Instance();
+  log.sleepAtMs = 2 * 128;
+  log.sleepAtForMs = 400;  // 6.4 s of audio at the device's speed
+  int started = recorder->StartRecording(wav_.c_str(), ProgressLog::Callback);
+  CAudioRecorder::LimitSpoolForTesting(0);
+  ASSERT_EQ(started, 1);
+  ASSERT_TRUE(WaitUntil([&] {
+    auto calls = log.Calls();
+    auto drop = std::find_if(calls.begin(), calls.end(),
+                             [](auto call) { return call.second == E_AUDIO_DROPPED; });
+    return drop != calls.end() && calls.end() - drop > 3;
+  }));
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // not a failure
+  auto calls = log.Calls();
+  EXPECT_EQ(calls.back().second, 1);
+  for (auto [ms, value] : calls) EXPECT_TRUE(value == 1 || value == E_AUDIO_DROPPED) << value;
+
+  ParsedWav wav = ParseWav(wav_);
+  ASSERT_TRUE(wav.wellFormed);
+  EXPECT_EQ(recorder->GetElapsedMs(), wav.dataSize / 8);
+  // Each block of the file is a block of the stream, later than the one before.
+  std::uint64_t stream = 0;
+  int gaps = 0;
+  for (std::size_t at = 0; at < wav.data.size(); at += 1024) {
+    std::size_t n = std::min<std::size_t>(1024, wav.data.size() - at);
+    auto matches = [&](std::uint64_t offset) {
+      for (std::size_t j = 0; j < n; ++j)
+        if (wav.data[at + j] != env_.KnownByte(offset + j)) return false;
+      return true;
+    };
+    std::uint64_t offset = stream;
+    while (!matches(offset) && offset < stream + 1000 * 1024) offset += 1024;
+    ASSERT_TRUE(matches(offset)) << "block at " << at;
+    if (offset != stream) ++gaps;
+    stream = offset + n;
+  }
+  EXPECT_GE(gaps, 1);
+}
+
+// A recording whose process is killed leaves a file that readers take as it is: the
+// header's sizes were brought up to date while it ran.
+TEST_F(RecorderTest, KilledRecordingStillReads) {
+  Install(0, 1);  // real time
+  const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    // Never destroyed: the process is killed while it records.
+    auto* recorder = new CAudioRecorder();
+    recorder->SetCaptureFormat(&format);
+    char started = recorder->OpenCaptureDevice("mic") == S_OK &&
+                   recorder->StartRecording(wav_.c_str(), nullptr) == 1;
+    if (write(ready[1], &started, 1) != 1) _exit(1);
+    while (true) pause();
+  }
+  close(ready[1]);
+  char started = 0;
+  bool heard = read(ready[0], &started, 1) == 1;
+  close(ready[0]);
+  if (heard && started) std::this_thread::sleep_for(std::chrono::seconds(3));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(heard && started);
+  EXPECT_TRUE(WIFSIGNALED(status));
+
+  const std::size_t twoSeconds = 2 * format.nAvgBytesPerSec;
+  auto view = ReadWithSndfile(wav_);
+  ASSERT_TRUE(view.opened);
+  EXPECT_GE(view.raw.size(), twoSeconds);
+  for (std::size_t i = 0; i < view.raw.size(); ++i)
+    ASSERT_EQ(view.raw[i], env_.KnownByte(i)) << "libsndfile, byte " << i;
+  const std::string raw = env_.Path("sox.raw");
+  ASSERT_EQ(std::system(("sox -q '" + wav_ + "' -t raw '" + raw + "'").c_str()), 0);
+  auto soxBytes = ReadFileBytes(raw);
+  EXPECT_GE(soxBytes.size(), twoSeconds);
+  for (std::size_t i = 0; i < soxBytes.size(); ++i)
+    ASSERT_EQ(soxBytes[i], env_.KnownByte(i)) << "sox, byte " << i;
 }
 
 TEST_F(RecorderTest, SecondStartWhileRecordingIsRefused) {
@@ -107,7 +275,7 @@ TEST_F(RecorderTest, SecondStartWhileRecordingIsRefused) {
   EXPECT_GE(recorder->GetElapsedMs(), before);  // not reset
   EXPECT_FALSE(std::filesystem::exists(env_.Path("other.wav")));
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 TEST_F(RecorderTest, ElapsedTimeStaysAfterStopUntilTheNextStart) {
@@ -117,8 +285,8 @@ TEST_F(RecorderTest, ElapsedTimeStaysAfterStopUntilTheNextStart) {
   recorder->StopRecording(nullptr);
   std::uint32_t reached = recorder->GetElapsedMs();
   EXPECT_GT(reached, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(recorder->GetElapsedMs(), reached);
+  // The file is finished: nothing is left to change the time.
+  EXPECT_EQ(reached, ParseWav(wav_).dataSize / 8);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // a second stop has nothing to do
   EXPECT_EQ(recorder->GetElapsedMs(), reached);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
@@ -130,9 +298,9 @@ TEST_F(RecorderTest, StopWithoutStartAndNullCallback) {
   auto recorder = Recorder(mono8k_);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->GetElapsedMs() >= 2 * 128; }));
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 // Without a device or a usable PCM format nothing can be sized: a negative result,
@@ -195,19 +363,19 @@ TEST_F(RecorderTest, DeviceFailureEndsTheRecordingAndReachesTheHost) {
   ASSERT_EQ(WaitForFailure(), E_DEVICE_FAILED);
   // Finished before the host does anything: the file is whole and the device free.
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   EXPECT_EQ(bytes, 5u * 1024);
   recorder->ProbeCaptureFormats();
   EXPECT_EQ(recorder->FormatCount(), 16);
   EXPECT_EQ(recorder->StopRecording(nullptr), E_DEVICE_FAILED);
   ExpectFailureReportedOnceAtTheEnd(E_DEVICE_FAILED);
   EXPECT_EQ(recorder->GetElapsedMs(), 5u * 128);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 
   Install(0);
   EXPECT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
   EXPECT_EQ(recorder->StopRecording(nullptr), 0);
-  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1);
 }
 
 // The disk fills up (a file-size limit stands in for it): the recording ends, its
@@ -228,13 +396,13 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   EXPECT_EQ(stopped, E_WRITE_FAILED);
   ExpectFailureReportedOnceAtTheEnd(E_WRITE_FAILED);
   std::uint32_t bytes = 0;
-  ExpectFinishedRecording(env_, wav_, 1024, &bytes);
+  ExpectFinishedRecording(env_, wav_, 1, &bytes);
   EXPECT_EQ(bytes, 8192u);  // the half-written second buffer is cut away
   EXPECT_EQ(std::filesystem::file_size(wav_), 56u + 8192);
 
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 // A recording that reaches the largest size the WAV header can state ends there (the
@@ -271,18 +439,15 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
   };
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   // The next start waits for the ending thread instead of reporting busy.
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (g_stopFromCallback && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(g_stopFromCallback, nullptr);
+  ASSERT_TRUE(WaitUntil([] { return g_stopFromCallback.load() == nullptr; }));
   auto calls = ProgressLog::Instance().Calls();
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
   EXPECT_FALSE(std::filesystem::exists("/tmp/never.wav"));
   ASSERT_EQ(recorder->StartRecording(env_.Path("next.wav").c_str(), nullptr), 1);
   EXPECT_EQ(ProgressLog::Instance().Calls().size(), calls.size());
   EXPECT_GE(calls.back().first, 3u * 128);
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1024);
+  ExpectFinishedRecording(env_, env_.Path("next.wav"), 1);
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
@@ -303,7 +468,7 @@ TEST_F(RecorderTest, DestructionDuringRecordingFinishesTheFile) {
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   ASSERT_TRUE(WaitForCalls(2));
   recorder.reset();
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 // A stopped recording gives the device back: on a device that only one may open at a
@@ -314,7 +479,7 @@ TEST_F(RecorderTest, StopGivesAnExclusiveDeviceBack) {
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   ASSERT_TRUE(WaitForCalls(2));
   recorder->StopRecording(nullptr);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
   recorder->ProbeCaptureFormats();
   EXPECT_EQ(recorder->FormatCount(), 16);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
@@ -328,7 +493,7 @@ TEST_F(RecorderTest, DeviceCannotChangeDuringRecording) {
   EXPECT_EQ(recorder->OpenCaptureDevice("mic"), E_INVALID_CALL);
   recorder->StopRecording(nullptr);
   EXPECT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
-  ExpectFinishedRecording(env_, wav_, 1024);
+  ExpectFinishedRecording(env_, wav_, 1);
 }
 
 }  // namespace

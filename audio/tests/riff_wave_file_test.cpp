@@ -324,6 +324,34 @@ TEST_F(RiffWaveFileTest, WritesStopAtTheDataLimit) {
   EXPECT_TRUE(std::equal(data.begin(), data.begin() + 1000, b.begin() + 56));
 }
 
+// While the file is open, each header update makes it readable up to the bytes written
+// so far (libsndfile reads it as a file that was never closed would be read); writing
+// goes on after it, and Close finishes the file as usual.
+TEST_F(RiffWaveFileTest, HeaderUpdateMakesTheOpenFileReadable) {
+  WAVEFORMATEX f = PcmFormat(8000, 16, 1);
+  CRiffWaveFile wav;
+  EXPECT_EQ(wav.UpdateHeader(), CO_E_NOTINITIALIZED);
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  auto data = Pattern(30000, 5);
+  std::uint32_t at = 0;
+  for (std::uint32_t piece : {0u, 1000u, 8192u, 9000u, 11808u}) {  // across the I/O buffer
+    std::uint32_t written = 0;
+    ASSERT_EQ(wav.Write(piece, data.data() + at, &written), S_OK);
+    at += piece;
+    ASSERT_EQ(wav.UpdateHeader(), S_OK);
+    auto b = ReadFileBytes(path_);
+    EXPECT_EQ(Le32(b, 4), b.size() - 8);
+    EXPECT_EQ(Le32(b, 52), at);
+    auto view = phonora_test::ReadWithSndfile(path_);
+    ASSERT_TRUE(view.opened) << at;
+    EXPECT_EQ(view.frames, at / 2);
+    EXPECT_TRUE(std::equal(view.raw.begin(), view.raw.end(), data.begin()));
+  }
+  EXPECT_EQ(wav.Close(), S_OK);
+  ExpectPcmHeader(ReadFileBytes(path_), f, at);
+  EXPECT_EQ(wav.DataSize(), at);
+}
+
 }  // namespace
 
 namespace {

@@ -69,6 +69,7 @@ HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::i
   if (std::uint32_t test = g_testDataLimit.load())
     m_dwDataLimit = std::min(m_dwDataLimit, test - test % m_dwFrameUnit);
   m_dwDataStored = 0;
+  m_dwDataSize = 0;
   return S_OK;
 }
 
@@ -116,6 +117,23 @@ HRESULT CRiffWaveFile::Write(std::uint32_t bytes, const std::uint8_t* data,
     m_dwDataStored += run;
   }
   return accepted < bytes ? E_FILE_TOO_LARGE : S_OK;
+}
+
+HRESULT CRiffWaveFile::UpdateHeader() {
+  if (!m_hFile) return CO_E_NOTINITIALIZED;
+  if (m_nMode != kModeWrite) return S_OK;
+  m_bufferInfo.dwFlags |= RIFF_DIRTY;
+  if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_WRITE_FAILED;
+  const std::uint64_t end = RiffTell(m_hFile);
+  std::uint32_t sizes[2] = {static_cast<std::uint32_t>(end - m_chunk.dwDataOffset),
+                            static_cast<std::uint32_t>(end - 8)};
+  const long offsets[2] = {static_cast<long>(m_chunk.dwDataOffset) - 4, 4};
+  bool written = true;
+  for (int i = 0; i < 2 && written; ++i)
+    written = RiffSeek(m_hFile, offsets[i], SEEK_SET) >= 0 && RiffWrite(m_hFile, &sizes[i], 4) == 4;
+  // Back to the end of the samples whatever happened: the next bytes go there.
+  if (RiffSeek(m_hFile, static_cast<long>(end), SEEK_SET) < 0) return Abandon(&m_hFile);
+  return written ? S_OK : E_WRITE_FAILED;
 }
 
 HRESULT CRiffWaveFile::ReadHeader() {
@@ -172,6 +190,7 @@ HRESULT CRiffWaveFile::Close() {
     if (Failed(KeepWhatReachedTheDisk())) return Abandon(&m_hFile);
     result = E_WRITE_FAILED;
   }
+  m_dwDataSize = m_chunk.cksize;
   if (RiffAscend(m_hFile, &m_riffChunk, 0) != RIFF_OK) return Abandon(&m_hFile);
 
   // The "fact" value said "length unknown" while the file grew; it ends as 0.

@@ -3,6 +3,11 @@
 // Destroying the writer finishes the file (chunk sizes, pad byte, "fact" value 0).
 // One thread at a time; the caller keeps Write, Close and destruction apart.
 //
+// While the file is written, UpdateHeader brings the RIFF and "data" sizes up to date
+// with the sample bytes written so far, so a file whose writer never closes it (the
+// process is killed) still reads up to that point. Nothing is forced out of the
+// system's cache: that would cost the disk and the processor on every update.
+//
 // A file that cannot grow (a full disk, a size limit) is still finished: Close keeps
 // the sample bytes that reached the disk, cut to whole frames, and writes sizes that
 // say exactly that; patching the header takes no new space. The "data" chunk never
@@ -40,6 +45,11 @@ class CRiffWaveFile {
   // when the last sample bytes could not reach the disk (the file is finished with
   // what did), E_FAIL when the file could not be finished.
   phonora::HRESULT Close();
+  // Write mode: writes the stored sample bytes out, then the RIFF and "data" sizes
+  // that count them into the header (the "fact" value stays 0xFFFFFFFF until Close). S_OK;
+  // E_WRITE_FAILED when the bytes or the sizes cannot be written (as for Write, the next call tries
+  // again); CO_E_NOTINITIALIZED without a file.
+  phonora::HRESULT UpdateHeader();
 
   // Most sample bytes the open file takes: a whole number of frames, even (no pad
   // byte), with the RIFF size still below 2^32.
@@ -47,8 +57,8 @@ class CRiffWaveFile {
   // Tests: lowers the limit of files opened from now on (0: back to the format's own).
   static void LimitDataForTesting(std::uint32_t bytes);
 
-  // Read mode: the file's format record (18 + cbSize bytes), or null; the size of
-  // its "data" chunk.
+  // Read mode: the file's format record (18 + cbSize bytes), or null. The size of its
+  // "data" chunk: in read mode as found, in write mode as Close finished it (0 before).
   const WAVEFORMATEX* ReadFormat() const {
     return reinterpret_cast<const WAVEFORMATEX*>(m_pReadFormat.get());
   }

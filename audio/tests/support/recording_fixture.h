@@ -35,6 +35,7 @@ struct ProgressLog {
   std::atomic<int> count{0};
   std::atomic<int> sleepMs{0};         // how long each call blocks
   std::atomic<unsigned> sleepAtMs{0};  // block once when the time reaches this (0: never)
+  std::atomic<int> sleepAtForMs{150};  // for this long
   // Runs inside the callback after the call was logged (a host that acts from it).
   std::atomic<void (*)(unsigned ms, long value)> hook{nullptr};
 
@@ -48,6 +49,7 @@ struct ProgressLog {
     count = 0;
     sleepMs = 0;
     sleepAtMs = 0;
+    sleepAtForMs = 150;
     hook = nullptr;
   }
   static int Callback(unsigned ms, long value) {
@@ -59,7 +61,7 @@ struct ProgressLog {
     ++log.count;
     unsigned at = log.sleepAtMs.load();
     if (at && ms >= at && log.sleepAtMs.compare_exchange_strong(at, 0))
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(log.sleepAtForMs.load()));
     if (int pause = log.sleepMs.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     if (auto act = log.hook.load()) act(ms, value);
@@ -71,14 +73,20 @@ struct ProgressLog {
   }
 };
 
-// Waits until the callback has been called `calls` times (or a generous time passed).
-inline bool WaitForCalls(int calls, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+// Waits until `done()` holds (or a generous time passed); false on the time limit.
+template <typename Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   auto end = std::chrono::steady_clock::now() + limit;
-  while (ProgressLog::Instance().count < calls) {
+  while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Waits until the callback has been called `calls` times (or a generous time passed).
+inline bool WaitForCalls(int calls, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  return WaitUntil([calls] { return ProgressLog::Instance().count >= calls; }, limit);
 }
 
 // Waits until a call reports a failure (a negative second argument) and returns it;
@@ -101,13 +109,13 @@ inline void ExpectFailureReportedOnceAtTheEnd(long failure) {
   for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].second, 1) << i;
 }
 
-// A finished recording: well-formed, whole notify blocks, and exactly the start of the
-// stream the device captured.
+// A finished recording: well-formed, whole frames, and exactly the start of the stream
+// the device captured.
 inline void ExpectFinishedRecording(const AlsaTestEnv& env, const std::string& path,
-                                    std::uint32_t notifySize, std::uint32_t* dataBytes = nullptr) {
+                                    std::uint32_t frameBytes, std::uint32_t* dataBytes = nullptr) {
   ParsedWav wav = ParseWav(path);
   ASSERT_TRUE(wav.wellFormed) << path;
-  EXPECT_EQ(wav.dataSize % notifySize, 0u);
+  EXPECT_EQ(wav.dataSize % frameBytes, 0u);
   for (std::size_t i = 0; i < wav.data.size(); ++i)
     ASSERT_EQ(wav.data[i], env.KnownByte(i)) << "byte " << i << " of " << wav.data.size();
   if (dataBytes) *dataBytes = wav.dataSize;
