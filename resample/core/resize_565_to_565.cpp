@@ -8,29 +8,23 @@
 #include "row_kernels_16.h"
 
 namespace viru {
-namespace {
 
 constexpr PairDriver kPair565To565{
-    Rgb565::kBytes,
-    Rgb565::kBytes,
+    .src = ColourFormat::kRgb565,
+    .dst = ColourFormat::kRgb565,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
-     Path::kClamp},
-    &CopyRow<Rgb565::kBytes>,
-    RowNearest565To565,
-    {{RowNearest565To565, RowNearest565To565, RowNearest565To565},
-     {RowNearest565To565, RowBilinear565To565, RowNearest565To565},
-     {RowNearest565To565, RowNearest565To565, RowNearest565To565}},
-    {{RowEdgeTopLeft565To565, RowEdgeTopCenter565To565, RowNearest565To565},
-     {RowEdgeMiddleLeft565To565, RowBilinear565To565, RowEdgeMiddleRight565To565},
-     {RowEdgeBottomLeft565To565, RowEdgeBottomCenter565To565, RowNearest565To565}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
+              Path::kClamp, Path::kClamp},
+    .equalWidthRow = &CopyRow<Rgb565::kBytes>,
+    .gather = RowNearest565To565,
+    .clamp = {{RowNearest565To565, RowNearest565To565, RowNearest565To565},
+              {RowNearest565To565, RowBilinear565To565, RowNearest565To565},
+              {RowNearest565To565, RowNearest565To565, RowNearest565To565}},
+    .background = {{RowEdgeTopLeft565To565, RowEdgeTopCenter565To565, RowNearest565To565},
+                   {RowEdgeMiddleLeft565To565, RowBilinear565To565, RowEdgeMiddleRight565To565},
+                   {RowEdgeBottomLeft565To565, RowEdgeBottomCenter565To565, RowNearest565To565}},
 };
-
-}  // namespace
 
 void Resize565To565(const ResizeRequest& request) {
   RunPairDriver(kPair565To565, BoxModesAsBilinear(request));

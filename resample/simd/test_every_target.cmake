@@ -8,7 +8,7 @@ function(viru_test_every_target)
                    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/target_from_environment.cpp)
     foreach(target scalar sse2)
       gtest_discover_tests(${name} TEST_SUFFIX .${target} DISCOVERY_TIMEOUT 60
-                           PROPERTIES TIMEOUT 120 ENVIRONMENT VIRU_TEST_TARGET=${target})
+                           PROPERTIES TIMEOUT 120 LABELS viru ENVIRONMENT VIRU_TEST_TARGET=${target})
     endforeach()
   endforeach()
 endfunction()

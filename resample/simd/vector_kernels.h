@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "axis_table.h"
+#include "pixel_formats.h"
+#include "row_kernel_kind.h"
 
 namespace viru::simd {
 
@@ -50,19 +52,11 @@ using HalvedBoxesFn = void (*)(unsigned char* dst, const unsigned char* top, std
 using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
                              const unsigned char* bottom, std::uint32_t weight, std::size_t bytes);
 
-// A row kernel with the parameter list of RowKernelFn (row_kernel.h), restated so that
-// this header pulls no kernel code into the target sources.
-using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             const std::uint32_t* colEntries, std::size_t srcStride,
-                             std::uint32_t rowEntry, std::uint32_t count);
-
-// The four colour formats, in the order of the pair tables below.
-enum class ColourFormat : int { kRgb24, kRgb32, kRgb565, kRgb555 };
-inline constexpr int kColourPairCount = 16;
-constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
-  return static_cast<int>(src) * 4 + static_cast<int>(dst);
-}
+// The colour pairs' tables below are indexed by PairIndexOf (pixel_formats.h).
+using viru::ColourFormat;
+using viru::kColourPairCount;
+using viru::PairIndexOf;
+using viru::RowKernelFn;
 
 // Writes `count` destination pixels, each the blend of two pixels of 4-byte channels
 // (B, G, R, fourth) from `top` and `bottom` by `weight` (0-255) in every channel, as the
@@ -120,6 +114,13 @@ enum EdgeKernelIndex : int {
   kEdgeVertical,
   kEdgeKernelCount
 };
+static_assert(kEdgeKernelCount == kEdgeKindCount &&
+              static_cast<int>(RowKernelKind::kCorner) == kEdgeCorner &&
+              static_cast<int>(RowKernelKind::kCornerInTwoSteps) == kEdgeCornerInTwoSteps &&
+              static_cast<int>(RowKernelKind::kAlongThenBackground) == kEdgeAlongThenBackground &&
+              static_cast<int>(RowKernelKind::kBackgroundThenAcross) == kEdgeBackgroundThenAcross &&
+              static_cast<int>(RowKernelKind::kAcrossThenBackground) == kEdgeAcrossThenBackground &&
+              static_cast<int>(RowKernelKind::kVertical) == kEdgeVertical);
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
@@ -163,15 +164,18 @@ const VectorKernels& KernelsOf(Target target);
 Target ChosenTarget();
 inline const VectorKernels& ChosenKernels() { return KernelsOf(ChosenTarget()); }
 
-// The chosen target's twin of a scalar row kernel of the row-kernel template that the
-// tables hold (a colour pair's bilinear, horizontal or nearest kernel), or `scalar`
-// itself. Drivers ask once per call.
-RowKernelFn FasterRowKernel(RowKernelFn scalar);
+// The twin of the row kernel of `kind` of colour pair `pair` in `kernels`, or null where
+// that table has none.
+RowKernelFn TwinOf(const VectorKernels& kernels, RowKernelKind kind, int pair);
 
-// The same for a row converter (row_converters.h) and for the vertical blend of the 32-bit
-// identity path: the chosen target's twin, or `scalar` itself.
-RowConverterFn FasterRowConverter(RowConverterFn scalar);
-RowVertDirectFn FasterRowVertDirect(RowVertDirectFn scalar);
+// The chosen target's twin of a driver's row kernel, found by the kernel's pair and kind,
+// or the portable kernel itself (null stays null). Drivers ask once per call.
+RowKernelFn FasterRowKernel(const RowKernelRef& kernel);
+
+// The same for the row converter of colour pair `pair` (row_converters.h) and for the
+// vertical blend of the 32-bit identity path: the chosen target's twin, or `scalar` itself.
+RowConverterFn FasterRowConverter(int pair, RowConverterFn scalar);
+RowVertDirectFn FasterRowVertDirect(int pair, RowVertDirectFn scalar);
 
 // Whether this CPU and this build can run `target`.
 bool TargetAvailable(Target target);

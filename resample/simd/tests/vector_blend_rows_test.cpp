@@ -78,7 +78,7 @@ TEST_P(VectorBlendRowsTest, ProductsBeyondSixteenBits) {
 struct Pair {
   const char* name;
   std::uint32_t srcBytes, dstBytes;
-  RowKernelFn bilinear;
+  RowKernelRef bilinear;
 };
 constexpr Pair kPairs[] = {
     {"24To24", 3, 3, RowBilinear24To24},
@@ -118,7 +118,7 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
           entries[i] = (rng() % 256) * 0x01010101u;
         }
         const std::uint32_t sourceRows[] = {0, 0, 0, 1, 1, 4, 4, 3, 10, 10, 2};
-        simd::BilinearRows rows(pair.bilinear, pair.dstBytes, count);
+        simd::BilinearRows rows(pair.bilinear, count);
         ASSERT_TRUE(rows.ready()) << pair.name;
         const unsigned char background[4] = {1, 2, 3, 4};
         int index = 0;
@@ -232,7 +232,7 @@ TEST(VectorTargets, ScalarHasNoEntriesAndTheCapHolds) {
   {
     const test::TargetCap cap(simd::Target::kScalar);
     EXPECT_EQ(simd::ChosenTarget(), simd::Target::kScalar);
-    EXPECT_FALSE(simd::BilinearRows(RowBilinear24To24, 3, 8).ready());
+    EXPECT_FALSE(simd::BilinearRows(RowBilinear24To24, 8).ready());
   }
   EXPECT_TRUE(simd::TargetAvailable(simd::ChosenTarget()));
 }

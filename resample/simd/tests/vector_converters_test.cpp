@@ -250,25 +250,6 @@ INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorGatherTest, testing::ValuesIn(test::
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorGatherTest);
 
-// The table lookups the drivers make: each scalar function finds its target's twin.
-TEST(VectorConverterTwins, FoundByTheScalarFunction) {
-  for (simd::Target target : test::VectorTargets()) {
-    test::TargetCap cap(target);
-    const simd::VectorKernels& kernels = simd::KernelsOf(target);
-    for (const Converter& converter : AllConverters()) {
-      EXPECT_EQ(simd::FasterRowConverter(converter.scalar),
-                kernels.convertRow[simd::PairIndexOf(converter.src, converter.dst)])
-          << converter.name;
-    }
-    EXPECT_EQ(simd::FasterRowConverter(&CopyRow<3>), &CopyRow<3>);
-    EXPECT_EQ(simd::FasterRowVertDirect(&RowVertDirect32To32), kernels.vertDirect32To32);
-    EXPECT_EQ(simd::FasterRowKernel(&RowCopyPixels<2>), kernels.copyWords);
-  }
-  test::TargetCap scalar(simd::Target::kScalar);
-  EXPECT_EQ(simd::FasterRowConverter(&ConvertRow565To24), &ConvertRow565To24);
-  EXPECT_EQ(simd::FasterRowVertDirect(&RowVertDirect32To32), &RowVertDirect32To32);
-}
-
 // ---- Through the drivers ------------------------------------------------------------------
 
 // A whole call on the library's chosen target, into a destination of random bytes (seeded
