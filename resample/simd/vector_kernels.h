@@ -160,7 +160,8 @@ struct VectorKernels {
 const VectorKernels& KernelsOf(Target target);
 
 // The widest target that both this build and this CPU have (asked of the CPU once), capped
-// by the test switch below. Drivers ask once per call.
+// by the environment variable VIRU_SIMD (scalar, sse2 or avx2; read once) and by the test
+// switch below. Drivers ask once per call.
 Target ChosenTarget();
 inline const VectorKernels& ChosenKernels() { return KernelsOf(ChosenTarget()); }
 
@@ -180,8 +181,9 @@ RowVertDirectFn FasterRowVertDirect(int pair, RowVertDirectFn scalar);
 // Whether this CPU and this build can run `target`.
 bool TargetAvailable(Target target);
 
-// Internal switch for tests: caps the choice at `target` (kScalar forces the portable
-// paths). Not part of the library's interface and not thread-safe against running calls.
+// Internal switch for tests that compare targets within one process: caps the choice at
+// `target` (kScalar forces the portable paths), below any cap VIRU_SIMD sets. Not part of
+// the library's interface and not thread-safe against running calls.
 void CapTargetForTesting(Target target);
 
 }  // namespace viru::simd
