@@ -21,8 +21,7 @@ simd::Target WidestAvailable() {
 TEST(TargetSwitch, TheEnvironmentCapsTheChosenTarget) {
   simd::Target expected = WidestAvailable();
   if (const char* name = std::getenv("VIRU_SIMD")) {
-    for (simd::Target target :
-         {simd::Target::kScalar, simd::Target::kSse2, simd::Target::kAvx2}) {
+    for (simd::Target target : {simd::Target::kScalar, simd::Target::kSse2, simd::Target::kAvx2}) {
       if (std::strcmp(name, simd::TargetName(target)) == 0 && target < expected) expected = target;
     }
   }
