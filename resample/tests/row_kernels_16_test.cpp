@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "support/page_guarded_buffer.h"
+#include "support/guarded_buffer.h"
 
 namespace viru {
 namespace {
@@ -90,9 +90,9 @@ TEST(RowKernels16, RunsTouchExactlyTheirPixels) {
     for (std::uint32_t count = 0; count <= 5; ++count) {
       // Two rows of count + 1 pixels, one byte of padding: an odd stride.
       const std::size_t stride = c.srcBytes * (count + 1) + 1;
-      test::PageGuardedBuffer src(1 + stride + c.srcBytes * (count + 1), test::GuardSide::kBack);
+      test::GuardedBuffer src(1 + stride + c.srcBytes * (count + 1), test::GuardSide::kBack);
       for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 29);
-      test::PageGuardedBuffer dst(1 + c.dstBytes * count, test::GuardSide::kBack);
+      test::GuardedBuffer dst(1 + c.dstBytes * count, test::GuardSide::kBack);
       dst[0] = 0xA5;
       std::vector<SrcOffset> offsets(count + 1);
       std::vector<std::uint32_t> entries(count + 1);

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "pair_driver.h"
 #include "pixel_formats.h"
 #include "row_kernel_kind.h"
@@ -24,8 +24,8 @@
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 const char* const kPairNames[kColourPairCount] = {
     "24To24",  "24To32",  "24To565",  "24To555",  "32To24",  "32To32",  "32To565",  "32To555",
@@ -73,7 +73,7 @@ void ExpectSameRun(const PairDriver& driver, RowKernelFn scalar, RowKernelFn twi
   const std::uint32_t srcBytes = driver.srcBytes(), dstBytes = driver.dstBytes();
   const std::uint32_t srcWidth = count + 2;
   const std::size_t stride = std::size_t{srcWidth} * srcBytes + rng() % 4;
-  PageGuardedBuffer src(stride + std::size_t{srcWidth} * srcBytes, GuardSide::kBack);
+  GuardedBuffer src(stride + std::size_t{srcWidth} * srcBytes, GuardSide::kBack);
   test::FillRandom(src.data(), src.size(), rng);
   std::vector<SrcOffset> offsets(count);
   std::vector<std::uint32_t> entries(count);
@@ -86,7 +86,7 @@ void ExpectSameRun(const PairDriver& driver, RowKernelFn scalar, RowKernelFn twi
                                        static_cast<unsigned char>(rng()),
                                        static_cast<unsigned char>(rng()), 0x6F};
   const std::size_t bytes = std::size_t{count} * dstBytes;
-  PageGuardedBuffer expected(bytes, GuardSide::kBack), actual(bytes, GuardSide::kBack);
+  GuardedBuffer expected(bytes, GuardSide::kBack), actual(bytes, GuardSide::kBack);
   scalar(expected.data(), src.data(), background, offsets.data(), entries.data(), stride, rowEntry,
          count);
   twin(actual.data(), src.data(), background, offsets.data(), entries.data(), stride, rowEntry,
@@ -127,10 +127,10 @@ TEST_P(VectorTwinsTest, EveryKernelOfThePairHasItsOwnTwin) {
     ASSERT_NE(table.convertRow[pair], nullptr) << kPairNames[pair];
     EXPECT_EQ(converter, table.convertRow[pair]);
     for (std::uint32_t count : {1u, 7u, 16u, 33u}) {
-      PageGuardedBuffer src(std::size_t{count} * driver.srcBytes(), GuardSide::kBack);
+      GuardedBuffer src(std::size_t{count} * driver.srcBytes(), GuardSide::kBack);
       test::FillRandom(src.data(), src.size(), rng);
       const std::size_t bytes = std::size_t{count} * driver.dstBytes();
-      PageGuardedBuffer expected(bytes, GuardSide::kBack), actual(bytes, GuardSide::kBack);
+      GuardedBuffer expected(bytes, GuardSide::kBack), actual(bytes, GuardSide::kBack);
       driver.equalWidthRow(expected.data(), src.data(), count);
       converter(actual.data(), src.data(), count);
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), bytes)) << kPairNames[pair];
@@ -142,10 +142,10 @@ TEST_P(VectorTwinsTest, EveryKernelOfThePairHasItsOwnTwin) {
     ASSERT_NE(vertical, driver.shortcuts->vertical) << kPairNames[pair] << ": no twin";
     for (std::uint32_t count : {1u, 5u, 16u, 33u}) {
       const std::size_t stride = std::size_t{count} * driver.srcBytes() + 1;
-      PageGuardedBuffer src(stride + std::size_t{count} * driver.srcBytes(), GuardSide::kBack);
+      GuardedBuffer src(stride + std::size_t{count} * driver.srcBytes(), GuardSide::kBack);
       test::FillRandom(src.data(), src.size(), rng);
       const std::size_t bytes = std::size_t{count} * driver.dstBytes();
-      PageGuardedBuffer expected(bytes, GuardSide::kBack), actual(bytes, GuardSide::kBack);
+      GuardedBuffer expected(bytes, GuardSide::kBack), actual(bytes, GuardSide::kBack);
       const std::uint32_t rowEntry = (rng() % 256) * 0x01010101u;
       driver.shortcuts->vertical(expected.data(), src.data(), nullptr, stride, rowEntry, count);
       vertical(actual.data(), src.data(), nullptr, stride, rowEntry, count);
