@@ -22,22 +22,36 @@ struct ChosenBand {
 struct ChosenPath {
   ChosenBand top, middle, bottom;
 };
-ChosenBand Faster(const BandKernels& band) {
-  return {simd::FasterRowKernel(band.left), simd::FasterRowKernel(band.centre),
-          simd::FasterRowKernel(band.right)};
+ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band) {
+  return {simd::FasterRowKernel(table, band.left), simd::FasterRowKernel(table, band.centre),
+          simd::FasterRowKernel(table, band.right)};
 }
-ChosenPath Faster(const PathKernels& path) {
-  return {Faster(path.top), Faster(path.middle), Faster(path.bottom)};
+ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path) {
+  return {Faster(table, path.top), Faster(table, path.middle), Faster(table, path.bottom)};
 }
 
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
-  const RowKernelFn gather = simd::FasterRowKernel(pair.gather);
-  const RowConverter equalWidthRow = simd::FasterRowConverter(pair.pair(), pair.equalWidthRow);
+  const simd::VectorKernels& table = simd::ChosenKernels();
+  const RowKernelFn gather = simd::FasterRowKernel(table, pair.gather);
+  const RowConverter equalWidthRow =
+      simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow);
+  // A gather reads its source row at scattered offsets, which the hardware prefetchers
+  // follow poorly; the span of the next row it reads is asked for ahead, a cache line at
+  // a time, while this row is gathered.
+  const SrcOffset first = f.colOffsets[0], last = f.colOffsets[r.dstWidth - 1];
+  const SrcOffset spanStart = first < last ? first : last;
+  const SrcOffset spanEnd = (first < last ? last : first) + pair.srcBytes();
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
-    if (r.dstWidth == r.srcWidth) equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
-    else
-      gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0, r.dstWidth);
+    if (r.dstWidth == r.srcWidth) {
+      equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
+      continue;
+    }
+    if (y + 1 < r.dstHeight) {
+      const unsigned char* next = r.src + f.rowOffsets[y + 1];
+      for (SrcOffset b = spanStart; b < spanEnd; b += 64) __builtin_prefetch(next + b);
+    }
+    gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0, r.dstWidth);
   }
 }
 
@@ -45,20 +59,24 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   const BoxResizeJob& f = frame.job;
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
-  const ChosenPath kernels = Faster(scalarKernels);
-  const RowKernelFn endRowsRight = blending ? simd::FasterRowKernel(pair.endRowsRight) : nullptr;
+  const simd::VectorKernels& table = simd::ChosenKernels();
+  const ChosenPath kernels = Faster(table, scalarKernels);
+  const RowKernelFn endRowsRight =
+      blending ? simd::FasterRowKernel(table, pair.endRowsRight) : nullptr;
   const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
   const std::uint32_t bottomBand = frame.bottomBandStart();
   // The middle band's bilinear centre in two passes on the chosen vector target, when
   // it has one; otherwise the pair's one-pass kernel.
-  simd::BilinearRows bilinearRows(scalarKernels.middle.centre, f.middleWidth);
+  simd::BilinearRows bilinearRows(scalarKernels.middle.centre, f.middleWidth, table);
   const RowKernelFn shortcutHorizontal =
-      shortcuts != nullptr ? simd::FasterRowKernel(shortcuts->horizontal) : nullptr;
+      shortcuts != nullptr ? simd::FasterRowKernel(table, shortcuts->horizontal) : nullptr;
   const RowVertDirect shortcutVertical =
-      shortcuts != nullptr ? simd::FasterRowVertDirect(pair.pair(), shortcuts->vertical) : nullptr;
-  const RowConverter equalWidthRow = simd::FasterRowConverter(pair.pair(), pair.equalWidthRow);
+      shortcuts != nullptr ? simd::FasterRowVertDirect(table, pair.pair(), shortcuts->vertical)
+                           : nullptr;
+  const RowConverter equalWidthRow =
+      simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow);
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const ChosenBand& band = y < f.topHeight  ? kernels.top
@@ -129,16 +147,17 @@ const PairDriver& ColourPairDriver(int pair) {
 }
 
 void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
-  const auto frame = DriverFrame::Build(request, pair.srcBytes(), pair.rightStart);
-  if (!frame) return;  // a mode without tables, or no memory: nothing is written
+  DriverFrame frame;
+  // A mode without tables, or no memory: nothing is written.
+  if (!frame.Build(request, pair.srcBytes(), pair.rightStart)) return;
   switch (pair.paths[request.mode]) {
-    case Path::kNearest: RunNearest(pair, request, frame->job); break;
+    case Path::kNearest: RunNearest(pair, request, frame.job); break;
     case Path::kBox:
-      if (pair.boxHead != nullptr) pair.boxHead(frame->job);
+      if (pair.boxHead != nullptr) pair.boxHead(frame.job);
       break;
     case Path::kClamp:
     case Path::kBackground:
-    case Path::kFieldsBackground: RunBands(pair, request, *frame, pair.paths[request.mode]); break;
+    case Path::kFieldsBackground: RunBands(pair, request, frame, pair.paths[request.mode]); break;
   }
 }
 

@@ -22,9 +22,10 @@ bool TouchingPairs(const SrcOffset* colOffsets, std::uint32_t count, std::uint32
 
 }  // namespace
 
-BilinearRows::BilinearRows(const RowKernelRef& bilinear, std::uint32_t count) : count_(count) {
+BilinearRows::BilinearRows(const RowKernelRef& bilinear, std::uint32_t count,
+                           const VectorKernels& kernels)
+    : count_(count) {
   if (bilinear.scalar == nullptr || bilinear.kind != RowKernelKind::kBilinear) return;
-  const VectorKernels& kernels = ChosenKernels();
   const int pair = bilinear.pair;
   if (kernels.bilinear[pair] == nullptr) return;
   const ColourFormat src = SourceOfPair(pair), dst = DestinationOfPair(pair);
@@ -43,11 +44,21 @@ BilinearRows::BilinearRows(const RowKernelRef& bilinear, std::uint32_t count) : 
     if (blendAndStore_ == nullptr) return;
   }
   if (horizontal_ == nullptr || kernels.blendRows == nullptr || count == 0) return;
+  blendRows_ = kernels.blendRows;
+}
+
+// The two blended rows, allocated when first needed: calls whose rows never share a
+// source row (steps of two rows or more) allocate nothing.
+bool BilinearRows::HaveRows() {
+  if (block_) return true;
   block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
-  if (!block_) return;
+  if (!block_) {
+    blendRows_ = nullptr;  // one pass from here on
+    return false;
+  }
   rows_[0].bytes = block_.get();
   rows_[1].bytes = block_.get() + rowBytes_;
-  blendRows_ = kernels.blendRows;
+  return true;
 }
 
 const unsigned char* BilinearRows::Blended(const unsigned char* source, const unsigned char* keep,
@@ -76,7 +87,7 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   }
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
-  if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry)) {
+  if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry) || !HaveRows()) {
     bilinear_(dst, srcRow, background, colOffsets, colEntries, srcStride, rowEntry, count_);
     return;
   }

@@ -24,21 +24,22 @@ RowKernelFn TwinOf(const VectorKernels& kernels, RowKernelKind kind, int pair) {
   return nullptr;
 }
 
-RowKernelFn FasterRowKernel(const RowKernelRef& kernel) {
+RowKernelFn FasterRowKernel(const VectorKernels& kernels, const RowKernelRef& kernel) {
   if (kernel.scalar == nullptr) return nullptr;
-  const RowKernelFn twin = TwinOf(ChosenKernels(), kernel.kind, kernel.pair);
+  const RowKernelFn twin = TwinOf(kernels, kernel.kind, kernel.pair);
   return twin != nullptr ? twin : kernel.scalar;
 }
 
-RowConverterFn FasterRowConverter(int pair, RowConverterFn scalar) {
+RowConverterFn FasterRowConverter(const VectorKernels& kernels, int pair, RowConverterFn scalar) {
   // Equal formats copy their rows and have no converter twin.
-  const RowConverterFn twin = ChosenKernels().convertRow[pair];
+  const RowConverterFn twin = kernels.convertRow[pair];
   return twin != nullptr ? twin : scalar;
 }
 
-RowVertDirectFn FasterRowVertDirect(int pair, RowVertDirectFn scalar) {
+RowVertDirectFn FasterRowVertDirect(const VectorKernels& kernels, int pair,
+                                    RowVertDirectFn scalar) {
   // Only the 32-bit identity path has this shortcut.
-  const RowVertDirectFn twin = ChosenKernels().vertDirect32To32;
+  const RowVertDirectFn twin = kernels.vertDirect32To32;
   return pair == PairIndexOf(ColourFormat::kRgb32, ColourFormat::kRgb32) && twin != nullptr
              ? twin
              : scalar;

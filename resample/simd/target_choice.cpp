@@ -32,18 +32,18 @@ Target BestTarget() {
   return best;
 }
 
-// The cap the environment sets, read on the first call.
-Target EnvironmentCap() {
-  static const Target cap = [] {
-    const char* name = std::getenv("VIRU_SIMD");
-    if (name != nullptr) {
-      for (Target target : {Target::kScalar, Target::kSse2, Target::kAvx2}) {
-        if (std::strcmp(name, TargetName(target)) == 0) return target;
+// The widest target a call may take: the best one, capped by VIRU_SIMD, read once.
+Target Limit() {
+  static const Target limit = [] {
+    Target target = BestTarget();
+    if (const char* name = std::getenv("VIRU_SIMD")) {
+      for (Target named : {Target::kScalar, Target::kSse2, Target::kAvx2}) {
+        if (std::strcmp(name, TargetName(named)) == 0 && named < target) target = named;
       }
     }
-    return Target::kAvx2;
+    return target;
   }();
-  return cap;
+  return limit;
 }
 
 std::atomic<Target> cap{Target::kAvx2};
@@ -71,11 +71,8 @@ const VectorKernels& KernelsOf(Target target) {
 bool TargetAvailable(Target target) { return target <= BestTarget(); }
 
 Target ChosenTarget() {
-  Target chosen = BestTarget();
-  for (Target capped : {EnvironmentCap(), cap.load(std::memory_order_relaxed)}) {
-    if (capped < chosen) chosen = capped;
-  }
-  return chosen;
+  const Target limit = Limit(), capped = cap.load(std::memory_order_relaxed);
+  return capped < limit ? capped : limit;
 }
 
 void CapTargetForTesting(Target target) { cap.store(target, std::memory_order_relaxed); }

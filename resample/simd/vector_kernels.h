@@ -169,14 +169,15 @@ inline const VectorKernels& ChosenKernels() { return KernelsOf(ChosenTarget()); 
 // that table has none.
 RowKernelFn TwinOf(const VectorKernels& kernels, RowKernelKind kind, int pair);
 
-// The chosen target's twin of a driver's row kernel, found by the kernel's pair and kind,
-// or the portable kernel itself (null stays null). Drivers ask once per call.
-RowKernelFn FasterRowKernel(const RowKernelRef& kernel);
+// The twin in `kernels` (a driver passes the chosen target's, ChosenKernels(), asked once
+// per call) of a driver's row kernel, found by the kernel's pair and kind, or the portable
+// kernel itself (null stays null).
+RowKernelFn FasterRowKernel(const VectorKernels& kernels, const RowKernelRef& kernel);
 
 // The same for the row converter of colour pair `pair` (row_converters.h) and for the
-// vertical blend of the 32-bit identity path: the chosen target's twin, or `scalar` itself.
-RowConverterFn FasterRowConverter(int pair, RowConverterFn scalar);
-RowVertDirectFn FasterRowVertDirect(int pair, RowVertDirectFn scalar);
+// vertical blend of the 32-bit identity path: the twin in `kernels`, or `scalar` itself.
+RowConverterFn FasterRowConverter(const VectorKernels& kernels, int pair, RowConverterFn scalar);
+RowVertDirectFn FasterRowVertDirect(const VectorKernels& kernels, int pair, RowVertDirectFn scalar);
 
 // Whether this CPU and this build can run `target`.
 bool TargetAvailable(Target target);

@@ -29,7 +29,8 @@ TEST(TargetSwitch, TheEnvironmentCapsTheChosenTarget) {
   if (expected == simd::Target::kScalar) {
     // A call then runs the portable paths: no table entry, every lookup the kernel itself.
     EXPECT_EQ(simd::ChosenKernels().boxRow[0], nullptr);
-    EXPECT_EQ(simd::FasterRowKernel(RowBilinear24To24), RowBilinear24To24.scalar);
+    EXPECT_EQ(simd::FasterRowKernel(simd::ChosenKernels(), RowBilinear24To24),
+              RowBilinear24To24.scalar);
   }
 }
 

@@ -113,14 +113,15 @@ TEST_P(VectorTwinsTest, EveryKernelOfThePairHasItsOwnTwin) {
     }
     const RowKernelFn twin = simd::TwinOf(table, named.kernel.kind, named.kernel.pair);
     ASSERT_NE(twin, nullptr) << what << ": no twin in the table";
-    EXPECT_EQ(simd::FasterRowKernel(named.kernel), twin) << what;
+    EXPECT_EQ(simd::FasterRowKernel(simd::ChosenKernels(), named.kernel), twin) << what;
     for (std::uint32_t count : {1u, 2u, 3u, 5u, 8u, 9u, 16u, 17u, 31u, 64u}) {
       ExpectSameRun(driver, named.kernel.scalar, twin, count, rng, what);
     }
   }
   // The converter of equal widths: a twin for every pair of two formats; equal formats
   // copy their rows.
-  const simd::RowConverterFn converter = simd::FasterRowConverter(pair, driver.equalWidthRow);
+  const simd::RowConverterFn converter =
+      simd::FasterRowConverter(simd::ChosenKernels(), pair, driver.equalWidthRow);
   if (driver.src == driver.dst) {
     EXPECT_EQ(converter, driver.equalWidthRow);
   } else {
@@ -138,7 +139,7 @@ TEST_P(VectorTwinsTest, EveryKernelOfThePairHasItsOwnTwin) {
   }
   if (driver.shortcuts != nullptr) {
     const simd::RowVertDirectFn vertical =
-        simd::FasterRowVertDirect(pair, driver.shortcuts->vertical);
+        simd::FasterRowVertDirect(simd::ChosenKernels(), pair, driver.shortcuts->vertical);
     ASSERT_NE(vertical, driver.shortcuts->vertical) << kPairNames[pair] << ": no twin";
     for (std::uint32_t count : {1u, 5u, 16u, 33u}) {
       const std::size_t stride = std::size_t{count} * driver.srcBytes() + 1;
@@ -175,10 +176,11 @@ TEST(VectorTwins, ScalarTargetKeepsThePortableKernels) {
   for (int pair = 0; pair < kColourPairCount; ++pair) {
     const PairDriver& driver = ColourPairDriver(pair);
     for (const NamedKernel& named : KernelsOfDriver(driver)) {
-      EXPECT_EQ(simd::FasterRowKernel(named.kernel), named.kernel.scalar)
+      EXPECT_EQ(simd::FasterRowKernel(simd::ChosenKernels(), named.kernel), named.kernel.scalar)
           << kPairNames[pair] << " " << named.place;
     }
-    EXPECT_EQ(simd::FasterRowConverter(pair, driver.equalWidthRow), driver.equalWidthRow);
+    EXPECT_EQ(simd::FasterRowConverter(simd::ChosenKernels(), pair, driver.equalWidthRow),
+              driver.equalWidthRow);
   }
 }
 
