@@ -25,8 +25,15 @@ enum class Target : std::uint8_t {
 inline constexpr int kTargetCount = 3;
 const char* TargetName(Target target);
 
-// The box units in the order of this table's box entries.
-enum BoxUnitIndex : int { kBox24To24, kBox24To32, kBox32To24, kBox32To32, kBoxUnitCount };
+// The box units in the order of this table's box entries, named apart from the units
+// themselves (viru::kBox24To24 and so on), which they index.
+enum BoxUnitIndex : int {
+  kBoxUnit24To24,
+  kBoxUnit24To32,
+  kBoxUnit32To24,
+  kBoxUnit32To32,
+  kBoxUnitCount
+};
 constexpr BoxUnitIndex BoxUnitIndexOf(int srcBytes, int dstBytes) {
   return static_cast<BoxUnitIndex>((srcBytes == 4 ? 2 : 0) + (dstBytes == 4 ? 1 : 0));
 }

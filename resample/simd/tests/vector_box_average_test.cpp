@@ -34,10 +34,10 @@ struct Unit {
 };
 void PrintTo(const Unit& unit, std::ostream* os) { *os << unit.name; }
 constexpr Unit kUnits[] = {
-    {"24To24", 3, 3, simd::kBox24To24},
-    {"24To32", 3, 4, simd::kBox24To32},
-    {"32To24", 4, 3, simd::kBox32To24},
-    {"32To32", 4, 4, simd::kBox32To32},
+    {"24To24", 3, 3, simd::kBoxUnit24To24},
+    {"24To32", 3, 4, simd::kBoxUnit24To32},
+    {"32To24", 4, 3, simd::kBoxUnit32To24},
+    {"32To32", 4, 4, simd::kBoxUnit32To32},
 };
 
 enum class Layout { kTouching, kOverlapping, kScattered };
