@@ -120,26 +120,27 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Reads each of `rows` source rows once (rowBytes each, `stride` apart, row r(y) =
-// y * srcRows / rows) and writes every destination byte once, row by row.
+// Reads `rowsRead` of the `srcRows` source rows once each (rowBytes each, packed; row
+// y * srcRows / rowsRead for y < rowsRead) and writes every destination byte once, row by
+// row.
 std::uint64_t sink = 0;
 void MemoryPass(unsigned char* dst, std::size_t dstRowBytes, std::uint32_t dstRows,
-                const unsigned char* src, std::size_t rowBytes, std::uint32_t srcRows) {
-  const std::uint32_t rows = std::min(srcRows, dstRows);
+                const unsigned char* src, std::size_t rowBytes, std::uint32_t srcRows,
+                std::uint32_t rowsRead) {
   std::uint64_t fold = 0;
-  for (std::uint32_t y = 0; y < rows; ++y) {
-    const unsigned char* row = src + std::size_t{y} * srcRows / rows * rowBytes;
-    const std::size_t copied = std::min(dstRowBytes, rowBytes);
-    std::memcpy(dst + std::size_t{y} * dstRowBytes, row, copied);
+  for (std::uint32_t y = 0; y < rowsRead; ++y) {
+    const unsigned char* row = src + std::uint64_t{y} * srcRows / rowsRead * rowBytes;
+    const std::size_t copied = y < dstRows ? std::min(dstRowBytes, rowBytes) : 0;
+    if (copied > 0) std::memcpy(dst + std::size_t{y} * dstRowBytes, row, copied);
     for (std::size_t b = copied; b + 8 <= rowBytes; b += 8) {
       std::uint64_t word;
       std::memcpy(&word, row + b, 8);
       fold ^= word;
     }
   }
-  // Destination rows beyond the source rows (upscaling), and the rest of each row.
+  // Destination rows past the rows read (upscaling), and the rest of each row.
   for (std::uint32_t y = 0; y < dstRows; ++y) {
-    const std::size_t done = y < rows ? std::min(dstRowBytes, rowBytes) : 0;
+    const std::size_t done = y < rowsRead ? std::min(dstRowBytes, rowBytes) : 0;
     if (dstRowBytes > done)
       std::memset(dst + std::size_t{y} * dstRowBytes + done, static_cast<int>(fold & 1),
                   dstRowBytes - done);
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
                                          : c.srcH;
       const auto memory = [&] {
         for (int call = 0; call < c.calls; ++call)
-          MemoryPass(b.dst.data(), dstStride, c.dstH, b.src.data(), srcStride, rowsRead);
+          MemoryPass(b.dst.data(), dstStride, c.dstH, b.src.data(), srcStride, c.srcH, rowsRead);
       };
       const bool showScalar = converting || (pair.src.bytes >= 3 && pair.dst.bytes >= 3);
 
