@@ -22,12 +22,22 @@ struct ChosenBand {
 struct ChosenPath {
   ChosenBand top, middle, bottom;
 };
-ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band) {
-  return {simd::FasterRowKernel(table, band.left), simd::FasterRowKernel(table, band.centre),
-          simd::FasterRowKernel(table, band.right)};
+// A run of a few pixels costs a vector kernel a whole block; the portable kernel, which
+// writes the same bytes, is cheaper there. Every call has a few such runs at the edges.
+constexpr std::uint32_t kMinVectorRun = 4;
+RowKernelFn KernelForRun(const simd::VectorKernels& table, const RowKernelRef& kernel,
+                         std::uint32_t run) {
+  return run < kMinVectorRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
 }
-ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path) {
-  return {Faster(table, path.top), Faster(table, path.middle), Faster(table, path.bottom)};
+ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band,
+                  const BoxResizeJob& f) {
+  return {KernelForRun(table, band.left, f.leftWidth),
+          KernelForRun(table, band.centre, f.middleWidth),
+          KernelForRun(table, band.right, f.rightWidth)};
+}
+ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path,
+                  const BoxResizeJob& f) {
+  return {Faster(table, path.top, f), Faster(table, path.middle, f), Faster(table, path.bottom, f)};
 }
 
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
@@ -60,16 +70,18 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
   const simd::VectorKernels& table = simd::ChosenKernels();
-  const ChosenPath kernels = Faster(table, scalarKernels);
+  const ChosenPath kernels = Faster(table, scalarKernels, f);
   const RowKernelFn endRowsRight =
-      blending ? simd::FasterRowKernel(table, pair.endRowsRight) : nullptr;
+      blending ? KernelForRun(table, pair.endRowsRight, f.rightWidth) : nullptr;
   const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
   const std::uint32_t bottomBand = frame.bottomBandStart();
   // The middle band's bilinear centre in two passes on the chosen vector target, when
   // it has one; otherwise the pair's one-pass kernel.
-  simd::BilinearRows bilinearRows(scalarKernels.middle.centre, f.middleWidth, table);
+  simd::BilinearRows bilinearRows(
+      f.middleWidth >= kMinVectorRun ? scalarKernels.middle.centre : RowKernelRef{}, f.middleWidth,
+      table);
   const RowKernelFn shortcutHorizontal =
       shortcuts != nullptr ? simd::FasterRowKernel(table, shortcuts->horizontal) : nullptr;
   const RowVertDirect shortcutVertical =
