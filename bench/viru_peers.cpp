@@ -9,7 +9,8 @@
 //                 has the pair's conversion, and a copy for equal formats.
 //   /24to24       every pair against libViru's 24-to-24 call of the same case, timed run
 //                 for run beside it.
-//   memory limit  one pass that reads the source once and writes the destination once.
+//   memory limit  one pass that reads once each source row the call reads (nearest
+//                 neighbour reads only the rows it samples) and writes the destination once.
 //   scalar        libViru with its vector paths switched off through the internal switch.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -59,6 +60,7 @@ struct Case {
   std::uint32_t srcW, srcH, dstW, dstH;
   int mode;
   int interpolation;  // kConvert: a same-size format conversion
+  int calls = 1;      // calls per timed run: small pictures are timed over many calls
 };
 constexpr int kConvert = -1;
 const Case kCases[] = {
@@ -73,6 +75,9 @@ const Case kCases[] = {
      cv::INTER_LINEAR},
     {"nearest -> 1600x1200", 4000, 3000, 1600, 1200, ZM_MODE_NEAREST, cv::INTER_NEAREST},
     {"convert (nearest, same size) 4000x3000", 4000, 3000, 4000, 3000, ZM_MODE_NEAREST, kConvert},
+    // Small calls, where the per-call setup (tables, allocation, dispatch) counts.
+    {"small bilinear 64x64 -> 32x32", 64, 64, 32, 32, ZM_MODE_BILINEAR, cv::INTER_LINEAR, 4000},
+    {"small bilinear 8x8 -> 4x4", 8, 8, 4, 4, ZM_MODE_BILINEAR, cv::INTER_LINEAR, 40000},
 };
 
 // OpenCV's conversion of a pair (its 5-bit formats are 2-channel bytes), -1 for none, and
@@ -115,19 +120,31 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Reads every source byte once and writes every destination byte once.
+// Reads `rowsRead` of the `srcRows` source rows once each (rowBytes each, packed; row
+// y * srcRows / rowsRead for y < rowsRead) and writes every destination byte once, row by
+// row.
 std::uint64_t sink = 0;
-void MemoryPass(unsigned char* dst, std::size_t dstBytes, const unsigned char* src,
-                std::size_t srcBytes) {
-  const std::size_t copied = std::min(dstBytes, srcBytes);
-  std::memcpy(dst, src, copied);
+void MemoryPass(unsigned char* dst, std::size_t dstRowBytes, std::uint32_t dstRows,
+                const unsigned char* src, std::size_t rowBytes, std::uint32_t srcRows,
+                std::uint32_t rowsRead) {
   std::uint64_t fold = 0;
-  for (std::size_t b = copied; b + 8 <= srcBytes; b += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, src + b, 8);
-    fold ^= word;
+  for (std::uint32_t y = 0; y < rowsRead; ++y) {
+    const unsigned char* row = src + std::uint64_t{y} * srcRows / rowsRead * rowBytes;
+    const std::size_t copied = y < dstRows ? std::min(dstRowBytes, rowBytes) : 0;
+    if (copied > 0) std::memcpy(dst + std::size_t{y} * dstRowBytes, row, copied);
+    for (std::size_t b = copied; b + 8 <= rowBytes; b += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, row + b, 8);
+      fold ^= word;
+    }
   }
-  if (dstBytes > copied) std::memset(dst + copied, static_cast<int>(fold & 1), dstBytes - copied);
+  // Destination rows past the rows read (upscaling), and the rest of each row.
+  for (std::uint32_t y = 0; y < dstRows; ++y) {
+    const std::size_t done = y < rowsRead ? std::min(dstRowBytes, rowBytes) : 0;
+    if (dstRowBytes > done)
+      std::memset(dst + std::size_t{y} * dstRowBytes + done, static_cast<int>(fold & 1),
+                  dstRowBytes - done);
+  }
   sink += fold;
 }
 
@@ -166,10 +183,11 @@ int main(int argc, char** argv) {
     for (auto& byte : reference.src) byte = static_cast<unsigned char>(rng());
     reference.dst.assign(std::size_t{c.dstW} * 3 * c.dstH, 0);
     const auto reference24To24 = [&] {
-      viru::ResizeDispatch({reference.dst.data(), c.dstW, c.dstH,
-                            static_cast<std::ptrdiff_t>(std::size_t{c.dstW} * 3), ZM_FMT_RGB24,
-                            reference.src.data(), c.srcW, c.srcH, std::size_t{c.srcW} * 3,
-                            ZM_FMT_RGB24, 0.0, stepX, 0.0, stepY, c.mode, nullptr});
+      for (int call = 0; call < c.calls; ++call)
+        viru::ResizeDispatch({reference.dst.data(), c.dstW, c.dstH,
+                              static_cast<std::ptrdiff_t>(std::size_t{c.dstW} * 3), ZM_FMT_RGB24,
+                              reference.src.data(), c.srcW, c.srcH, std::size_t{c.srcW} * 3,
+                              ZM_FMT_RGB24, 0.0, stepX, 0.0, stepY, c.mode, nullptr});
     };
     for (const Pair& pair : kPairs) {
       const std::string name = std::string(pair.src.name) + "to" + pair.dst.name;
@@ -181,9 +199,11 @@ int main(int argc, char** argv) {
       for (auto& byte : b.src) byte = static_cast<unsigned char>(rng());
       b.dst.assign(dstStride * c.dstH, 0);
       const auto viru = [&] {
-        viru::ResizeDispatch({b.dst.data(), c.dstW, c.dstH, static_cast<std::ptrdiff_t>(dstStride),
-                              pair.dst.code, b.src.data(), c.srcW, c.srcH, srcStride, pair.src.code,
-                              0.0, stepX, 0.0, stepY, c.mode, nullptr});
+        for (int call = 0; call < c.calls; ++call)
+          viru::ResizeDispatch({b.dst.data(), c.dstW, c.dstH,
+                                static_cast<std::ptrdiff_t>(dstStride), pair.dst.code, b.src.data(),
+                                c.srcW, c.srcH, srcStride, pair.src.code, 0.0, stepX, 0.0, stepY,
+                                c.mode, nullptr});
       };
       const bool converting = c.interpolation == kConvert;
       const int conversion = converting ? PeerConversion(pair) : -1;
@@ -197,7 +217,7 @@ int main(int argc, char** argv) {
                           b.src.data(), srcStride);
         peerDst.create(static_cast<int>(c.dstH), static_cast<int>(c.dstW), peerType);
       }
-      const auto peer = [&] {
+      const auto peerOnce = [&] {
         if (!converting) {
           cv::resize(peerSrc, peerDst, cv::Size(static_cast<int>(c.dstW), static_cast<int>(c.dstH)),
                      0, 0, c.interpolation);
@@ -207,8 +227,17 @@ int main(int argc, char** argv) {
           cv::cvtColor(peerSrc, peerDst, conversion);
         }
       };
+      const auto peer = [&] {
+        for (int call = 0; call < c.calls; ++call) peerOnce();
+      };
+      // Nearest neighbour reads only the source rows it samples; the other cases read
+      // every source row.
+      const std::uint32_t rowsRead = c.mode == ZM_MODE_NEAREST && c.interpolation != kConvert
+                                         ? std::min(c.srcH, c.dstH)
+                                         : c.srcH;
       const auto memory = [&] {
-        MemoryPass(b.dst.data(), b.dst.size(), b.src.data(), b.src.size());
+        for (int call = 0; call < c.calls; ++call)
+          MemoryPass(b.dst.data(), dstStride, c.dstH, b.src.data(), srcStride, c.srcH, rowsRead);
       };
       const bool showScalar = converting || (pair.src.bytes >= 3 && pair.dst.bytes >= 3);
 

@@ -36,19 +36,20 @@ std::uint32_t RightStartTrailing(std::uint32_t, std::uint32_t trailStart, std::u
   return trailStart;
 }
 
-std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
-                                                RightStartRule rightStart) {
-  if (r.mode < ZM_MODE_NEAREST || r.mode > kModeBoxCentred) return nullptr;
-
-  std::unique_ptr<DriverFrame> frame(new (std::nothrow) DriverFrame);
-  if (!frame) return nullptr;
+bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
+                        RightStartRule rightStart) {
+  if (r.mode < ZM_MODE_NEAREST || r.mode > kModeBoxCentred) return false;
 
   // One block for both tables; sizes in 64 bits so that no picture size can wrap them.
   const std::uint64_t items = std::uint64_t{r.dstWidth} + r.dstHeight;
-  const std::uint64_t bytes = items * (sizeof(SrcOffset) + sizeof(std::uint32_t));
-  frame->block_.reset(new (std::nothrow) std::byte[bytes]);
-  if (!frame->block_) return nullptr;
-  auto* offsets = reinterpret_cast<SrcOffset*>(frame->block_.get());
+  std::byte* block = inline_;
+  if (items > kInlineItems) {
+    const std::uint64_t bytes = items * (sizeof(SrcOffset) + sizeof(std::uint32_t));
+    block_.reset(new (std::nothrow) std::byte[bytes]);
+    if (!block_) return false;
+    block = block_.get();
+  }
+  auto* offsets = reinterpret_cast<SrcOffset*>(block);
   auto* entries = reinterpret_cast<std::uint32_t*>(offsets + items);
   std::uint32_t* colEntries = entries;
   std::uint32_t* rowEntries = entries + r.dstWidth;
@@ -62,7 +63,7 @@ std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r, std::uin
   BuildAxisTable(r.dstHeight, r.srcHeight, rowEntries, rowOffsets, r.srcStride, r.srcY, r.stepY,
                  &rows, r.mode);
 
-  BoxResizeJob& job = frame->job;
+  BoxResizeJob& job = this->job;
   job.dst = r.dst;
   job.src = r.src;
   job.colEntries = colEntries;
@@ -82,7 +83,7 @@ std::unique_ptr<DriverFrame> DriverFrame::Build(const ResizeRequest& r, std::uin
   job.bottomStart = rows.trailStart;
   job.srcStride = r.srcStride;
   job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
-  return frame;
+  return true;
 }
 
 }  // namespace viru

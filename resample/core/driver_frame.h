@@ -3,6 +3,7 @@
 // record that the box heads take.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -36,11 +37,13 @@ std::uint32_t RightStartTrailing(std::uint32_t leftWidth, std::uint32_t trailSta
 
 class DriverFrame {
  public:
-  // Allocates and fills both tables and fixes the bands. Returns null when the mode
-  // has no tables (outside 0-6) or the block cannot be allocated: the driver then
-  // writes nothing.
-  static std::unique_ptr<DriverFrame> Build(const ResizeRequest& request,
-                                            std::uint32_t srcPixelBytes, RightStartRule rightStart);
+  DriverFrame() = default;
+  DriverFrame(const DriverFrame&) = delete;
+  DriverFrame& operator=(const DriverFrame&) = delete;
+
+  // Fills both tables and fixes the bands. Returns false when the mode has no tables
+  // (outside 0-6) or the tables cannot be allocated: the driver then writes nothing.
+  bool Build(const ResizeRequest& request, std::uint32_t srcPixelBytes, RightStartRule rightStart);
 
   // The tables, sizes and bands of the call; edgeBlend is set for ZM_MODE_BOX_BG and
   // the background is black, so it is ready for a box head as it stands.
@@ -51,7 +54,10 @@ class DriverFrame {
   }
 
  private:
-  DriverFrame() = default;
+  // The tables of a small call live in the frame itself: a host that draws many small
+  // pictures pays no allocation per call. Larger ones take one heap block.
+  static constexpr std::size_t kInlineItems = 128;
+  alignas(SrcOffset) std::byte inline_[kInlineItems * (sizeof(SrcOffset) + sizeof(std::uint32_t))];
   std::unique_ptr<std::byte[]> block_;
 };
 

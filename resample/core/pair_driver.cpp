@@ -14,25 +14,54 @@ unsigned char* DestinationRow(const BoxResizeJob& f, std::uint32_t y) {
   return f.dst + static_cast<std::ptrdiff_t>(y) * f.dstStride;
 }
 
-// The chosen vector target's twins of a path's kernels, where it has them.
-PathKernels Faster(const PathKernels& path) {
-  PathKernels faster = path;
-  for (BandKernels* band : {&faster.top, &faster.middle, &faster.bottom}) {
-    for (RowKernelFn* kernel : {&band->left, &band->centre, &band->right}) {
-      if (*kernel != nullptr) *kernel = simd::FasterRowKernel(*kernel);
-    }
-  }
-  return faster;
+// The kernels a call runs: the chosen vector target's twins of a path's kernels, where
+// it has them.
+struct ChosenBand {
+  RowKernelFn left, centre, right;
+};
+struct ChosenPath {
+  ChosenBand top, middle, bottom;
+};
+// A run of a few pixels costs a vector kernel a whole block; the portable kernel, which
+// writes the same bytes, is cheaper there. Every call has a few such runs at the edges.
+constexpr std::uint32_t kMinVectorRun = 4;
+RowKernelFn KernelForRun(const simd::VectorKernels& table, const RowKernelRef& kernel,
+                         std::uint32_t run) {
+  return run < kMinVectorRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
+}
+ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band,
+                  const BoxResizeJob& f) {
+  return {KernelForRun(table, band.left, f.leftWidth),
+          KernelForRun(table, band.centre, f.middleWidth),
+          KernelForRun(table, band.right, f.rightWidth)};
+}
+ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path,
+                  const BoxResizeJob& f) {
+  return {Faster(table, path.top, f), Faster(table, path.middle, f), Faster(table, path.bottom, f)};
 }
 
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
-  const RowKernelFn gather = simd::FasterRowKernel(pair.gather);
-  const RowConverter equalWidthRow = simd::FasterRowConverter(pair.equalWidthRow);
+  const simd::VectorKernels& table = simd::ChosenKernels();
+  const RowKernelFn gather = simd::FasterRowKernel(table, pair.gather);
+  const RowConverter equalWidthRow =
+      simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow);
+  // A gather reads its source row at scattered offsets, which the hardware prefetchers
+  // follow poorly; the span of the next row it reads is asked for ahead, a cache line at
+  // a time, while this row is gathered.
+  const SrcOffset first = f.colOffsets[0], last = f.colOffsets[r.dstWidth - 1];
+  const SrcOffset spanStart = first < last ? first : last;
+  const SrcOffset spanEnd = (first < last ? last : first) + pair.srcBytes();
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
-    if (r.dstWidth == r.srcWidth) equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
-    else
-      gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0, r.dstWidth);
+    if (r.dstWidth == r.srcWidth) {
+      equalWidthRow(DestinationRow(f, y), srcRow, r.dstWidth);
+      continue;
+    }
+    if (y + 1 < r.dstHeight) {
+      const unsigned char* next = r.src + f.rowOffsets[y + 1];
+      for (SrcOffset b = spanStart; b < spanEnd; b += 64) __builtin_prefetch(next + b);
+    }
+    gather(DestinationRow(f, y), srcRow, r.background, f.colOffsets, nullptr, 0, 0, r.dstWidth);
   }
 }
 
@@ -40,39 +69,45 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   const BoxResizeJob& f = frame.job;
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
-  const PathKernels kernels = Faster(scalarKernels);
-  RowKernelFn endRowsRight = blending ? pair.endRowsRight : nullptr;
-  if (endRowsRight != nullptr) endRowsRight = simd::FasterRowKernel(endRowsRight);
+  const simd::VectorKernels& table = simd::ChosenKernels();
+  const ChosenPath kernels = Faster(table, scalarKernels, f);
+  const RowKernelFn endRowsRight =
+      blending ? KernelForRun(table, pair.endRowsRight, f.rightWidth) : nullptr;
   const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
   const std::uint32_t bottomBand = frame.bottomBandStart();
   // The middle band's bilinear centre in two passes on the chosen vector target, when
   // it has one; otherwise the pair's one-pass kernel.
-  simd::BilinearRows bilinearRows(scalarKernels.middle.centre, pair.dstBytes, f.middleWidth);
+  simd::BilinearRows bilinearRows(
+      f.middleWidth >= kMinVectorRun ? scalarKernels.middle.centre : RowKernelRef{}, f.middleWidth,
+      table);
   const RowKernelFn shortcutHorizontal =
-      shortcuts != nullptr ? simd::FasterRowKernel(shortcuts->horizontal) : nullptr;
+      shortcuts != nullptr ? simd::FasterRowKernel(table, shortcuts->horizontal) : nullptr;
   const RowVertDirect shortcutVertical =
-      shortcuts != nullptr ? simd::FasterRowVertDirect(shortcuts->vertical) : nullptr;
-  const RowConverter equalWidthRow = simd::FasterRowConverter(pair.equalWidthRow);
+      shortcuts != nullptr ? simd::FasterRowVertDirect(table, pair.pair(), shortcuts->vertical)
+                           : nullptr;
+  const RowConverter equalWidthRow =
+      simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow);
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
-    const BandKernels& band = y < f.topHeight  ? kernels.top
-                              : y < bottomBand ? kernels.middle
-                                               : kernels.bottom;
+    const ChosenBand& band = y < f.topHeight  ? kernels.top
+                             : y < bottomBand ? kernels.middle
+                                              : kernels.bottom;
     unsigned char* dstRow = DestinationRow(f, y);
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
     const std::uint32_t rowEntry =
         complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
     const auto region = [&](RowKernelFn kernel, const unsigned char* source, std::uint32_t first,
                             std::uint32_t count) {
-      kernel(dstRow + std::size_t{pair.dstBytes} * first, source, r.background,
+      kernel(dstRow + std::size_t{pair.dstBytes()} * first, source, r.background,
              f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
     };
 
     RowKernelFn centre = band.centre;
     const unsigned char* centreRow = srcRow;
     const bool middle = y >= f.topHeight && y < bottomBand;
+    bool bilinearCentre = middle;  // the middle band's own centre kernel
     if (middle && shortcuts != nullptr) {
       const bool oneRow = rowEntry == 0 || rowEntry == 0xFFFFFFFFu;
       // Weight 255 in every byte: the lower source row alone.
@@ -83,7 +118,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       }
       if (identity) {
         region(band.left, srcRow, 0, f.leftWidth);
-        shortcutVertical(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, srcRow, r.background,
+        shortcutVertical(dstRow + std::size_t{pair.dstBytes()} * f.leftWidth, srcRow, r.background,
                          r.srcStride, rowEntry, f.middleWidth);
         region(band.right, srcRow, f.rightStart, f.rightWidth);
         continue;
@@ -91,6 +126,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       if (oneRow) {
         centre = shortcutHorizontal;
         centreRow = single;
+        bilinearCentre = false;
       }
     }
 
@@ -100,8 +136,8 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       right = endRowsRight;
 
     region(band.left, srcRow, 0, f.leftWidth);
-    if (middle && centre == kernels.middle.centre && bilinearRows.ready()) {
-      bilinearRows.Run(dstRow + std::size_t{pair.dstBytes} * f.leftWidth, centreRow, r.background,
+    if (bilinearCentre && bilinearRows.ready()) {
+      bilinearRows.Run(dstRow + std::size_t{pair.dstBytes()} * f.leftWidth, centreRow, r.background,
                        f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth, r.srcStride,
                        rowEntry);
     } else {
@@ -113,17 +149,27 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
 
 }  // namespace
 
+const PairDriver& ColourPairDriver(int pair) {
+  static const PairDriver* const kDrivers[kColourPairCount] = {
+      &kPair24To24,  &kPair24To32,  &kPair24To565,  &kPair24To555,  &kPair32To24,   &kPair32To32,
+      &kPair32To565, &kPair32To555, &kPair565To24,  &kPair565To32,  &kPair565To565, &kPair565To555,
+      &kPair555To24, &kPair555To32, &kPair555To565, &kPair555To555,
+  };
+  return *kDrivers[pair];
+}
+
 void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
-  const auto frame = DriverFrame::Build(request, pair.srcBytes, pair.rightStart);
-  if (!frame) return;  // a mode without tables, or no memory: nothing is written
+  DriverFrame frame;
+  // A mode without tables, or no memory: nothing is written.
+  if (!frame.Build(request, pair.srcBytes(), pair.rightStart)) return;
   switch (pair.paths[request.mode]) {
-    case Path::kNearest: RunNearest(pair, request, frame->job); break;
+    case Path::kNearest: RunNearest(pair, request, frame.job); break;
     case Path::kBox:
-      if (pair.boxHead != nullptr) pair.boxHead(frame->job);
+      if (pair.boxHead != nullptr) pair.boxHead(frame.job);
       break;
     case Path::kClamp:
     case Path::kBackground:
-    case Path::kFieldsBackground: RunBands(pair, request, *frame, pair.paths[request.mode]); break;
+    case Path::kFieldsBackground: RunBands(pair, request, frame, pair.paths[request.mode]); break;
   }
 }
 

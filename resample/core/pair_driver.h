@@ -29,8 +29,10 @@ enum class Path : std::uint8_t {
   kBox,  // the pair's box head
 };
 
+// A driver names its kernels as RowKernelRef values, so that the chosen target's twin
+// of each is looked up by its pair and kind (simd::FasterRowKernel).
 struct BandKernels {
-  RowKernelFn left, centre, right;
+  RowKernelRef left, centre, right;
 };
 struct PathKernels {
   BandKernels top, middle, bottom;
@@ -45,25 +47,38 @@ using RowVertDirect = void (*)(unsigned char* dst, const unsigned char* srcRow,
 // to 0.0 and equal widths) such a row is a whole copy of that source row, and the other
 // rows' centre region blends vertically without the column table.
 struct InteriorShortcuts {
-  RowKernelFn horizontal;
+  RowKernelRef horizontal;
   RowVertDirect vertical;
 };
 
 struct PairDriver {
-  std::uint32_t srcBytes;
-  std::uint32_t dstBytes;
+  ColourFormat src;
+  ColourFormat dst;
   RightStartRule rightStart;
   Path paths[7];               // by mode 0-6; other modes write nothing
   RowConverter equalWidthRow;  // mode 0 with equal widths, whole rows
-  RowKernelFn gather;          // mode 0 otherwise, whole rows
-  PathKernels clamp;
-  PathKernels background;
+  RowKernelRef gather;         // mode 0 otherwise, whole rows
+  PathKernels clamp = {};      // empty: no clamp path
+  PathKernels background = {};
   // On the background path, the kernel of the right region of row 0 when it lies in the
-  // top band and of the last row when it lies in the bottom band; null: the band's own.
-  RowKernelFn endRowsRight;
-  const InteriorShortcuts* shortcuts;  // null: none
-  BoxHead boxHead;                     // null: the box modes write nothing
+  // top band and of the last row when it lies in the bottom band; none: the band's own.
+  RowKernelRef endRowsRight = {};
+  const InteriorShortcuts* shortcuts = nullptr;  // null: none
+  BoxHead boxHead = nullptr;                     // null: the box modes write nothing
+
+  constexpr std::uint32_t srcBytes() const { return BytesOf(src); }
+  constexpr std::uint32_t dstBytes() const { return BytesOf(dst); }
+  constexpr int pair() const { return PairIndexOf(src, dst); }
 };
+
+// The drivers of the sixteen colour pairs (resize_*.cpp), for the dispatcher's drivers
+// and for tests that go over every pair.
+extern const PairDriver kPair24To24, kPair24To32, kPair24To565, kPair24To555;
+extern const PairDriver kPair32To24, kPair32To32, kPair32To565, kPair32To555;
+extern const PairDriver kPair565To24, kPair565To32, kPair565To565, kPair565To555;
+extern const PairDriver kPair555To24, kPair555To32, kPair555To565, kPair555To555;
+// The driver of a pair index (PairIndexOf).
+const PairDriver& ColourPairDriver(int pair);
 
 void RunPairDriver(const PairDriver& pair, const ResizeRequest& request);
 

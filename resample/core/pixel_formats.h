@@ -9,11 +9,30 @@
 
 namespace viru {
 
+// The four colour formats, in the order of every per-pair table: a pair's index is
+// src * 4 + dst.
+enum class ColourFormat : std::uint8_t { kRgb24, kRgb32, kRgb565, kRgb555 };
+inline constexpr int kColourFormatCount = 4;
+inline constexpr int kColourPairCount = kColourFormatCount * kColourFormatCount;
+constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
+  return static_cast<int>(src) * kColourFormatCount + static_cast<int>(dst);
+}
+constexpr ColourFormat SourceOfPair(int pair) {
+  return static_cast<ColourFormat>(pair / kColourFormatCount);
+}
+constexpr ColourFormat DestinationOfPair(int pair) {
+  return static_cast<ColourFormat>(pair % kColourFormatCount);
+}
+constexpr std::uint32_t BytesOf(ColourFormat format) {
+  return format == ColourFormat::kRgb24 ? 3 : format == ColourFormat::kRgb32 ? 4 : 2;
+}
+
 // Channels of one pixel, B, G, R and a fourth, each 0..255.
 using PixelChannels = int[4];
 
 // Bytes B, G, R. A pixel is read and written as exactly 3 bytes.
 struct Rgb24 {
+  static constexpr ColourFormat kColour = ColourFormat::kRgb24;
   static constexpr std::uint32_t kBytes = 3;
   static constexpr int kChannels = 3;
   static int Load(const unsigned char* p, int c) { return p[c]; }
@@ -27,6 +46,7 @@ struct Rgb24 {
 // Bytes B, G, R, X. Between two 32-bit formats X is a channel like the others; a
 // 32-bit pixel made from a pixel without a fourth channel gets X = kOpaqueFourth.
 struct Rgb32 {
+  static constexpr ColourFormat kColour = ColourFormat::kRgb32;
   static constexpr std::uint32_t kBytes = 4;
   static constexpr int kChannels = 4;
   static int Load(const unsigned char* p, int c) { return p[c]; }
@@ -71,6 +91,7 @@ inline std::uint32_t Pack555(const PixelChannels& ch) {
          ((static_cast<std::uint32_t>(ch[3]) & 1) << 15);
 }
 struct Rgb555 {
+  static constexpr ColourFormat kColour = ColourFormat::kRgb555;
   static constexpr std::uint32_t kBytes = 2;
   static constexpr int kChannels = 3;
   static int Load(const unsigned char* p, int c) { return Unpack555(LoadWord(p), c); }
@@ -87,6 +108,7 @@ inline std::uint32_t Pack565(const PixelChannels& ch) {
          ((static_cast<std::uint32_t>(ch[2]) >> 3) << 11);
 }
 struct Rgb565 {
+  static constexpr ColourFormat kColour = ColourFormat::kRgb565;
   static constexpr std::uint32_t kBytes = 2;
   static constexpr int kChannels = 3;
   static int Load(const unsigned char* p, int c) { return Unpack565(LoadWord(p), c); }

@@ -5,94 +5,63 @@
 #include "box_modes_as_bilinear.h"
 #include "drivers.h"
 #include "pair_driver.h"
-#include "row_kernels_16.h"
+#include "sixteen_bit_paths.h"
 
 namespace viru {
-namespace {
 
 constexpr PairDriver kPair555To24{
-    Rgb555::kBytes,
-    Rgb24::kBytes,
+    .src = ColourFormat::kRgb555,
+    .dst = ColourFormat::kRgb24,
     // The last column in the right region, which never starts before the left one
     // ends: when every column lies before the source the right region is empty.
-    &RightStartRaised,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
-     Path::kClamp},
-    &ConvertRow555To24,
-    RowNearest555To24,
-    {{RowNearest555To24, RowNearest555To24, RowNearest555To24},
-     {RowNearest555To24, RowBilinear555To24, RowNearest555To24},
-     {RowNearest555To24, RowNearest555To24, RowNearest555To24}},
-    {{RowEdgeTopLeft555To24, RowEdgeTopCenter555To24, RowEdgeTopRight555To24},
-     {RowEdgeMiddleLeft555To24, RowBilinear555To24, RowEdgeMiddleRight555To24},
-     {RowEdgeBottomLeft555To24, RowEdgeBottomCenter555To24, RowEdgeBottomRight555To24}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartRaised,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
+              Path::kClamp, Path::kClamp},
+    .equalWidthRow = &ConvertRow555To24,
+    .gather = SixteenBitKernels<Rgb555, Rgb24>::kNearest,
+    .clamp = SixteenBitClampPath<Rgb555, Rgb24>(),
+    .background = SixteenBitBackgroundPath<Rgb555, Rgb24>(),
 };
 
 constexpr PairDriver kPair555To32{
-    Rgb555::kBytes,
-    Rgb32::kBytes,
+    .src = ColourFormat::kRgb555,
+    .dst = ColourFormat::kRgb32,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
-     Path::kClamp},
-    &ConvertRow555To32,
-    RowNearest555To32,
-    {{RowNearest555To32, RowNearest555To32, RowNearest555To32},
-     {RowNearest555To32, RowBilinear555To32, RowNearest555To32},
-     {RowNearest555To32, RowNearest555To32, RowNearest555To32}},
-    {{RowEdgeTopLeft555To32, RowEdgeTopCenter555To32, RowEdgeTopRight555To32},
-     {RowEdgeMiddleLeft555To32, RowBilinear555To32, RowEdgeMiddleRight555To32},
-     {RowEdgeBottomLeft555To32, RowEdgeBottomCenter555To32, RowEdgeBottomRight555To32}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
+              Path::kClamp, Path::kClamp},
+    .equalWidthRow = &ConvertRow555To32,
+    .gather = SixteenBitKernels<Rgb555, Rgb32>::kNearest,
+    .clamp = SixteenBitClampPath<Rgb555, Rgb32>(),
+    .background = SixteenBitBackgroundPath<Rgb555, Rgb32>(),
 };
 
 constexpr PairDriver kPair565To24{
-    Rgb565::kBytes,
-    Rgb24::kBytes,
+    .src = ColourFormat::kRgb565,
+    .dst = ColourFormat::kRgb24,
     // The last column in the right region, which never starts before the left one
     // ends: when every column lies before the source the right region is empty.
-    &RightStartRaised,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
-     Path::kClamp},
-    &ConvertRow565To24,
-    RowNearest565To24,
-    {{RowNearest565To24, RowNearest565To24, RowNearest565To24},
-     {RowNearest565To24, RowBilinear565To24, RowNearest565To24},
-     {RowNearest565To24, RowNearest565To24, RowNearest565To24}},
-    {{RowEdgeTopLeft565To24, RowEdgeTopCenter565To24, RowEdgeTopRight565To24},
-     {RowEdgeMiddleLeft565To24, RowBilinear565To24, RowEdgeMiddleRight565To24},
-     {RowEdgeBottomLeft565To24, RowEdgeBottomCenter565To24, RowEdgeBottomRight565To24}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartRaised,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
+              Path::kClamp, Path::kClamp},
+    .equalWidthRow = &ConvertRow565To24,
+    .gather = SixteenBitKernels<Rgb565, Rgb24>::kNearest,
+    .clamp = SixteenBitClampPath<Rgb565, Rgb24>(),
+    .background = SixteenBitBackgroundPath<Rgb565, Rgb24>(),
 };
 
 constexpr PairDriver kPair565To32{
-    Rgb565::kBytes,
-    Rgb32::kBytes,
+    .src = ColourFormat::kRgb565,
+    .dst = ColourFormat::kRgb32,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
-     Path::kClamp},
-    &ConvertRow565To32,
-    RowNearest565To32,
-    {{RowNearest565To32, RowNearest565To32, RowNearest565To32},
-     {RowNearest565To32, RowBilinear565To32, RowNearest565To32},
-     {RowNearest565To32, RowNearest565To32, RowNearest565To32}},
-    {{RowEdgeTopLeft565To32, RowEdgeTopCenter565To32, RowEdgeTopRight565To32},
-     {RowEdgeMiddleLeft565To32, RowBilinear565To32, RowEdgeMiddleRight565To32},
-     {RowEdgeBottomLeft565To32, RowEdgeBottomCenter565To32, RowEdgeBottomRight565To32}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
+              Path::kClamp, Path::kClamp},
+    .equalWidthRow = &ConvertRow565To32,
+    .gather = SixteenBitKernels<Rgb565, Rgb32>::kNearest,
+    .clamp = SixteenBitClampPath<Rgb565, Rgb32>(),
+    .background = SixteenBitBackgroundPath<Rgb565, Rgb32>(),
 };
-
-}  // namespace
 
 void Resize555To24(const ResizeRequest& request) {
   RunPairDriver(kPair555To24, BoxModesAsBilinear(request));

@@ -5,31 +5,27 @@
 #include "row_kernels_24.h"
 
 namespace viru {
-namespace {
 
 constexpr PairDriver kPair24To24{
-    Rgb24::kBytes,
-    Rgb24::kBytes,
-    &RightStartRaisedThenLast,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
-     Path::kClamp},
-    &CopyRow<Rgb24::kBytes>,
-    RowNearest24,
+    .src = ColourFormat::kRgb24,
+    .dst = ColourFormat::kRgb24,
+    .rightStart = &RightStartRaisedThenLast,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
+              Path::kClamp},
+    .equalWidthRow = &CopyRow<Rgb24::kBytes>,
+    .gather = RowNearest24,
     // Beyond the source edges the edge pixels continue: outside rows interpolate only
     // along the row, outside columns only between rows, and the corners copy their pixel.
-    {{RowNearest24, RowHorz24To24, RowNearest24},
-     {RowVert24To24, RowBilinear24To24, RowVert24To24},
-     {RowNearest24, RowHorz24To24, RowNearest24}},
-    {{RowEdgeTopLeft24To24, RowEdgeTopCenter24To24, RowEdgeTopRight24To24},
-     {RowEdgeMiddleLeft24To24, RowBilinear24To24, RowEdgeMiddleRight24To24},
-     {RowEdgeBottomLeft24To24, RowEdgeBottomCenter24To24, RowEdgeBottomRight24To24}},
+    .clamp = {{RowNearest24, RowHorz24To24, RowNearest24},
+              {RowVert24To24, RowBilinear24To24, RowVert24To24},
+              {RowNearest24, RowHorz24To24, RowNearest24}},
+    .background = {{RowEdgeTopLeft24To24, RowEdgeTopCenter24To24, RowEdgeTopRight24To24},
+                   {RowEdgeMiddleLeft24To24, RowBilinear24To24, RowEdgeMiddleRight24To24},
+                   {RowEdgeBottomLeft24To24, RowEdgeBottomCenter24To24, RowEdgeBottomRight24To24}},
     // The first and last rows show the right end of the source unblended.
-    RowNearest24,
-    nullptr,
-    &BoxResize24To24,
+    .endRowsRight = RowNearest24,
+    .boxHead = &BoxResize24To24,
 };
-
-}  // namespace
 
 void Resize24To24(const ResizeRequest& request) { RunPairDriver(kPair24To24, request); }
 

@@ -6,32 +6,27 @@
 #include "row_kernels_24_32.h"
 
 namespace viru {
-namespace {
 
 constexpr PairDriver kPair24To32{
-    Rgb24::kBytes,
-    Rgb32::kBytes,
+    .src = ColourFormat::kRgb24,
+    .dst = ColourFormat::kRgb32,
     // Never raised to the left region's end: where the regions overlap, the right
     // region's kernel writes last.
-    &RightStartLast,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
-     Path::kClamp},
-    &ConvertRow24To32,
-    RowNearest24To32,
-    {{RowNearest24To32, RowHorz24To32, RowNearest24To32},
-     {RowVert24To32, RowBilinear24To32, RowVert24To32},
-     {RowNearest24To32, RowHorz24To32, RowNearest24To32}},
+    .rightStart = &RightStartLast,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
+              Path::kClamp},
+    .equalWidthRow = &ConvertRow24To32,
+    .gather = RowNearest24To32,
+    .clamp = {{RowNearest24To32, RowHorz24To32, RowNearest24To32},
+              {RowVert24To32, RowBilinear24To32, RowVert24To32},
+              {RowNearest24To32, RowHorz24To32, RowNearest24To32}},
     // The top-right and bottom-right corners do not fade: every row of those bands
     // shows the nearest source pixel there.
-    {{RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowNearest24To32},
-     {RowEdgeMiddleLeft24To32, RowBilinear24To32, RowEdgeMiddleRight24To32},
-     {RowEdgeBottomLeft24To32, RowEdgeBottomCenter24To32, RowNearest24To32}},
-    nullptr,
-    nullptr,
-    &BoxResize24To32,
+    .background = {{RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowNearest24To32},
+                   {RowEdgeMiddleLeft24To32, RowBilinear24To32, RowEdgeMiddleRight24To32},
+                   {RowEdgeBottomLeft24To32, RowEdgeBottomCenter24To32, RowNearest24To32}},
+    .boxHead = &BoxResize24To32,
 };
-
-}  // namespace
 
 void Resize24To32(const ResizeRequest& request) { RunPairDriver(kPair24To32, request); }
 

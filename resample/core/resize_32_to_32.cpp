@@ -15,22 +15,20 @@ constexpr PathKernels kBackgroundPath32To32{
     {RowEdgeMiddleLeft32To32, RowBilinear32To32, RowEdgeMiddleRight32To32},
     {RowEdgeBottomLeft32To32, RowEdgeBottomCenter32To32, RowEdgeBottomRight32To32}};
 
-constexpr PairDriver kPair32To32{
-    Rgb32::kBytes,
-    Rgb32::kBytes,
-    &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBox, Path::kBox,
-     Path::kBackground, Path::kBackground},
-    &CopyRow<Rgb32::kBytes>,
-    RowNearest32To32,
-    {},  // no clamp path
-    kBackgroundPath32To32,
-    nullptr,
-    &kShortcuts32To32,
-    &BoxResize32To32,
-};
-
 }  // namespace
+
+constexpr PairDriver kPair32To32{
+    .src = ColourFormat::kRgb32,
+    .dst = ColourFormat::kRgb32,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBox, Path::kBox,
+              Path::kBackground, Path::kBackground},
+    .equalWidthRow = &CopyRow<Rgb32::kBytes>,
+    .gather = RowNearest32To32,
+    .background = kBackgroundPath32To32,
+    .shortcuts = &kShortcuts32To32,
+    .boxHead = &BoxResize32To32,
+};
 
 void Resize32To32(const ResizeRequest& request) { RunPairDriver(kPair32To32, request); }
 

@@ -5,32 +5,28 @@
 #include "box_modes_as_bilinear.h"
 #include "drivers.h"
 #include "pair_driver.h"
-#include "row_kernels_16.h"
+#include "sixteen_bit_paths.h"
 
 namespace viru {
+
 namespace {
+using K565 = SixteenBitKernels<Rgb565, Rgb565>;
+}  // namespace
 
 constexpr PairDriver kPair565To565{
-    Rgb565::kBytes,
-    Rgb565::kBytes,
+    .src = ColourFormat::kRgb565,
+    .dst = ColourFormat::kRgb565,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground, Path::kClamp,
-     Path::kClamp},
-    &CopyRow<Rgb565::kBytes>,
-    RowNearest565To565,
-    {{RowNearest565To565, RowNearest565To565, RowNearest565To565},
-     {RowNearest565To565, RowBilinear565To565, RowNearest565To565},
-     {RowNearest565To565, RowNearest565To565, RowNearest565To565}},
-    {{RowEdgeTopLeft565To565, RowEdgeTopCenter565To565, RowNearest565To565},
-     {RowEdgeMiddleLeft565To565, RowBilinear565To565, RowEdgeMiddleRight565To565},
-     {RowEdgeBottomLeft565To565, RowEdgeBottomCenter565To565, RowNearest565To565}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
+              Path::kClamp, Path::kClamp},
+    .equalWidthRow = &CopyRow<Rgb565::kBytes>,
+    .gather = RowCopyWords,
+    .clamp = SixteenBitClampPath<Rgb565, Rgb565>(RowCopyWords),
+    .background = {{K565::kCorner, K565::kEdgeCentre, RowCopyWords},
+                   {K565::kEdgeSide, K565::kBilinear, K565::kEdgeSide},
+                   {K565::kCorner, K565::kEdgeCentre, RowCopyWords}},
 };
-
-}  // namespace
 
 void Resize565To565(const ResizeRequest& request) {
   RunPairDriver(kPair565To565, BoxModesAsBilinear(request));

@@ -7,147 +7,95 @@
 #include "box_modes_as_bilinear.h"
 #include "drivers.h"
 #include "pair_driver.h"
-#include "row_kernels_16.h"
+#include "sixteen_bit_paths.h"
 
 namespace viru {
-namespace {
 
 constexpr PairDriver kPair24To555{
-    Rgb24::kBytes,
-    Rgb555::kBytes,
+    .src = ColourFormat::kRgb24,
+    .dst = ColourFormat::kRgb555,
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
-    &RightStartLast,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &ConvertRow24To555,
-    Kernels24To555::kNearest,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft24To555, RowEdgeTopCenter24To555, RowEdgeTopRight24To555},
-     {RowEdgeMiddleLeft24To555, RowBilinear24To555, RowEdgeMiddleRight24To555},
-     {RowEdgeBottomLeft24To555, RowEdgeBottomCenter24To555, RowEdgeBottomRight24To555}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartLast,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &ConvertRow24To555,
+    .gather = SixteenBitKernels<Rgb24, Rgb555>::kNearest,
+    .background = SixteenBitBackgroundPath<Rgb24, Rgb555>(),
 };
 
 constexpr PairDriver kPair24To565{
-    Rgb24::kBytes,
-    Rgb565::kBytes,
+    .src = ColourFormat::kRgb24,
+    .dst = ColourFormat::kRgb565,
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
-    &RightStartLast,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &ConvertRow24To565,
-    Kernels24To565::kNearest,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft24To565, RowEdgeTopCenter24To565, RowEdgeTopRight24To565},
-     {RowEdgeMiddleLeft24To565, RowBilinear24To565, RowEdgeMiddleRight24To565},
-     {RowEdgeBottomLeft24To565, RowEdgeBottomCenter24To565, RowEdgeBottomRight24To565}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartLast,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &ConvertRow24To565,
+    .gather = SixteenBitKernels<Rgb24, Rgb565>::kNearest,
+    .background = SixteenBitBackgroundPath<Rgb24, Rgb565>(),
 };
 
 constexpr PairDriver kPair32To555{
-    Rgb32::kBytes,
-    Rgb555::kBytes,
+    .src = ColourFormat::kRgb32,
+    .dst = ColourFormat::kRgb555,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &ConvertRow32To555,
-    Kernels32To555::kNearest,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft32To555, RowEdgeTopCenter32To555, RowEdgeTopRight32To555},
-     {RowEdgeMiddleLeft32To555, RowBilinear32To555, RowEdgeMiddleRight32To555},
-     {RowEdgeBottomLeft32To555, RowEdgeBottomCenter32To555, RowEdgeBottomRight32To555}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &ConvertRow32To555,
+    .gather = SixteenBitKernels<Rgb32, Rgb555>::kNearest,
+    .background = SixteenBitBackgroundPath<Rgb32, Rgb555>(),
 };
 
 constexpr PairDriver kPair32To565{
-    Rgb32::kBytes,
-    Rgb565::kBytes,
+    .src = ColourFormat::kRgb32,
+    .dst = ColourFormat::kRgb565,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &ConvertRow32To565,
-    Kernels32To565::kNearest,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft32To565, RowEdgeTopCenter32To565, RowEdgeTopRight32To565},
-     {RowEdgeMiddleLeft32To565, RowBilinear32To565, RowEdgeMiddleRight32To565},
-     {RowEdgeBottomLeft32To565, RowEdgeBottomCenter32To565, RowEdgeBottomRight32To565}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &ConvertRow32To565,
+    .gather = SixteenBitKernels<Rgb32, Rgb565>::kNearest,
+    .background = SixteenBitBackgroundPath<Rgb32, Rgb565>(),
 };
 
 constexpr PairDriver kPair555To555{
-    Rgb555::kBytes,
-    Rgb555::kBytes,
+    .src = ColourFormat::kRgb555,
+    .dst = ColourFormat::kRgb555,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &CopyRow<Rgb555::kBytes>,
-    &RowCopyPixels<Rgb555::kBytes>,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft555To555, RowEdgeTopCenter555To555, RowEdgeTopRight555To555},
-     {RowEdgeMiddleLeft555To555, RowBilinear555To555, RowEdgeMiddleRight555To555},
-     {RowEdgeBottomLeft555To555, RowEdgeBottomCenter555To555, RowEdgeBottomRight555To555}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &CopyRow<Rgb555::kBytes>,
+    .gather = RowCopyWords,
+    .background = SixteenBitBackgroundPath<Rgb555, Rgb555>(),
 };
 
 constexpr PairDriver kPair555To565{
-    Rgb555::kBytes,
-    Rgb565::kBytes,
+    .src = ColourFormat::kRgb555,
+    .dst = ColourFormat::kRgb565,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &ConvertRow555To565,
-    Kernels555To565::kNearest,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft555To565, RowEdgeTopCenter555To565, RowEdgeTopRight555To565},
-     {RowEdgeMiddleLeft555To565, RowBilinear555To565, RowEdgeMiddleRight555To565},
-     {RowEdgeBottomLeft555To565, RowEdgeBottomCenter555To565, RowEdgeBottomRight555To565}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &ConvertRow555To565,
+    .gather = SixteenBitKernels<Rgb555, Rgb565>::kNearest,
+    .background = SixteenBitBackgroundPath<Rgb555, Rgb565>(),
 };
 
 constexpr PairDriver kPair565To555{
-    Rgb565::kBytes,
-    Rgb555::kBytes,
+    .src = ColourFormat::kRgb565,
+    .dst = ColourFormat::kRgb555,
     // The trailing columns only.
-    &RightStartTrailing,
-    {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground, Path::kBackground,
-     Path::kFieldsBackground, Path::kBackground},
-    &ConvertRow565To555,
-    Kernels565To555::kNearest,
-    // No clamp path.
-    {},
-    {{RowEdgeTopLeft565To555, RowEdgeTopCenter565To555, RowEdgeTopRight565To555},
-     {RowEdgeMiddleLeft565To555, RowBilinear565To555, RowEdgeMiddleRight565To555},
-     {RowEdgeBottomLeft565To555, RowEdgeBottomCenter565To555, RowEdgeBottomRight565To555}},
-    nullptr,
-    nullptr,
-    nullptr,
+    .rightStart = &RightStartTrailing,
+    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBackground,
+              Path::kBackground, Path::kFieldsBackground, Path::kBackground},
+    .equalWidthRow = &ConvertRow565To555,
+    .gather = SixteenBitKernels<Rgb565, Rgb555>::kNearest,
+    .background = SixteenBitBackgroundPath<Rgb565, Rgb555>(),
 };
-
-}  // namespace
 
 void Resize24To555(const ResizeRequest& request) {
   RunPairDriver(kPair24To555, BoxModesAsBilinear(request));

@@ -12,18 +12,12 @@
 
 #include "axis_table.h"
 #include "pixel_formats.h"
+#include "row_kernel_kind.h"
 
 namespace viru {
 
 // a + floor((b - a) * w / 256) for a, b, w in 0..255: always between a and b.
 constexpr int blend(int a, int b, int w) { return a + (((b - a) * w) >> 8); }
-
-// The parameter list that every band kernel shares, so that a driver can put any kernel
-// into any band and region; a kernel ignores what its formula does not need.
-using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             const std::uint32_t* colEntries, std::size_t srcStride,
-                             std::uint32_t rowEntry, std::uint32_t count);
 
 // A nearest-neighbour gather of a whole row (mode 0 with unequal widths): only the column
 // offsets matter.
@@ -133,19 +127,26 @@ struct Nearest {
 // The kernels of one pair, by what they compute; a pair's named kernels are these.
 template <class Src, class Dst>
 struct Kernels {
-  static constexpr RowKernelFn kCorner = &RowKernel<Src, Dst, kEdge, Corner>;
-  static constexpr RowKernelFn kCornerInTwoSteps = &RowKernel<Src, Dst, kEdge, CornerInTwoSteps>;
-  static constexpr RowKernelFn kAlongThenBackground =
-      &RowKernel<Src, Dst, kEdge | kRight, AlongThenBackground>;
-  static constexpr RowKernelFn kBackgroundThenAcross =
-      &RowKernel<Src, Dst, kEdge | kDown, BackgroundThenAcross>;
-  static constexpr RowKernelFn kAcrossThenBackground =
-      &RowKernel<Src, Dst, kEdge | kDown, AcrossThenBackground>;
-  static constexpr RowKernelFn kBilinear =
-      &RowKernel<Src, Dst, kRight | kDown | kColWeight | kRowWeight, Bilinear>;
-  static constexpr RowKernelFn kHorizontal = &RowKernel<Src, Dst, kRight | kColWeight, Horizontal>;
-  static constexpr RowKernelFn kVertical = &RowKernel<Src, Dst, kDown | kRowWeight, Vertical>;
-  static constexpr RowKernelFn kNearest = &RowKernel<Src, Dst, 0u, Nearest>;
+  static constexpr auto kPair = static_cast<std::uint8_t>(PairIndexOf(Src::kColour, Dst::kColour));
+  template <unsigned kReads, class Formula, RowKernelKind kKind>
+  static constexpr RowKernelRef kRef{&RowKernel<Src, Dst, kReads, Formula>, kKind, kPair};
+
+  static constexpr RowKernelRef kCorner = kRef<kEdge, Corner, RowKernelKind::kCorner>;
+  static constexpr RowKernelRef kCornerInTwoSteps =
+      kRef<kEdge, CornerInTwoSteps, RowKernelKind::kCornerInTwoSteps>;
+  static constexpr RowKernelRef kAlongThenBackground =
+      kRef<kEdge | kRight, AlongThenBackground, RowKernelKind::kAlongThenBackground>;
+  static constexpr RowKernelRef kBackgroundThenAcross =
+      kRef<kEdge | kDown, BackgroundThenAcross, RowKernelKind::kBackgroundThenAcross>;
+  static constexpr RowKernelRef kAcrossThenBackground =
+      kRef<kEdge | kDown, AcrossThenBackground, RowKernelKind::kAcrossThenBackground>;
+  static constexpr RowKernelRef kBilinear =
+      kRef<kRight | kDown | kColWeight | kRowWeight, Bilinear, RowKernelKind::kBilinear>;
+  static constexpr RowKernelRef kHorizontal =
+      kRef<kRight | kColWeight, Horizontal, RowKernelKind::kHorizontal>;
+  static constexpr RowKernelRef kVertical =
+      kRef<kDown | kRowWeight, Vertical, RowKernelKind::kVertical>;
+  static constexpr RowKernelRef kNearest = kRef<0u, Nearest, RowKernelKind::kNearest>;
 };
 
 }  // namespace row

@@ -15,32 +15,32 @@ namespace viru {
 using Kernels24To32 = row::Kernels<Rgb24, Rgb32>;
 using Kernels32To24 = row::Kernels<Rgb32, Rgb24>;
 
-inline constexpr RowKernelFn RowEdgeTopLeft24To32 = Kernels24To32::kCornerInTwoSteps;
-inline constexpr RowKernelFn RowEdgeTopCenter24To32 = Kernels24To32::kAlongThenBackground;
-inline constexpr RowKernelFn RowEdgeMiddleLeft24To32 = Kernels24To32::kBackgroundThenAcross;
-inline constexpr RowKernelFn RowBilinear24To32 = Kernels24To32::kBilinear;
-inline constexpr RowKernelFn RowEdgeMiddleRight24To32 = Kernels24To32::kBackgroundThenAcross;
+inline constexpr RowKernelRef RowEdgeTopLeft24To32 = Kernels24To32::kCornerInTwoSteps;
+inline constexpr RowKernelRef RowEdgeTopCenter24To32 = Kernels24To32::kAlongThenBackground;
+inline constexpr RowKernelRef RowEdgeMiddleLeft24To32 = Kernels24To32::kBackgroundThenAcross;
+inline constexpr RowKernelRef RowBilinear24To32 = Kernels24To32::kBilinear;
+inline constexpr RowKernelRef RowEdgeMiddleRight24To32 = Kernels24To32::kBackgroundThenAcross;
 // The bottom band computes what the top band computes, on the last source row.
-inline constexpr RowKernelFn RowEdgeBottomLeft24To32 = RowEdgeTopLeft24To32;
-inline constexpr RowKernelFn RowEdgeBottomCenter24To32 = RowEdgeTopCenter24To32;
-inline constexpr RowKernelFn RowHorz24To32 = Kernels24To32::kHorizontal;
-inline constexpr RowKernelFn RowVert24To32 = Kernels24To32::kVertical;
+inline constexpr RowKernelRef RowEdgeBottomLeft24To32 = RowEdgeTopLeft24To32;
+inline constexpr RowKernelRef RowEdgeBottomCenter24To32 = RowEdgeTopCenter24To32;
+inline constexpr RowKernelRef RowHorz24To32 = Kernels24To32::kHorizontal;
+inline constexpr RowKernelRef RowVert24To32 = Kernels24To32::kVertical;
 // The nearest source pixel, for mode 0 and for the regions that show it unblended.
-inline constexpr RowKernelFn RowNearest24To32 = Kernels24To32::kNearest;
+inline constexpr RowKernelRef RowNearest24To32 = Kernels24To32::kNearest;
 
-inline constexpr RowKernelFn RowEdgeTopLeft32To24 = Kernels32To24::kCornerInTwoSteps;
-inline constexpr RowKernelFn RowEdgeTopCenter32To24 = Kernels32To24::kAlongThenBackground;
-inline constexpr RowKernelFn RowEdgeMiddleLeft32To24 = Kernels32To24::kBackgroundThenAcross;
-inline constexpr RowKernelFn RowBilinear32To24 = Kernels32To24::kBilinear;
-inline constexpr RowKernelFn RowEdgeMiddleRight32To24 = Kernels32To24::kBackgroundThenAcross;
-inline constexpr RowKernelFn RowEdgeBottomLeft32To24 = RowEdgeTopLeft32To24;
-inline constexpr RowKernelFn RowEdgeBottomCenter32To24 = RowEdgeTopCenter32To24;
-inline constexpr RowKernelFn RowHorz32To24 = Kernels32To24::kHorizontal;
-inline constexpr RowKernelFn RowVert32To24 = Kernels32To24::kVertical;
-// The nearest regions of this pair run RowNearest24, which reads bytes 0-2 of each pixel.
+inline constexpr RowKernelRef RowEdgeTopLeft32To24 = Kernels32To24::kCornerInTwoSteps;
+inline constexpr RowKernelRef RowEdgeTopCenter32To24 = Kernels32To24::kAlongThenBackground;
+inline constexpr RowKernelRef RowEdgeMiddleLeft32To24 = Kernels32To24::kBackgroundThenAcross;
+inline constexpr RowKernelRef RowBilinear32To24 = Kernels32To24::kBilinear;
+inline constexpr RowKernelRef RowEdgeMiddleRight32To24 = Kernels32To24::kBackgroundThenAcross;
+inline constexpr RowKernelRef RowEdgeBottomLeft32To24 = RowEdgeTopLeft32To24;
+inline constexpr RowKernelRef RowEdgeBottomCenter32To24 = RowEdgeTopCenter32To24;
+inline constexpr RowKernelRef RowHorz32To24 = Kernels32To24::kHorizontal;
+inline constexpr RowKernelRef RowVert32To24 = Kernels32To24::kVertical;
+inline constexpr RowKernelRef RowNearest32To24 = Kernels32To24::kNearest;
 
 // Nearest-neighbour gathers of a whole row (mode 0, unequal widths).
 inline constexpr RowGatherKernel RowGather24To32 = &GatherRow<RowNearest24To32>;
-inline constexpr RowGatherKernel RowGather32To24 = &GatherRow<Kernels32To24::kNearest>;
+inline constexpr RowGatherKernel RowGather32To24 = &GatherRow<RowNearest32To24>;
 
 }  // namespace viru

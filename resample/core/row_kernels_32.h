@@ -12,18 +12,18 @@ namespace viru {
 
 using Kernels32To32 = row::Kernels<Rgb32, Rgb32>;
 
-inline constexpr RowKernelFn RowEdgeTopLeft32To32 = Kernels32To32::kCorner;
-inline constexpr RowKernelFn RowEdgeTopCenter32To32 = Kernels32To32::kAlongThenBackground;
-inline constexpr RowKernelFn RowEdgeTopRight32To32 = Kernels32To32::kCorner;
-inline constexpr RowKernelFn RowEdgeMiddleLeft32To32 = Kernels32To32::kBackgroundThenAcross;
-inline constexpr RowKernelFn RowBilinear32To32 = Kernels32To32::kBilinear;
-inline constexpr RowKernelFn RowEdgeMiddleRight32To32 = Kernels32To32::kAcrossThenBackground;
-inline constexpr RowKernelFn RowEdgeBottomLeft32To32 = Kernels32To32::kCorner;
-inline constexpr RowKernelFn RowEdgeBottomCenter32To32 = Kernels32To32::kAlongThenBackground;
-inline constexpr RowKernelFn RowEdgeBottomRight32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelRef RowEdgeTopLeft32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelRef RowEdgeTopCenter32To32 = Kernels32To32::kAlongThenBackground;
+inline constexpr RowKernelRef RowEdgeTopRight32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelRef RowEdgeMiddleLeft32To32 = Kernels32To32::kBackgroundThenAcross;
+inline constexpr RowKernelRef RowBilinear32To32 = Kernels32To32::kBilinear;
+inline constexpr RowKernelRef RowEdgeMiddleRight32To32 = Kernels32To32::kAcrossThenBackground;
+inline constexpr RowKernelRef RowEdgeBottomLeft32To32 = Kernels32To32::kCorner;
+inline constexpr RowKernelRef RowEdgeBottomCenter32To32 = Kernels32To32::kAlongThenBackground;
+inline constexpr RowKernelRef RowEdgeBottomRight32To32 = Kernels32To32::kCorner;
 // The middle band's centre region on rows whose weight is 0 or 255: one source row only.
-inline constexpr RowKernelFn RowHorz32To32 = Kernels32To32::kHorizontal;
-inline constexpr RowKernelFn RowNearest32To32 = Kernels32To32::kNearest;
+inline constexpr RowKernelRef RowHorz32To32 = Kernels32To32::kHorizontal;
+inline constexpr RowKernelRef RowNearest32To32 = Kernels32To32::kNearest;
 
 inline constexpr RowGatherKernel RowGather32To32 = &GatherRow<RowNearest32To32>;
 

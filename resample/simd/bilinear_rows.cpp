@@ -1,45 +1,11 @@
 #include "bilinear_rows.h"
 
-#include <array>
 #include <new>
 
 #include "pixel_formats.h"
-#include "row_kernel.h"
 
 namespace viru::simd {
 namespace {
-
-struct Twin {
-  RowKernelFn bilinear;
-  int pair;  // PairIndexOf
-  // Whether the destination holds every channel as a byte and keeps the blended rows
-  // itself; otherwise they are kept as 4-byte channels (the pair from the same source
-  // into 32-bit pixels) and stored after the vertical blend.
-  bool bytes;
-  int channelsPair;  // PairIndexOf of the source and 32-bit pixels
-  std::uint32_t srcBytes;
-};
-
-template <class Src, class Dst, ColourFormat kSrc, ColourFormat kDst>
-constexpr Twin TwinOf() {
-  constexpr bool kBytes = kDst == ColourFormat::kRgb24 || kDst == ColourFormat::kRgb32;
-  return {row::Kernels<Src, Dst>::kBilinear, PairIndexOf(kSrc, kDst), kBytes,
-          PairIndexOf(kSrc, ColourFormat::kRgb32), Src::kBytes};
-}
-
-template <class Src, ColourFormat kSrc>
-constexpr std::array<Twin, 4> TwinsFrom() {
-  return {TwinOf<Src, Rgb24, kSrc, ColourFormat::kRgb24>(),
-          TwinOf<Src, Rgb32, kSrc, ColourFormat::kRgb32>(),
-          TwinOf<Src, Rgb565, kSrc, ColourFormat::kRgb565>(),
-          TwinOf<Src, Rgb555, kSrc, ColourFormat::kRgb555>()};
-}
-
-// Every colour pair's bilinear kernel (the row-kernel template's, which each pair's named
-// RowBilinear is) and its place in the vector tables.
-constexpr std::array<std::array<Twin, 4>, 4> kTwins = {
-    TwinsFrom<Rgb24, ColourFormat::kRgb24>(), TwinsFrom<Rgb32, ColourFormat::kRgb32>(),
-    TwinsFrom<Rgb565, ColourFormat::kRgb565>(), TwinsFrom<Rgb555, ColourFormat::kRgb555>()};
 
 // The vertical pass blends every byte by one weight, so it serves rows whose weight
 // bytes are all alike, which is what the axis tables write.
@@ -56,31 +22,43 @@ bool TouchingPairs(const SrcOffset* colOffsets, std::uint32_t count, std::uint32
 
 }  // namespace
 
-BilinearRows::BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count)
-    : count_(count), rowBytes_(std::size_t{dstBytes} * count) {
-  const VectorKernels& kernels = ChosenKernels();
-  for (const auto& from : kTwins) {
-    for (const Twin& twin : from) {
-      if (twin.bilinear != bilinear || kernels.bilinear[twin.pair] == nullptr) continue;
-      bilinear_ = kernels.bilinear[twin.pair];
-      touchingPairs_ = kernels.bilinearOfTouchingPairs[twin.pair];
-      srcBytes_ = twin.srcBytes;
-      horizontal_ = kernels.horizontal[twin.pair];
-      if (!twin.bytes) {
-        blendAndStore_ = kernels.blendAndStore[twin.pair];
-        horizontal_ = kernels.horizontal[twin.channelsPair];
-        rowBytes_ = std::size_t{4} * count;
-        if (blendAndStore_ == nullptr) return;
-      }
-      if (horizontal_ == nullptr || kernels.blendRows == nullptr || count == 0) return;
-      block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
-      if (!block_) return;
-      rows_[0].bytes = block_.get();
-      rows_[1].bytes = block_.get() + rowBytes_;
-      blendRows_ = kernels.blendRows;
-      return;
-    }
+BilinearRows::BilinearRows(const RowKernelRef& bilinear, std::uint32_t count,
+                           const VectorKernels& kernels)
+    : count_(count) {
+  if (bilinear.scalar == nullptr || bilinear.kind != RowKernelKind::kBilinear) return;
+  const int pair = bilinear.pair;
+  if (kernels.bilinear[pair] == nullptr) return;
+  const ColourFormat src = SourceOfPair(pair), dst = DestinationOfPair(pair);
+  bilinear_ = kernels.bilinear[pair];
+  touchingPairs_ = kernels.bilinearOfTouchingPairs[pair];
+  srcBytes_ = BytesOf(src);
+  horizontal_ = kernels.horizontal[pair];
+  rowBytes_ = std::size_t{BytesOf(dst)} * count;
+  // A destination that holds every channel as a byte keeps the blended rows itself;
+  // otherwise they are kept as 4-byte channels (the pair from the same source into
+  // 32-bit pixels) and stored after the vertical blend.
+  if (dst != ColourFormat::kRgb24 && dst != ColourFormat::kRgb32) {
+    blendAndStore_ = kernels.blendAndStore[pair];
+    horizontal_ = kernels.horizontal[PairIndexOf(src, ColourFormat::kRgb32)];
+    rowBytes_ = std::size_t{4} * count;
+    if (blendAndStore_ == nullptr) return;
   }
+  if (horizontal_ == nullptr || kernels.blendRows == nullptr || count == 0) return;
+  blendRows_ = kernels.blendRows;
+}
+
+// The two blended rows, allocated when first needed: calls whose rows never share a
+// source row (steps of two rows or more) allocate nothing.
+bool BilinearRows::HaveRows() {
+  if (block_) return true;
+  block_.reset(new (std::nothrow) unsigned char[2 * rowBytes_]);
+  if (!block_) {
+    blendRows_ = nullptr;  // one pass from here on
+    return false;
+  }
+  rows_[0].bytes = block_.get();
+  rows_[1].bytes = block_.get() + rowBytes_;
+  return true;
 }
 
 const unsigned char* BilinearRows::Blended(const unsigned char* source, const unsigned char* keep,
@@ -109,7 +87,7 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   }
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
-  if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry)) {
+  if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry) || !HaveRows()) {
     bilinear_(dst, srcRow, background, colOffsets, colEntries, srcStride, rowEntry, count_);
     return;
   }

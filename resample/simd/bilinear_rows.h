@@ -13,20 +13,22 @@
 #include <memory>
 
 #include "axis_table.h"
-#include "row_kernel.h"
+#include "row_kernel_kind.h"
 #include "vector_kernels.h"
 
 namespace viru::simd {
 
 class BilinearRows {
  public:
-  // Ready when `bilinear` is a colour pair's bilinear kernel and the chosen target has
-  // its vector twin; otherwise Run must not be called and the caller keeps `bilinear`.
+  // Ready when `bilinear` is a colour pair's bilinear kernel (kind kBilinear) and the
+  // chosen target has its vector twin; otherwise Run must not be called and the caller
+  // keeps `bilinear`.
   // Rows that share no source row with the previous call run the one-pass vector
   // kernel, or where the columns read touching pixel pairs (halving) its twin that
   // loads them in whole registers. A 16-bit destination cannot hold a blended row exactly, so its
   // pairs keep blended rows as 4-byte channels and stores each destination row as it blends it.
-  BilinearRows(RowKernelFn bilinear, std::uint32_t dstBytes, std::uint32_t count);
+  BilinearRows(const RowKernelRef& bilinear, std::uint32_t count,
+               const VectorKernels& kernels = ChosenKernels());
   bool ready() const { return bilinear_ != nullptr; }
 
   // Writes what bilinear(dst, srcRow, background, colOffsets, colEntries, srcStride,
@@ -41,6 +43,7 @@ class BilinearRows {
     const unsigned char* source = nullptr;  // the source row it was blended from
     unsigned char* bytes = nullptr;
   };
+  bool HaveRows();
   const unsigned char* Blended(const unsigned char* source, const unsigned char* keep,
                                const unsigned char* background, const SrcOffset* colOffsets,
                                const std::uint32_t* colEntries);

@@ -1,60 +1,48 @@
-// The vector twins of the scalar row kernels, found by the scalar kernel's address: the
-// drivers keep naming their scalar kernels and ask here once per call.
-#include <array>
-
+// The vector twins of the drivers' row kernels, row converters and the 32-bit identity
+// path's vertical blend. A twin is found by the index its caller already has (the pair
+// and the kind of kernel), never by comparing function addresses: identical-code folding
+// may give kernels of different pairs one address.
 #include "pixel_formats.h"
-#include "row_kernel.h"
-#include "row_kernels_16.h"
+#include "row_kernel_kind.h"
 #include "vector_kernels.h"
 
 namespace viru::simd {
-namespace {
 
-struct Twins {
-  RowKernelFn bilinear, horizontal, nearest;
-  RowKernelFn edge[kEdgeKernelCount];  // by EdgeKernelIndex
-};
-
-template <class Src, class Dst>
-constexpr Twins TwinsOf() {
-  using K = row::Kernels<Src, Dst>;
-  return {K::kBilinear,
-          K::kHorizontal,
-          K::kNearest,
-          {K::kCorner, K::kCornerInTwoSteps, K::kAlongThenBackground, K::kBackgroundThenAcross,
-           K::kAcrossThenBackground, K::kVertical}};
-}
-
-template <class Src>
-constexpr std::array<Twins, 4> TwinsFrom() {
-  return {TwinsOf<Src, Rgb24>(), TwinsOf<Src, Rgb32>(), TwinsOf<Src, Rgb565>(),
-          TwinsOf<Src, Rgb555>()};
-}
-
-// Indexed [source][destination] in the order of ColourFormat.
-constexpr std::array<std::array<Twins, 4>, 4> kScalarKernels = {
-    TwinsFrom<Rgb24>(), TwinsFrom<Rgb32>(), TwinsFrom<Rgb565>(), TwinsFrom<Rgb555>()};
-
-}  // namespace
-
-RowKernelFn FasterRowKernel(RowKernelFn scalar) {
-  const VectorKernels& kernels = ChosenKernels();
-  if (scalar == &RowCopyPixels<2>) return kernels.copyWords != nullptr ? kernels.copyWords : scalar;
-  for (int src = 0; src < 4; ++src) {
-    for (int dst = 0; dst < 4; ++dst) {
-      const Twins& twins = kScalarKernels[src][dst];
-      const int pair = src * 4 + dst;
-      RowKernelFn faster = nullptr;
-      if (scalar == twins.bilinear) faster = kernels.bilinear[pair];
-      if (scalar == twins.horizontal) faster = kernels.horizontal[pair];
-      if (scalar == twins.nearest) faster = kernels.nearest[pair];
-      for (int edge = 0; edge < kEdgeKernelCount; ++edge) {
-        if (scalar == twins.edge[edge]) faster = kernels.edge[edge][pair];
-      }
-      if (faster != nullptr) return faster;
-    }
+RowKernelFn TwinOf(const VectorKernels& kernels, RowKernelKind kind, int pair) {
+  switch (kind) {
+    case RowKernelKind::kCorner:
+    case RowKernelKind::kCornerInTwoSteps:
+    case RowKernelKind::kAlongThenBackground:
+    case RowKernelKind::kBackgroundThenAcross:
+    case RowKernelKind::kAcrossThenBackground:
+    case RowKernelKind::kVertical: return kernels.edge[static_cast<int>(kind)][pair];
+    case RowKernelKind::kBilinear: return kernels.bilinear[pair];
+    case RowKernelKind::kHorizontal: return kernels.horizontal[pair];
+    case RowKernelKind::kNearest: return kernels.nearest[pair];
+    case RowKernelKind::kCopyWords: return kernels.copyWords;
   }
-  return scalar;
+  return nullptr;
+}
+
+RowKernelFn FasterRowKernel(const VectorKernels& kernels, const RowKernelRef& kernel) {
+  if (kernel.scalar == nullptr) return nullptr;
+  const RowKernelFn twin = TwinOf(kernels, kernel.kind, kernel.pair);
+  return twin != nullptr ? twin : kernel.scalar;
+}
+
+RowConverterFn FasterRowConverter(const VectorKernels& kernels, int pair, RowConverterFn scalar) {
+  // Equal formats copy their rows and have no converter twin.
+  const RowConverterFn twin = kernels.convertRow[pair];
+  return twin != nullptr ? twin : scalar;
+}
+
+RowVertDirectFn FasterRowVertDirect(const VectorKernels& kernels, int pair,
+                                    RowVertDirectFn scalar) {
+  // Only the 32-bit identity path has this shortcut.
+  const RowVertDirectFn twin = kernels.vertDirect32To32;
+  return pair == PairIndexOf(ColourFormat::kRgb32, ColourFormat::kRgb32) && twin != nullptr
+             ? twin
+             : scalar;
 }
 
 }  // namespace viru::simd

@@ -1,8 +1,13 @@
 // The choice of vector target: asked of the CPU once, then read by every call. The
 // baseline of x86-64 is SSE2, so that target is always there on it; AVX2 needs both the
 // CPU flag and an operating system that saves the wide registers, which the compiler's
-// CPU test checks.
+// CPU test checks. A host may cap the choice with the environment variable VIRU_SIMD
+// (scalar, sse2 or avx2), read once, to rule the vector paths out while it chases a
+// fault; any other value leaves the choice alone.
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "target_tables.h"
 #include "vector_kernels.h"
@@ -25,6 +30,20 @@ Target DetectBestTarget() {
 Target BestTarget() {
   static const Target best = DetectBestTarget();
   return best;
+}
+
+// The widest target a call may take: the best one, capped by VIRU_SIMD, read once.
+Target Limit() {
+  static const Target limit = [] {
+    Target target = BestTarget();
+    if (const char* name = std::getenv("VIRU_SIMD")) {
+      for (Target named : {Target::kScalar, Target::kSse2, Target::kAvx2}) {
+        if (std::strcmp(name, TargetName(named)) == 0 && named < target) target = named;
+      }
+    }
+    return target;
+  }();
+  return limit;
 }
 
 std::atomic<Target> cap{Target::kAvx2};
@@ -52,9 +71,8 @@ const VectorKernels& KernelsOf(Target target) {
 bool TargetAvailable(Target target) { return target <= BestTarget(); }
 
 Target ChosenTarget() {
-  const Target capped = cap.load(std::memory_order_relaxed);
-  const Target best = BestTarget();
-  return capped < best ? capped : best;
+  const Target limit = Limit(), capped = cap.load(std::memory_order_relaxed);
+  return capped < limit ? capped : limit;
 }
 
 void CapTargetForTesting(Target target) { cap.store(target, std::memory_order_relaxed); }

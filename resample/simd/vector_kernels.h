@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "axis_table.h"
+#include "pixel_formats.h"
+#include "row_kernel_kind.h"
 
 namespace viru::simd {
 
@@ -23,8 +25,15 @@ enum class Target : std::uint8_t {
 inline constexpr int kTargetCount = 3;
 const char* TargetName(Target target);
 
-// The box units in the order of this table's box entries.
-enum BoxUnitIndex : int { kBox24To24, kBox24To32, kBox32To24, kBox32To32, kBoxUnitCount };
+// The box units in the order of this table's box entries, named apart from the units
+// themselves (viru::kBox24To24 and so on), which they index.
+enum BoxUnitIndex : int {
+  kBoxUnit24To24,
+  kBoxUnit24To32,
+  kBoxUnit32To24,
+  kBoxUnit32To32,
+  kBoxUnitCount
+};
 constexpr BoxUnitIndex BoxUnitIndexOf(int srcBytes, int dstBytes) {
   return static_cast<BoxUnitIndex>((srcBytes == 4 ? 2 : 0) + (dstBytes == 4 ? 1 : 0));
 }
@@ -50,19 +59,11 @@ using HalvedBoxesFn = void (*)(unsigned char* dst, const unsigned char* top, std
 using BlendRowsFn = void (*)(unsigned char* dst, const unsigned char* top,
                              const unsigned char* bottom, std::uint32_t weight, std::size_t bytes);
 
-// A row kernel with the parameter list of RowKernelFn (row_kernel.h), restated so that
-// this header pulls no kernel code into the target sources.
-using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
-                             const unsigned char* background, const SrcOffset* colOffsets,
-                             const std::uint32_t* colEntries, std::size_t srcStride,
-                             std::uint32_t rowEntry, std::uint32_t count);
-
-// The four colour formats, in the order of the pair tables below.
-enum class ColourFormat : int { kRgb24, kRgb32, kRgb565, kRgb555 };
-inline constexpr int kColourPairCount = 16;
-constexpr int PairIndexOf(ColourFormat src, ColourFormat dst) {
-  return static_cast<int>(src) * 4 + static_cast<int>(dst);
-}
+// The colour pairs' tables below are indexed by PairIndexOf (pixel_formats.h).
+using viru::ColourFormat;
+using viru::kColourPairCount;
+using viru::PairIndexOf;
+using viru::RowKernelFn;
 
 // Writes `count` destination pixels, each the blend of two pixels of 4-byte channels
 // (B, G, R, fourth) from `top` and `bottom` by `weight` (0-255) in every channel, as the
@@ -120,6 +121,13 @@ enum EdgeKernelIndex : int {
   kEdgeVertical,
   kEdgeKernelCount
 };
+static_assert(kEdgeKernelCount == kEdgeKindCount &&
+              static_cast<int>(RowKernelKind::kCorner) == kEdgeCorner &&
+              static_cast<int>(RowKernelKind::kCornerInTwoSteps) == kEdgeCornerInTwoSteps &&
+              static_cast<int>(RowKernelKind::kAlongThenBackground) == kEdgeAlongThenBackground &&
+              static_cast<int>(RowKernelKind::kBackgroundThenAcross) == kEdgeBackgroundThenAcross &&
+              static_cast<int>(RowKernelKind::kAcrossThenBackground) == kEdgeAcrossThenBackground &&
+              static_cast<int>(RowKernelKind::kVertical) == kEdgeVertical);
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
@@ -159,25 +167,31 @@ struct VectorKernels {
 const VectorKernels& KernelsOf(Target target);
 
 // The widest target that both this build and this CPU have (asked of the CPU once), capped
-// by the test switch below. Drivers ask once per call.
+// by the environment variable VIRU_SIMD (scalar, sse2 or avx2; read once) and by the test
+// switch below. Drivers ask once per call.
 Target ChosenTarget();
 inline const VectorKernels& ChosenKernels() { return KernelsOf(ChosenTarget()); }
 
-// The chosen target's twin of a scalar row kernel of the row-kernel template that the
-// tables hold (a colour pair's bilinear, horizontal or nearest kernel), or `scalar`
-// itself. Drivers ask once per call.
-RowKernelFn FasterRowKernel(RowKernelFn scalar);
+// The twin of the row kernel of `kind` of colour pair `pair` in `kernels`, or null where
+// that table has none.
+RowKernelFn TwinOf(const VectorKernels& kernels, RowKernelKind kind, int pair);
 
-// The same for a row converter (row_converters.h) and for the vertical blend of the 32-bit
-// identity path: the chosen target's twin, or `scalar` itself.
-RowConverterFn FasterRowConverter(RowConverterFn scalar);
-RowVertDirectFn FasterRowVertDirect(RowVertDirectFn scalar);
+// The twin in `kernels` (a driver passes the chosen target's, ChosenKernels(), asked once
+// per call) of a driver's row kernel, found by the kernel's pair and kind, or the portable
+// kernel itself (null stays null).
+RowKernelFn FasterRowKernel(const VectorKernels& kernels, const RowKernelRef& kernel);
+
+// The same for the row converter of colour pair `pair` (row_converters.h) and for the
+// vertical blend of the 32-bit identity path: the twin in `kernels`, or `scalar` itself.
+RowConverterFn FasterRowConverter(const VectorKernels& kernels, int pair, RowConverterFn scalar);
+RowVertDirectFn FasterRowVertDirect(const VectorKernels& kernels, int pair, RowVertDirectFn scalar);
 
 // Whether this CPU and this build can run `target`.
 bool TargetAvailable(Target target);
 
-// Internal switch for tests: caps the choice at `target` (kScalar forces the portable
-// paths). Not part of the library's interface and not thread-safe against running calls.
+// Internal switch for tests that compare targets within one process: caps the choice at
+// `target` (kScalar forces the portable paths), below any cap VIRU_SIMD sets. Not part of
+// the library's interface and not thread-safe against running calls.
 void CapTargetForTesting(Target target);
 
 }  // namespace viru::simd

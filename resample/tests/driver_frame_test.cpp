@@ -66,11 +66,11 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
     r.stepX = r.stepY = c.step;
     r.mode = ZM_MODE_NEAREST;
     r.background = kBlack;
-    const auto frame = DriverFrame::Build(r, 3, &RightStartRaisedThenLast);
-    ASSERT_NE(frame, nullptr) << c.what;
-    const BoxResizeJob& job = frame->job;
-    const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,          job.middleWidth,
-                       job.topHeight, job.bottomStart, frame->bottomBandStart()};
+    DriverFrame frame;
+    ASSERT_TRUE(frame.Build(r, 3, &RightStartRaisedThenLast)) << c.what;
+    const BoxResizeJob& job = frame.job;
+    const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,         job.middleWidth,
+                       job.topHeight, job.bottomStart, frame.bottomBandStart()};
     EXPECT_EQ(actual, c.expected) << c.what;
   }
 }

@@ -10,7 +10,7 @@
 #include "dispatch.h"
 #include "gray8_tables.h"
 #include "row_kernels_24.h"
-#include "support/page_guarded_buffer.h"
+#include "support/guarded_buffer.h"
 #include "viru.h"
 
 namespace viru {
@@ -111,10 +111,10 @@ Geometry RandomGeometry(std::mt19937& rng) {
 
 void Check(const Geometry& g, std::mt19937& rng) {
   using test::GuardSide;
-  test::PageGuardedBuffer src(g.srcStride * (g.srcHeight - 1) + g.srcWidth,
-                              rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
+  test::GuardedBuffer src(g.srcStride * (g.srcHeight - 1) + g.srcWidth,
+                          rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(rng());
-  test::PageGuardedBuffer dst(DstSize(g), rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
+  test::GuardedBuffer dst(DstSize(g), rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
   for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = kCanary;
   const std::vector<unsigned char> before(dst.data(), dst.data() + dst.size());
   const std::vector<unsigned char> expected = Model(g, src.data(), before);

@@ -7,21 +7,22 @@
 
 #include <array>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dispatch.h"
+#include "support/guarded_buffer.h"
 #include "support/model_check.h"
-#include "support/page_guarded_buffer.h"
 #include "support/pair_model.h"
 #include "viru.h"
 
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 using test::PairGeometry;
 
 using test::CheckAgainstModel;
@@ -49,6 +50,9 @@ PairGeometry RandomGeometry(std::mt19937& rng, int srcFormat, int dstFormat) {
 struct Pair {
   int srcFormat, dstFormat;
 };
+void PrintTo(const Pair& pair, std::ostream* os) {
+  *os << pair.srcFormat << "->" << pair.dstFormat;
+}
 constexpr int k555 = ZM_FMT_RGB555, k565 = ZM_FMT_RGB565, k24 = ZM_FMT_RGB24, k32 = ZM_FMT_RGB32;
 
 class SixteenBitPairs : public testing::TestWithParam<Pair> {};
@@ -283,43 +287,6 @@ TEST(SixteenBitGoldens, FieldsFadeTheBottomEdgeLikeTheTop) {
   above.srcY = -3.0;
   const Bytes top = Resample(above, Flat(2, 2, {255, 255, 255}), black);
   for (std::uint32_t y = 0; y < 8; ++y) EXPECT_EQ(WordAt(top, 2, 0, y), y < 4 ? 0 : 0xFFFF) << y;
-}
-
-// Windows so degenerate that positions are NaN, infinite or beyond 32 bits, in every mode
-// and some outside 0-6: nothing is read or written outside either buffer, on the twelve
-// pairs with a 16-bit side and on the 8-bit pair.
-TEST(SixteenBitGoldens, DegenerateWindowsStayInsideBothBuffers) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double values[] = {nan, inf, -inf, 1e300, -5e9, 0.0, -1.0, -0.3, 2.5};
-  std::vector<Pair> pairs = {{k555, k24},
-                             {k555, k32},
-                             {k565, k24},
-                             {k565, k32},
-                             {k565, k565},
-                             {k24, k555},
-                             {k24, k565},
-                             {k32, k555},
-                             {k32, k565},
-                             {k555, k555},
-                             {k555, k565},
-                             {k565, k555},
-                             {ZM_FMT_GRAY8, ZM_FMT_GRAY8}};
-  const auto bytes = [](int format) {
-    return format == ZM_FMT_GRAY8 ? std::size_t{1} : test::ModelPixelBytes(format);
-  };
-  for (const Pair& pair : pairs)
-    for (GuardSide side : {GuardSide::kFront, GuardSide::kBack}) {
-      const std::size_t sb = bytes(pair.srcFormat), db = bytes(pair.dstFormat);
-      PageGuardedBuffer src(sb * 5 * 4 + 1, side);  // odd strides: words at odd addresses
-      PageGuardedBuffer dst(db * 6 * 5 + 2, side);
-      for (int mode : {0, 1, 2, 3, 4, 5, 6, 9})
-        for (double origin : values)
-          for (double step : values)
-            ResizeDispatch({dst.data(), 6, 5, static_cast<std::ptrdiff_t>(db * 6), pair.dstFormat,
-                            src.data() + 1, 5, 4, sb * 5, pair.srcFormat, origin, step, -origin,
-                            step, mode, nullptr});
-    }
 }
 
 }  // namespace

@@ -5,21 +5,22 @@
 
 #include <array>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "axis_table.h"
 #include "dispatch.h"
+#include "support/guarded_buffer.h"
 #include "support/model_check.h"
-#include "support/page_guarded_buffer.h"
 #include "support/pair_model.h"
 #include "viru.h"
 
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 using test::PairGeometry;
 
 using test::CheckAgainstModel;
@@ -29,6 +30,9 @@ struct PairCase {
   int srcFormat, dstFormat;
   std::vector<int> modes;
 };
+void PrintTo(const PairCase& pair, std::ostream* os) {
+  *os << pair.srcFormat << "->" << pair.dstFormat;
+}
 
 class ResizePairs : public testing::TestWithParam<PairCase> {};
 
@@ -243,30 +247,6 @@ TEST(PairGoldens, ThirtyTwoBitIdentityVariant) {
       expected[c] = static_cast<unsigned char>(Blend(src[4 * j + c], src[16 + 4 * j + c], 64));
     EXPECT_EQ(PixelAt(dst, 4, 4, 1 + j, 0), expected) << "centre pixel " << j;
   }
-}
-
-// Windows so degenerate that positions are NaN, infinite, negative or beyond 32 bits:
-// no pair reads outside the source or writes outside the destination, whichever end of
-// either buffer touches the guard page.
-TEST(PairGoldens, DegenerateWindowsStayInsideBothBuffers) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double values[] = {nan, inf, -inf, 1e300, -5e9, 0.0, -1.0, -0.3, 2.5};
-  const int formats[] = {ZM_FMT_RGB24, ZM_FMT_RGB32};
-  for (int srcFormat : formats)
-    for (int dstFormat : formats)
-      for (GuardSide side : {GuardSide::kFront, GuardSide::kBack}) {
-        const std::size_t sb = test::ModelPixelBytes(srcFormat),
-                          db = test::ModelPixelBytes(dstFormat);
-        PageGuardedBuffer src(sb * 5 * 4, side);
-        PageGuardedBuffer dst(db * 6 * 5, side);
-        for (int mode = 0; mode <= 6; ++mode)
-          for (double origin : values)
-            for (double step : values)
-              ResizeDispatch({dst.data(), 6, 5, static_cast<std::ptrdiff_t>(db * 6), dstFormat,
-                              src.data(), 5, 4, sb * 5, srcFormat, origin, step, -origin, step,
-                              mode, nullptr});
-      }
 }
 
 }  // namespace

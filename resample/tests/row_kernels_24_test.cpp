@@ -100,11 +100,11 @@ TEST(RowKernels24, InteriorKernelsIgnoreTheBackground) {
 // one pass and end at one in the other, and the bytes around the destination keep their
 // canaries.
 TEST(RowKernels24, RunsTouchNothingOutsideTheirPixels) {
-  using Flush = test::GuardedBuffer::Flush;
+  using test::GuardSide;
   constexpr std::uint32_t kCount = 5;
   constexpr unsigned char kUntouched = 0x5A;
-  for (const Flush flush : {Flush::kStart, Flush::kEnd}) {
-    SCOPED_TRACE(flush == Flush::kStart ? "flush with the start" : "flush with the end");
+  for (const GuardSide flush : {GuardSide::kFront, GuardSide::kBack}) {
+    SCOPED_TRACE(flush == GuardSide::kFront ? "flush with the start" : "flush with the end");
     test::GuardedBuffer src(2 * 3 * (kCount + 1), flush);  // two rows of kCount + 1 pixels
     test::GuardedBuffer dst(3 * kCount, flush);
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7);

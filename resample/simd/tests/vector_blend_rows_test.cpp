@@ -10,7 +10,7 @@
 
 #include "bilinear_rows.h"
 #include "gray_bilinear_rows.h"
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "pixel_formats.h"
 #include "row_kernel.h"
 #include "row_kernels_24.h"
@@ -23,8 +23,8 @@
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 class VectorBlendRowsTest : public testing::TestWithParam<simd::Target> {};
 
@@ -40,8 +40,8 @@ TEST_P(VectorBlendRowsTest, EveryByteIsTheScalarBlend) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
       const std::size_t lead = side == GuardSide::kFront ? rng() % 32 : 0;
       const std::uint32_t weight = trial == 0 ? 0 : trial == 1 ? 255 : rng() % 256;
-      PageGuardedBuffer top(lead + bytes, side), bottom(lead + bytes, side);
-      PageGuardedBuffer dst(lead + bytes, side);
+      GuardedBuffer top(lead + bytes, side), bottom(lead + bytes, side);
+      GuardedBuffer dst(lead + bytes, side);
       test::FillRandom(top.data(), top.size(), rng);
       test::FillRandom(bottom.data(), bottom.size(), rng);
       test::FillRandom(dst.data(), dst.size(), rng);
@@ -78,7 +78,7 @@ TEST_P(VectorBlendRowsTest, ProductsBeyondSixteenBits) {
 struct Pair {
   const char* name;
   std::uint32_t srcBytes, dstBytes;
-  RowKernelFn bilinear;
+  RowKernelRef bilinear;
 };
 constexpr Pair kPairs[] = {
     {"24To24", 3, 3, RowBilinear24To24},
@@ -108,8 +108,7 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
         const std::uint32_t srcWidth = touching ? 2 * count : count + 2;
         const std::size_t stride = srcWidth * pair.srcBytes + 3;
         const std::uint32_t srcHeight = 12;
-        PageGuardedBuffer src(stride * (srcHeight - 1) + srcWidth * pair.srcBytes,
-                              GuardSide::kBack);
+        GuardedBuffer src(stride * (srcHeight - 1) + srcWidth * pair.srcBytes, GuardSide::kBack);
         test::FillRandom(src.data(), src.size(), rng);
         std::vector<SrcOffset> offsets(count);
         std::vector<std::uint32_t> entries(count);
@@ -118,7 +117,7 @@ TEST_P(VectorBlendRowsTest, TwoPassBilinearEqualsOnePass) {
           entries[i] = (rng() % 256) * 0x01010101u;
         }
         const std::uint32_t sourceRows[] = {0, 0, 0, 1, 1, 4, 4, 3, 10, 10, 2};
-        simd::BilinearRows rows(pair.bilinear, pair.dstBytes, count);
+        simd::BilinearRows rows(pair.bilinear, count);
         ASSERT_TRUE(rows.ready()) << pair.name;
         const unsigned char background[4] = {1, 2, 3, 4};
         int index = 0;
@@ -148,7 +147,7 @@ TEST_P(VectorBlendRowsTest, TwoPassGrayBilinearEqualsOnePass) {
   for (std::uint32_t count : {1u, 5u, 31u, 32u, 33u, 90u}) {
     const std::uint32_t srcWidth = count + 2;
     const std::size_t stride = srcWidth + 1;
-    PageGuardedBuffer src(stride * 11 + srcWidth, GuardSide::kBack);
+    GuardedBuffer src(stride * 11 + srcWidth, GuardSide::kBack);
     test::FillRandom(src.data(), src.size(), rng);
     std::vector<std::uint32_t> indices(count);
     std::vector<std::uint8_t> weights(count);
@@ -182,13 +181,13 @@ void ExpectBlendAndStoreMatches(simd::Target target, std::mt19937& rng) {
   ASSERT_NE(blendAndStore, nullptr);
   for (std::uint32_t count = 0; count <= 37; ++count) {
     const std::uint32_t weight = count == 1 ? 0 : count == 2 ? 255 : rng() % 256;
-    PageGuardedBuffer top(4 * std::size_t{count} + 1, GuardSide::kBack);
-    PageGuardedBuffer bottom(4 * std::size_t{count} + 1, GuardSide::kFront);
+    GuardedBuffer top(4 * std::size_t{count} + 1, GuardSide::kBack);
+    GuardedBuffer bottom(4 * std::size_t{count} + 1, GuardSide::kFront);
     test::FillRandom(top.data(), top.size(), rng);
     test::FillRandom(bottom.data(), bottom.size(), rng);
     const unsigned char* upper = top.data() + 1;  // misaligned on purpose
     const unsigned char* lower = bottom.data();
-    PageGuardedBuffer actual(2 * std::size_t{count} + 1, GuardSide::kBack);
+    GuardedBuffer actual(2 * std::size_t{count} + 1, GuardSide::kBack);
     std::vector<unsigned char> expected(2 * std::size_t{count});
     for (std::uint32_t i = 0; i < count; ++i) {
       PixelChannels ch{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
@@ -232,7 +231,7 @@ TEST(VectorTargets, ScalarHasNoEntriesAndTheCapHolds) {
   {
     const test::TargetCap cap(simd::Target::kScalar);
     EXPECT_EQ(simd::ChosenTarget(), simd::Target::kScalar);
-    EXPECT_FALSE(simd::BilinearRows(RowBilinear24To24, 3, 8).ready());
+    EXPECT_FALSE(simd::BilinearRows(RowBilinear24To24, 8).ready());
   }
   EXPECT_TRUE(simd::TargetAvailable(simd::ChosenTarget()));
 }

@@ -11,31 +11,33 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "box_average.h"
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
 
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 struct Unit {
   const char* name;
   int srcBytes, dstBytes;
   simd::BoxUnitIndex index;
 };
+void PrintTo(const Unit& unit, std::ostream* os) { *os << unit.name; }
 constexpr Unit kUnits[] = {
-    {"24To24", 3, 3, simd::kBox24To24},
-    {"24To32", 3, 4, simd::kBox24To32},
-    {"32To24", 4, 3, simd::kBox32To24},
-    {"32To32", 4, 4, simd::kBox32To32},
+    {"24To24", 3, 3, simd::kBoxUnit24To24},
+    {"24To32", 3, 4, simd::kBoxUnit24To32},
+    {"32To24", 4, 3, simd::kBoxUnit32To24},
+    {"32To32", 4, 4, simd::kBoxUnit32To32},
 };
 
 enum class Layout { kTouching, kOverlapping, kScattered };
@@ -119,7 +121,7 @@ struct Source {
   }
   std::size_t stride;
   std::size_t lead;
-  PageGuardedBuffer buffer;
+  GuardedBuffer buffer;
   const unsigned char* row = nullptr;
   std::size_t passedStride = 0;
 };
@@ -157,7 +159,7 @@ class VectorBoxAverageTest : public testing::TestWithParam<std::tuple<simd::Targ
 
       const std::size_t dstLead = rng() % 32;
       const std::size_t dstSize = dstLead + std::size_t{count} * unit.dstBytes;
-      PageGuardedBuffer expected(dstSize, dstSide), actual(dstSize, dstSide);
+      GuardedBuffer expected(dstSize, dstSide), actual(dstSize, dstSide);
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
       const unsigned char background[4] = {static_cast<unsigned char>(rng()),

@@ -9,20 +9,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "box_resize.h"
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
 
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 struct Unit {
   const char* name;
@@ -30,11 +31,12 @@ struct Unit {
   simd::BoxUnitIndex index;
   BoxRowFn scalar;
 };
+void PrintTo(const Unit& unit, std::ostream* os) { *os << unit.name; }
 constexpr Unit kUnits[] = {
-    {"24To24", 3, 3, simd::kBox24To24, &BoxRow24To24},
-    {"24To32", 3, 4, simd::kBox24To32, &BoxRow24To32},
-    {"32To24", 4, 3, simd::kBox32To24, &BoxRow32To24},
-    {"32To32", 4, 4, simd::kBox32To32, &BoxRow32To32},
+    {"24To24", 3, 3, simd::kBoxUnit24To24, &BoxRow24To24},
+    {"24To32", 3, 4, simd::kBoxUnit24To32, &BoxRow24To32},
+    {"32To24", 4, 3, simd::kBoxUnit32To24, &BoxRow32To24},
+    {"32To32", 4, 4, simd::kBoxUnit32To32, &BoxRow32To32},
 };
 
 enum class Layout { kTouching, kOverlapping, kScattered };
@@ -108,7 +110,7 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
       const std::size_t stride = run.rowBytes + rng() % 8;
       const std::size_t srcSize = srcLead + (height - 1) * stride + run.rowBytes +
                                   (srcSide == GuardSide::kFront ? 0 : rng() % 32);
-      PageGuardedBuffer src(srcSize, srcSide);
+      GuardedBuffer src(srcSize, srcSide);
       test::FillRandom(src.data(), src.size(), rng);
       // With an upward stride the first box row is the last row in memory.
       const unsigned char* srcRow = src.data() + srcLead + (upward ? (height - 1) * stride : 0);
@@ -119,7 +121,7 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
       }
 
       const std::size_t dstSize = dstLead + std::size_t{count} * unit.dstBytes;
-      PageGuardedBuffer expected(dstSize, dstSide), actual(dstSize, dstSide);
+      GuardedBuffer expected(dstSize, dstSide), actual(dstSize, dstSide);
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
 

@@ -8,13 +8,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "dispatch.h"
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "pixel_formats.h"
 #include "row_converters.h"
 #include "row_kernel.h"
@@ -27,8 +28,8 @@
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 // A destination run inside guarded buffers: `expected` and `actual` start alike, with
 // random bytes around the run.
@@ -40,7 +41,7 @@ struct DestinationPair {
   }
   bool Same() { return std::memcmp(expected.data(), actual.data(), expected.size()) == 0; }
   std::size_t lead;
-  PageGuardedBuffer expected, actual;
+  GuardedBuffer expected, actual;
 };
 
 // ---- Row converters -------------------------------------------------------------------
@@ -51,6 +52,7 @@ struct Converter {
   std::uint32_t srcBytes, dstBytes;
   RowConverter scalar;
 };
+void PrintTo(const Converter& converter, std::ostream* os) { *os << converter.name; }
 
 std::vector<Converter> AllConverters() {
   using F = simd::ColourFormat;
@@ -83,7 +85,7 @@ TEST_P(VectorConverterTest, WritesTheScalarBytes) {
     for (int trial = 0; trial < 8; ++trial) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
       const std::size_t srcLead = rng() % 32;
-      PageGuardedBuffer src(srcLead + std::size_t{count} * converter.srcBytes, side);
+      GuardedBuffer src(srcLead + std::size_t{count} * converter.srcBytes, side);
       test::FillRandom(src.data(), src.size(), rng);
       DestinationPair dst(rng() % 32, std::size_t{count} * converter.dstBytes, side, rng);
       converter.scalar(dst.expected.data() + dst.lead, src.data() + srcLead, count);
@@ -189,7 +191,7 @@ TEST_P(VectorGatherTest, WritesTheScalarBytes) {
         const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
         const std::uint32_t srcWidth = 1 + rng() % 700;
         const std::size_t srcLead = rng() % 32;
-        PageGuardedBuffer src(srcLead + std::size_t{srcWidth} * gather.srcBytes, side);
+        GuardedBuffer src(srcLead + std::size_t{srcWidth} * gather.srcBytes, side);
         test::FillRandom(src.data(), src.size(), rng);
         std::vector<SrcOffset> offsets(count);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -229,7 +231,7 @@ TEST_P(VectorGatherTest, VertDirect32To32WritesTheScalarBytes) {
       const std::size_t rowBytes = std::size_t{4} * count;
       const std::size_t stride = rowBytes + rng() % 7;
       const std::size_t lead = rng() % 32;
-      PageGuardedBuffer src(lead + stride + rowBytes, side);
+      GuardedBuffer src(lead + stride + rowBytes, side);
       test::FillRandom(src.data(), src.size(), rng);
       // Upward: the row below the first lies before it in memory.
       const unsigned char* srcRow = src.data() + lead + (upward ? stride : 0);
@@ -249,25 +251,6 @@ INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorGatherTest, testing::ValuesIn(test::
                            return std::string(simd::TargetName(info.param));
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorGatherTest);
-
-// The table lookups the drivers make: each scalar function finds its target's twin.
-TEST(VectorConverterTwins, FoundByTheScalarFunction) {
-  for (simd::Target target : test::VectorTargets()) {
-    test::TargetCap cap(target);
-    const simd::VectorKernels& kernels = simd::KernelsOf(target);
-    for (const Converter& converter : AllConverters()) {
-      EXPECT_EQ(simd::FasterRowConverter(converter.scalar),
-                kernels.convertRow[simd::PairIndexOf(converter.src, converter.dst)])
-          << converter.name;
-    }
-    EXPECT_EQ(simd::FasterRowConverter(&CopyRow<3>), &CopyRow<3>);
-    EXPECT_EQ(simd::FasterRowVertDirect(&RowVertDirect32To32), kernels.vertDirect32To32);
-    EXPECT_EQ(simd::FasterRowKernel(&RowCopyPixels<2>), kernels.copyWords);
-  }
-  test::TargetCap scalar(simd::Target::kScalar);
-  EXPECT_EQ(simd::FasterRowConverter(&ConvertRow565To24), &ConvertRow565To24);
-  EXPECT_EQ(simd::FasterRowVertDirect(&RowVertDirect32To32), &RowVertDirect32To32);
-}
 
 // ---- Through the drivers ------------------------------------------------------------------
 

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "row_kernel.h"
 #include "row_kernels_8.h"
 #include "vector_kernels.h"
@@ -21,8 +22,8 @@
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 enum class GrayKernel { kBilinear, kHorizontal, kGather };
 constexpr GrayKernel kGrayKernels[] = {GrayKernel::kBilinear, GrayKernel::kHorizontal,
@@ -80,6 +81,7 @@ const char* NameOf(GrayKernel kernel) {
   }
   return "?";
 }
+void PrintTo(GrayKernel kernel, std::ostream* os) { *os << NameOf(kernel); }
 
 class VectorGrayKernelTest : public testing::TestWithParam<std::tuple<simd::Target, GrayKernel>> {};
 
@@ -103,8 +105,7 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
       const std::size_t stride = srcWidth + rng() % 5;
       const std::size_t rows = readsDown ? 2 : 1;
       const std::size_t lead = atStart ? 0 : rng() % 32;
-      PageGuardedBuffer src(lead + (rows - 1) * stride + srcWidth,
-                            atStart ? GuardSide::kFront : side);
+      GuardedBuffer src(lead + (rows - 1) * stride + srcWidth, atStart ? GuardSide::kFront : side);
       test::FillRandom(src.data(), src.size(), rng);
       // Upward: the row below lies before the row in memory.
       const unsigned char* srcRow = src.data() + lead + (upward ? (rows - 1) * stride : 0);
@@ -129,7 +130,7 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
 
       const std::size_t dstLead = rng() % 32;
       const std::size_t dstSize = dstLead + count;
-      PageGuardedBuffer expected(dstSize, side), actual(dstSize, side);
+      GuardedBuffer expected(dstSize, side), actual(dstSize, side);
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
       RunScalar(kernel, expected.data() + dstLead, row);

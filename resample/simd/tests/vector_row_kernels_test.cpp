@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "pixel_formats.h"
 #include "row_kernel.h"
 #include "vector_kernels.h"
@@ -22,8 +23,8 @@
 namespace viru {
 namespace {
 
+using test::GuardedBuffer;
 using test::GuardSide;
-using test::PageGuardedBuffer;
 
 struct Kernel {
   std::string name;
@@ -34,6 +35,7 @@ struct Kernel {
   // The columns read touching pixel pairs, column i starting 2i pixels after column 0.
   bool touchingPairs = false;
 };
+void PrintTo(const Kernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 template <int kPair>
 simd::RowKernelFn BilinearOf(const simd::VectorKernels& k) {
@@ -115,10 +117,6 @@ class VectorRowKernelTest : public testing::TestWithParam<std::tuple<simd::Targe
 TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
   const auto [target, kernel] = GetParam();
   const simd::RowKernelFn vector = kernel.vector(simd::KernelsOf(target));
-  if (vector == nullptr && kernel.touchingPairs && kernel.srcBytes == 3 &&
-      target == simd::Target::kSse2) {
-    GTEST_SKIP() << "3-byte pairs take byte shuffles, which SSE2 lacks";
-  }
   ASSERT_NE(vector, nullptr);
   std::mt19937 rng(99);
   const unsigned char background[4] = {9, 8, 7, 6};
@@ -134,7 +132,7 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
       const std::size_t stride = rowBytes + rng() % 5;
       const std::size_t rows = kernel.readsDown ? 2 : 1;
       const std::size_t lead = rng() % 32;
-      PageGuardedBuffer src(lead + (rows - 1) * stride + rowBytes, side);
+      GuardedBuffer src(lead + (rows - 1) * stride + rowBytes, side);
       test::FillRandom(src.data(), src.size(), rng);
       // Upward: the first row lies above the second in memory order reversed.
       const unsigned char* srcRow = src.data() + lead + (upward ? (rows - 1) * stride : 0);
@@ -155,7 +153,7 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
 
       const std::size_t dstLead = rng() % 32;
       const std::size_t dstSize = dstLead + std::size_t{count} * kernel.dstBytes;
-      PageGuardedBuffer expected(dstSize, side), actual(dstSize, side);
+      GuardedBuffer expected(dstSize, side), actual(dstSize, side);
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
       kernel.scalar(expected.data() + dstLead, srcRow, background, offsets.data(), entries.data(),
@@ -169,8 +167,18 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorRowKernelTest,
-                         testing::ValuesIn(test::EveryTargetWith<Kernel>(AllKernels())),
+// Every kernel on every target, but for the touching-pairs kernels of 3-byte sources on
+// SSE2: they take byte shuffles, which SSE2 lacks, so that target has none.
+std::vector<std::tuple<simd::Target, Kernel>> KernelCases() {
+  std::vector<std::tuple<simd::Target, Kernel>> cases;
+  for (const auto& [target, kernel] : test::EveryTargetWith<Kernel>(AllKernels())) {
+    if (kernel.touchingPairs && kernel.srcBytes == 3 && target == simd::Target::kSse2) continue;
+    cases.emplace_back(target, kernel);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, VectorRowKernelTest, testing::ValuesIn(KernelCases()),
                          test::TargetAndItemName());
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorRowKernelTest);
 

@@ -6,12 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "vector_kernels.h"
+
+namespace viru::simd {
+
+// Test parameters print as names, so that CTest's test names stay the same between builds.
+inline void PrintTo(Target target, std::ostream* os) { *os << TargetName(target); }
+
+}  // namespace viru::simd
 
 namespace viru::test {
 

@@ -1,8 +1,8 @@
-// Test buffers framed by inaccessible pages. By default the last byte sits right before
-// the page after the buffer, so that any read or write past the end faults at once; built
-// with Flush::kStart, the first byte sits right after the page before it, so that any
-// access before the start faults. The bytes between the buffer and the other page are
-// canaries: CanariesIntact() tells whether a stray write landed there.
+// The tests' one guarded buffer: framed by inaccessible pages, it touches the page after
+// it by default (GuardSide::kBack), so that any read or write past the end faults at
+// once, or the page before it (GuardSide::kFront), so that any access before the start
+// faults. The bytes between the buffer and the other page are canaries: CanariesIntact()
+// tells whether a stray write landed there.
 #pragma once
 
 #include <sys/mman.h>
@@ -15,12 +15,13 @@
 
 namespace viru::test {
 
+enum class GuardSide { kFront, kBack };
+
 class GuardedBuffer {
  public:
-  enum class Flush { kEnd, kStart };
   static constexpr unsigned char kCanaryByte = 0xC5;
 
-  explicit GuardedBuffer(std::size_t size, Flush flush = Flush::kEnd) : size_(size) {
+  explicit GuardedBuffer(std::size_t size, GuardSide side = GuardSide::kBack) : size_(size) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t inner = (size + page - 1) / page * page;
     mappedSize_ = page + inner + page;
@@ -32,7 +33,7 @@ class GuardedBuffer {
     mprotect(base_ + page + inner, page, PROT_NONE);
     innerBegin_ = base_ + page;
     innerEnd_ = innerBegin_ + inner;
-    data_ = flush == Flush::kStart ? innerBegin_ : innerEnd_ - size;
+    data_ = side == GuardSide::kFront ? innerBegin_ : innerEnd_ - size;
     std::memset(innerBegin_, kCanaryByte, inner);
     std::memset(data_, 0, size);  // the buffer itself starts zeroed, as fresh pages are
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dispatch.h"
-#include "page_guarded_buffer.h"
+#include "guarded_buffer.h"
 #include "pair_model.h"
 
 namespace viru::test {
@@ -18,10 +18,10 @@ namespace viru::test {
 inline constexpr unsigned char kCanary = 0xA5;
 
 inline void CheckAgainstModel(const PairGeometry& g, std::mt19937& rng) {
-  PageGuardedBuffer src(SourceSize(g), rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
+  GuardedBuffer src(SourceSize(g), rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(rng());
   const PairDstLayout layout = DestinationLayout(g);
-  PageGuardedBuffer dst(layout.size, rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
+  GuardedBuffer dst(layout.size, rng() % 2 ? GuardSide::kFront : GuardSide::kBack);
   for (std::size_t i = 0; i < dst.size(); ++i) dst[i] = kCanary;
   // A fourth byte of its own, so that a path that lets it through shows it; odd, so that
   // bit 15 of an RGB555 word shows whether it comes from there.
