@@ -137,42 +137,45 @@ class SlowServer : public UploadTest {
   }
 };
 
+struct SlowCase {
+  const char* name;
+  const char* rate;  // bytes a second
+  CancelPlan plan;
+};
+
+class SlowReader : public SlowServer, public ::testing::WithParamInterface<SlowCase> {};
+
 // A server that reads slowly: the transfer waits for room in the kernel's buffers for
 // many seconds at a time. The host is called during those waits with the last percent
 // again; a cancel there or at the next new block returns at once, and the server still
 // receives exactly the blocks let through before it (it reads on after the client has
 // left, as a server that stores what it receives does).
-TEST_F(SlowServer, CancelAnswersAtOnceAndKeepsTheBlocksLetThrough) {
-  struct Case {
-    const char* name;
-    const char* rate;
-    CancelPlan plan;
-  };
-  const Case cases[] = {
-      {"2 KiB/s, cancel during a wait", "2048", {CancelPlan::kAtRepeat, 2}},
-      {"20 KiB/s, cancel during a wait", "20480", {CancelPlan::kAtRepeat, 2}},
-      {"20 KiB/s, cancel at a new block after a wait", "20480", {CancelPlan::kAtNewAfterRepeat, 1}},
-  };
+TEST_P(SlowReader, CancelAnswersAtOnceAndKeepsTheBlocksLetThrough) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--read-rate", GetParam().rate});
   WriteFile(local_ + "/slow.bin", PatternBytes(4 << 20, 21));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    UL_START_SERVER(ServerKind::kPyftpdlib, {"--read-rate", c.rate});
-    int result = 0;
-    const auto answer = UploadTimed(local_ + "/slow.bin", c.plan, result);
-    EXPECT_EQ(result, UL_E_CANCELLED) << errorText_;
-    ASSERT_TRUE(g_host.wishCall.has_value());
-    EXPECT_LT(answer, kCancelBound);
-    EXPECT_LT(g_host.LongestSilence(), kSilenceBound);
+  int result = 0;
+  const auto answer = UploadTimed(local_ + "/slow.bin", GetParam().plan, result);
+  EXPECT_EQ(result, UL_E_CANCELLED) << errorText_;
+  ASSERT_TRUE(g_host.wishCall.has_value());
+  EXPECT_LT(answer, kCancelBound);
+  EXPECT_LT(g_host.LongestSilence(), kSilenceBound);
 
-    const std::size_t blocks = g_host.BlocksLetThrough();
-    ASSERT_TRUE(WaitFor([&] { return !StoredSizes().empty(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(StoredSizes(), std::vector<std::string>{std::to_string(blocks * 1024)});
-    const auto stored = ReadFile(RemoteFile("slow.bin"));
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_TRUE(*stored == ReadFile(local_ + "/slow.bin")->substr(0, blocks * 1024));
-    server_.Stop();
-  }
+  const std::size_t blocks = g_host.BlocksLetThrough();
+  ASSERT_TRUE(WaitFor([&] { return !StoredSizes().empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(StoredSizes(), std::vector<std::string>{std::to_string(blocks * 1024)});
+  const auto stored = ReadFile(RemoteFile("slow.bin"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(*stored == PatternBytes(4 << 20, 21).substr(0, blocks * 1024));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, SlowReader,
+    ::testing::Values(SlowCase{"CancelDuringAWaitAt2KiB", "2048", {CancelPlan::kAtRepeat, 2}},
+                      SlowCase{"CancelDuringAWaitAt20KiB", "20480", {CancelPlan::kAtRepeat, 2}},
+                      SlowCase{"CancelAtANewBlockAfterAWaitAt20KiB",
+                               "20480",
+                               {CancelPlan::kAtNewAfterRepeat, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A server that never answers the end of a file: the host is called while the final
 // reply is awaited, and a cancel there, or at the last block, returns at once instead
@@ -180,7 +183,8 @@ TEST_F(SlowServer, CancelAnswersAtOnceAndKeepsTheBlocksLetThrough) {
 TEST_F(SlowServer, CancelWhileTheFinalReplyNeverComes) {
   const std::string bytes = PatternBytes(3000, 22);
   WriteFile(local_ + "/quiet.bin", bytes);
-  for (const CancelPlan plan : {CancelPlan{CancelPlan::kAtCall, 2}, CancelPlan{CancelPlan::kAtRepeat, 2}}) {
+  for (const CancelPlan plan :
+       {CancelPlan{CancelPlan::kAtCall, 2}, CancelPlan{CancelPlan::kAtRepeat, 2}}) {
     SCOPED_TRACE(plan.kind);
     UL_START_SERVER(ServerKind::kPyftpdlib, {"--silent-stor-end"});
     int result = 0;
