@@ -366,7 +366,7 @@ void RemoteFile::Write(const void* data, std::size_t size, const WaitCall& while
     HandOver(bytes);
     return;
   }
-  const WhileWaiting calls{kWaitCallInterval, whileWaiting};
+  const WhileWaiting calls{ActiveFtpTimeouts().waitCall, whileWaiting};
   const std::uint64_t before = sent_;
   LastError error;
   const SendEnd end = SendPaced(data_, bytes, pace_, sent_, error, whileWaiting ? &calls : nullptr);
@@ -406,7 +406,7 @@ bool RemoteFile::Close(const WaitCall& whileWaiting) {
   CloseSocket(data_);
   Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().reply);
   if (!stopBy_ && whileWaiting &&
-      !connection_.AwaitFinalReply(deadline, {kWaitCallInterval, whileWaiting}))
+      !connection_.AwaitFinalReply(deadline, {ActiveFtpTimeouts().waitCall, whileWaiting}))
     Stop();
   if (stopBy_) {
     // Past the stop's deadline the final reply is not awaited: the connection is then

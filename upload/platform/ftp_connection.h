@@ -9,7 +9,6 @@
 // other operation fails with kInvalidState.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,13 +107,10 @@ class FtpConnection {
   std::optional<Deadline> goodbyeBy_;  // after a stopped transfer, QUIT waits only until then
 };
 
-// How often a transfer that waits on the server calls its WaitCall.
-inline constexpr std::chrono::milliseconds kWaitCallInterval{1000};
-
 class RemoteFile {
  public:
-  // Called about once a second while the transfer waits on the server (a send that
-  // waits for room, the wait for the final reply); true stops the transfer (Stop).
+  // Called while the transfer waits on the server (a send that waits for room, the wait
+  // for the final reply), every FtpTimeouts::waitCall; true stops the transfer (Stop).
   using WaitCall = std::function<bool()>;
 
   RemoteFile(FtpConnection& connection, int dataSocket);
