@@ -87,7 +87,8 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
   int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after
   // the last block must not pass as success.
-  const bool confirmed = target->Close();
+  const bool confirmed = target->Close(RepeatedProgress());
+  if (result == UL_OK && target->Stopped()) result = UL_E_CANCELLED;  // while awaiting it
   if (result == UL_OK && !confirmed) {
     TakeError(m_pConnection->GetLastError());
     result = UL_E_TRANSFER;
@@ -107,6 +108,8 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
   if (m_chunk.empty()) m_chunk.resize(kTransferChunkBytes);
   std::uint64_t sent = 0;
   bool firstBlock = true;  // an empty file is still one (empty) block
+  m_lastProgressPath = progressPath;
+  const net::RemoteFile::WaitCall askAgain = RepeatedProgress();
   while (sent < length || firstBlock) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(m_chunk.size(), length - sent));
@@ -129,20 +132,29 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
       if (progress == Progress::kTree) m_sentBytes += block;
       firstBlock = false;
       if (m_pfnProgress != nullptr) {
-        const float percent = progress == Progress::kTree ? Percent(m_sentBytes, m_totalBytes)
-                                                          : Percent(sent, length);
-        cancelled = m_pfnProgress(percent, progressPath) != 0;
+        m_lastPercent = progress == Progress::kTree ? Percent(m_sentBytes, m_totalBytes)
+                                                    : Percent(sent, length);
+        cancelled = m_pfnProgress(m_lastPercent, progressPath) != 0;
       }
     } while (!cancelled && letThrough < wanted);
+    // After a cancel the blocks let through still go out, but handed to the system at
+    // once, however slowly the server reads; a cancel while a send waits (a repeated
+    // call) ends the same way, after the blocks let through before it.
+    if (cancelled) target.Stop();
     try {
-      target.Write(m_chunk.data(), letThrough);
+      target.Write(m_chunk.data(), letThrough, askAgain);
     } catch (const net::InternetException& error) {
       TakeError(error);
       return UL_E_TRANSFER;
     }
-    if (cancelled) return UL_E_CANCELLED;
+    if (target.Stopped()) return UL_E_CANCELLED;
   }
   return UL_OK;
+}
+
+net::RemoteFile::WaitCall CFtpUploader::RepeatedProgress() {
+  if (m_pfnProgress == nullptr) return {};
+  return [this] { return m_pfnProgress(m_lastPercent, m_lastProgressPath) != 0; };
 }
 
 }  // namespace ul

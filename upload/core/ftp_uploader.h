@@ -75,6 +75,10 @@ class CFtpUploader {
   // Copies the file's measured length in chunks, asking the host after every block.
   int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target, const std::string& localFile,
                  Progress progress);
+  // The last progress call made again (empty without a callback): while a transfer
+  // waits on the server, the host still hears from it about once a second and can
+  // cancel there.
+  net::RemoteFile::WaitCall RepeatedProgress();
   // Whether the current remote folder already holds `name`, for the overwrite question.
   // One listing per folder, kept in `names` for the folder's later files, answers when
   // it shows the name exactly, or, complete, does not show it in any case; otherwise the
@@ -121,6 +125,9 @@ class CFtpUploader {
   // Where the client stands on the server as far as it knows (empty: unknown).
   std::string m_knownRemoteDir;
   std::vector<char> m_chunk;  // the transfer buffer, allocated for the first file
+  // The arguments of the last progress call of a block.
+  float m_lastPercent = 0.0F;
+  const char* m_lastProgressPath = nullptr;
 };
 
 // What one listing of a remote folder told (a folder the walk has just made is known

@@ -1,7 +1,9 @@
 #include "active_data.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <climits>
@@ -66,6 +68,24 @@ void KeepUnsentBytesFew(int fd) {
 
 }  // namespace
 
+void MakeRoomToHandOver(int fd, std::size_t bytes) {
+  constexpr int kNoCap = INT_MAX;
+  setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kNoCap, sizeof kNoCap);
+  int size = 0;
+  socklen_t length = sizeof size;
+  int queued = 0;
+  if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) != 0 ||
+      ioctl(fd, SIOCOUTQ, &queued) != 0)
+    return;
+  // The system charges its own bookkeeping to the buffer as well, about as much again
+  // as the bytes; it doubles the size it is given, and reports the doubled size.
+  constexpr long kHeadroom = 64 * 1024;
+  const long wanted = 2 * (static_cast<long>(queued) + static_cast<long>(bytes)) + kHeadroom;
+  if (wanted <= size) return;
+  const int request = static_cast<int>(std::min<long>(wanted, INT_MAX / 2));
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &request, sizeof request);
+}
+
 ActiveListener::~ActiveListener() { Close(); }
 
 void ActiveListener::Close() { CloseSocket(fd_); }
@@ -87,6 +107,24 @@ bool ActiveListener::Open(const sockaddr_storage& local, LastError& error) {
     Close();
   }
   return ok;
+}
+
+void ActiveListener::DropWaiting() {
+  if (fd_ < 0) return;
+  for (;;) {
+    sockaddr_storage from{};
+    socklen_t length = sizeof from;
+    int stale = RetryOnInterrupt([&] {
+      return ActiveSystemCalls().accept4(fd_, reinterpret_cast<sockaddr*>(&from), &length,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+    });
+    if (stale < 0) {
+      if (errno == ECONNABORTED) continue;
+      return;  // none waiting (EAGAIN), or an error that the next Accept reports
+    }
+    Trace("stale data connection from " + AddressText(from) + " closed");
+    CloseSocket(stale);
+  }
 }
 
 std::string ActiveListener::Verb() const { return address_.ss_family == AF_INET ? "PORT" : "EPRT"; }
@@ -132,7 +170,6 @@ int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError&
       CloseSocket(data);
       continue;
     }
-    Close();
     KeepLargeSendBuffer(data);
     KeepUnsentBytesFew(data);
     return data;

@@ -197,12 +197,12 @@ int FtpConnection::TransferRefused(const Reply& reply) {
 
 int FtpConnection::StartTransfer(std::string_view verb, std::string_view argument) {
   if (!Ready()) return -1;
-  ActiveListener listener;
   LastError error;
   Reply reply;
   SetState(FtpState::kPort);
-  if (!listener.Open(channel_.LocalAddress(), error) ||
-      !channel_.Send(listener.Verb(), listener.Argument(), error)) {
+  listener_.DropWaiting();
+  if ((!listener_.IsOpen() && !listener_.Open(channel_.LocalAddress(), error)) ||
+      !channel_.Send(listener_.Verb(), listener_.Argument(), error)) {
     Fail(std::move(error));
     if (channel_.IsOpen()) SetState(FtpState::kReady);
     return -1;
@@ -232,10 +232,11 @@ int FtpConnection::StartTransfer(std::string_view verb, std::string_view argumen
     return true;
   };
   if (channel_.HasPendingInput() && !takeEarlyReply()) return -1;
-  int data = listener.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(), error);
+  int data =
+      listener_.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(), error);
   if (data < 0 && error.code == ErrorCode::kNone) {
     if (!takeEarlyReply()) return -1;
-    data = listener.Accept(channel_.PeerAddress(), -1, error);
+    data = listener_.Accept(channel_.PeerAddress(), -1, error);
   }
   if (data < 0) {
     // The server waits for a transfer that will not come: the connection is out of step.
@@ -249,12 +250,26 @@ int FtpConnection::StartTransfer(std::string_view verb, std::string_view argumen
 }
 
 bool FtpConnection::FinishTransfer() {
+  return FinishTransfer(DeadlineAfter(ActiveFtpTimeouts().reply));
+}
+
+bool FtpConnection::AwaitFinalReply(Deadline deadline, const WhileWaiting& whileWaiting) {
+  for (;;) {
+    if (earlyFinal_ || channel_.HasPendingInput() || !channel_.IsOpen()) return true;
+    const Deadline nextCall = std::min(deadline, DeadlineAfter(whileWaiting.interval));
+    if (WaitReady(channel_.Descriptor(), POLLIN, nextCall) != 0) return true;
+    if (Clock::now() >= deadline) return true;  // FinishTransfer reports the timeout
+    if (whileWaiting.call()) return false;
+  }
+}
+
+bool FtpConnection::FinishTransfer(Deadline deadline) {
   SetState(FtpState::kTransferEnd);
   Reply reply;
   if (earlyFinal_) {
     reply = std::move(*earlyFinal_);
     earlyFinal_.reset();
-  } else if (!ReadReply(reply)) {
+  } else if (!ReadReply(reply, deadline)) {
     return false;
   }
   if (channel_.IsOpen()) SetState(FtpState::kReady);
@@ -332,9 +347,11 @@ void FtpConnection::Close() {
   if (state_ == FtpState::kReady && channel_.IsOpen()) {
     LastError error;
     Reply reply;
-    if (channel_.Send("QUIT", {}, error)) channel_.ReadReply(reply, error);
+    const Deadline deadline = goodbyeBy_ ? *goodbyeBy_ : DeadlineAfter(ActiveFtpTimeouts().reply);
+    if (channel_.Send("QUIT", {}, error)) channel_.ReadReply(reply, error, deadline);
   }
   channel_.Close();
+  listener_.Close();
   SetState(FtpState::kClosed);
 }
 
@@ -357,10 +374,21 @@ RemoteFile::~RemoteFile() {
   }
 }
 
-void RemoteFile::Write(const void* data, std::size_t size) {
+void RemoteFile::Write(const void* data, std::size_t size, const WaitCall& whileWaiting) {
   if (closed_ || data_ < 0) throw InternetException(ClosedError());
+  const std::string_view bytes(static_cast<const char*>(data), size);
+  if (stopBy_) {
+    HandOver(bytes);
+    return;
+  }
+  const WhileWaiting calls{ActiveFtpTimeouts().waitCall, whileWaiting};
+  const std::uint64_t before = sent_;
   LastError error;
-  if (!SendPaced(data_, {static_cast<const char*>(data), size}, pace_, sent_, error)) {
+  const SendEnd end = SendPaced(data_, bytes, pace_, sent_, error, whileWaiting ? &calls : nullptr);
+  if (end == SendEnd::kStopped) {
+    Stop();
+    HandOver(bytes.substr(static_cast<std::size_t>(sent_ - before)));
+  } else if (end == SendEnd::kFailed) {
     CloseSocket(data_);
     error.text = "Sending the file to the FTP server failed: " + error.text;
     connection_.lastError_ = error;
@@ -368,11 +396,40 @@ void RemoteFile::Write(const void* data, std::size_t size) {
   }
 }
 
-bool RemoteFile::Close() {
+void RemoteFile::Stop() {
+  if (!stopBy_) stopBy_ = DeadlineAfter(ActiveFtpTimeouts().stop);
+}
+
+void RemoteFile::HandOver(std::string_view bytes) {
+  if (bytes.empty()) return;
+  MakeRoomToHandOver(data_, bytes.size());
+  LastError error;
+  if (!SendAll(data_, bytes, *stopBy_, error)) {
+    CloseSocket(data_);
+    error.text = "Sending the file to the FTP server failed: " + error.text;
+    connection_.lastError_ = error;
+    throw InternetException(std::move(error));
+  }
+  sent_ += bytes.size();
+}
+
+bool RemoteFile::Close(const WaitCall& whileWaiting) {
   if (closed_) return false;
   closed_ = true;
+  // The bytes still in the socket's buffer go out after the close: the server sees the
+  // end of the file once it has read them all.
   CloseSocket(data_);
-  return connection_.FinishTransfer();
+  Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().reply);
+  if (!stopBy_ && whileWaiting &&
+      !connection_.AwaitFinalReply(deadline, {ActiveFtpTimeouts().waitCall, whileWaiting}))
+    Stop();
+  if (stopBy_) {
+    // Past the stop's deadline the final reply is not awaited: the connection is then
+    // out of step and closes, and its goodbye is bounded the same way.
+    deadline = *stopBy_;
+    connection_.goodbyeBy_ = *stopBy_;
+  }
+  return connection_.FinishTransfer(deadline);
 }
 
 std::unique_ptr<FtpConnection> InternetSession::GetFtpConnection(const std::string& server,

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "active_data.h"
 #include "control_channel.h"
 #include "ftp_listing.h"
 #include "internet_error.h"
@@ -97,36 +99,58 @@ class FtpConnection {
   // PORT/EPRT, the transfer command, its preliminary reply and the server's connection.
   int StartTransfer(std::string_view verb, std::string_view argument);
   bool FinishTransfer();
+  bool FinishTransfer(Deadline deadline);
+  // Waits until a transfer's final reply can be read or `deadline` passes, making the
+  // call meanwhile: false when it asked to stop.
+  bool AwaitFinalReply(Deadline deadline, const WhileWaiting& whileWaiting);
   // A final reply where a transfer should have begun; always -1.
   int TransferRefused(const Reply& reply);
 
   ControlChannel channel_;
+  ActiveListener listener_;  // opened for the first transfer, kept for the session
   FtpState state_ = FtpState::kClosed;
   LastError lastError_;
   std::string lastResponse_;
-  std::optional<Reply> earlyFinal_;  // a transfer's final reply that came before its data
+  std::optional<Reply> earlyFinal_;    // a transfer's final reply that came before its data
+  std::optional<Deadline> goodbyeBy_;  // after a stopped transfer, QUIT waits only until then
 };
 
 class RemoteFile {
  public:
+  // Called while the transfer waits on the server (a send that waits for room, the wait
+  // for the final reply), every FtpTimeouts::waitCall; true stops the transfer (Stop).
+  using WaitCall = std::function<bool()>;
+
   RemoteFile(FtpConnection& connection, int dataSocket);
   RemoteFile(const RemoteFile&) = delete;
   RemoteFile& operator=(const RemoteFile&) = delete;
   // Ends an unclosed transfer without reporting.
   ~RemoteFile();
 
-  // Sends all bytes; throws InternetException when the data connection fails.
-  void Write(const void* data, std::size_t size);
+  // Sends all bytes; throws InternetException when the data connection fails. When
+  // `whileWaiting` stops the transfer during the send, the rest of the bytes are still
+  // handed over as after Stop.
+  void Write(const void* data, std::size_t size, const WaitCall& whileWaiting = {});
   // Ends the transfer and reads the server's final reply: false (reason in the
   // connection's last error) unless the server confirmed the file with a 2xx reply.
-  bool Close();
+  bool Close(const WaitCall& whileWaiting = {});
+  // The transfer ends with the bytes written so far and those of the next Write, and
+  // nothing holds the caller for long any more: from now on those bytes are handed to
+  // the system without waiting for the server to read them (they reach it after the
+  // call has returned, as the end of the file), and Close and the connection's goodbye
+  // wait for their replies only until FtpTimeouts::stop has passed from now.
+  void Stop();
+  bool Stopped() const { return stopBy_.has_value(); }
 
  private:
+  void HandOver(std::string_view bytes);
+
   FtpConnection& connection_;
   int data_;
   bool closed_ = false;
   TransferPace pace_;
   std::uint64_t sent_ = 0;
+  std::optional<Deadline> stopBy_;
 };
 
 class InternetSession {

@@ -60,10 +60,12 @@ namespace {
 // full (a wait before every send would double the system calls of a transfer);
 // `deadline` gives the end of each wait, `done` counts the bytes sent.
 template <typename NextDeadline>
-bool SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64_t& done,
-               LastError& error) {
+SendEnd SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64_t& done,
+                  LastError& error, const WhileWaiting* whileWaiting) {
   // A bounded slice per send, so that a paced deadline follows the bytes as they go.
   constexpr std::size_t kSlice = 1 << 20;
+  Deadline nextCall =
+      whileWaiting != nullptr ? DeadlineAfter(whileWaiting->interval) : Deadline::max();
   while (!data.empty()) {
     const std::string_view slice = data.substr(0, kSlice);
     const ssize_t sent = RetryOnInterrupt(
@@ -76,20 +78,29 @@ bool SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
       error = {ErrorCode::kConnectionAborted,
                "The connection to the FTP server was lost: " + ErrnoText(errno)};
-      return false;
+      return SendEnd::kFailed;
     }
-    const int ready = WaitReady(fd, POLLOUT, deadline());
+    // The wait's own end is fixed when it begins: the calls made meanwhile do not
+    // extend it.
+    const Deadline limit = deadline();
+    int ready = 0;
+    for (;;) {
+      ready = WaitReady(fd, POLLOUT, std::min(limit, nextCall));
+      if (ready != 0 || whileWaiting == nullptr || Clock::now() >= limit) break;
+      if (whileWaiting->call()) return SendEnd::kStopped;
+      nextCall = DeadlineAfter(whileWaiting->interval);
+    }
     if (ready == 0) {
       error = {ErrorCode::kTimeout, "Sending to the FTP server timed out"};
-      return false;
+      return SendEnd::kFailed;
     }
     if (ready < 0) {
       error = {ErrorCode::kConnectionAborted,
                "The connection to the FTP server was lost: " + ErrnoText(errno)};
-      return false;
+      return SendEnd::kFailed;
     }
   }
-  return true;
+  return SendEnd::kSent;
 }
 
 }  // namespace
@@ -97,13 +108,13 @@ bool SendUntil(int fd, std::string_view data, NextDeadline deadline, std::uint64
 bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error) {
   std::uint64_t done = 0;
   return SendUntil(
-      fd, data, [deadline] { return deadline; }, done, error);
+             fd, data, [deadline] { return deadline; }, done, error, nullptr) == SendEnd::kSent;
 }
 
-bool SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
-               LastError& error) {
+SendEnd SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
+                  LastError& error, const WhileWaiting* whileWaiting) {
   return SendUntil(
-      fd, data, [&] { return pace.Next(done); }, done, error);
+      fd, data, [&] { return pace.Next(done); }, done, error, whileWaiting);
 }
 
 void CloseSocket(int& fd) {

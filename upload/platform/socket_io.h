@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,10 +46,20 @@ int WaitEither(int first, int second, Deadline deadline);
 // Sends all bytes; false with `error` set on timeout or a lost connection.
 bool SendAll(int fd, std::string_view data, Deadline deadline, LastError& error);
 
+// Called while a send waits for room in the socket's buffer, once per `interval` of
+// waiting; true ends the send early.
+struct WhileWaiting {
+  std::chrono::milliseconds interval;
+  std::function<bool()> call;
+};
+
+enum class SendEnd { kSent, kStopped, kFailed };
+
 // Sends all bytes within the pace; `done` counts the transfer's bytes and grows with
-// every byte sent.
-bool SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
-               LastError& error);
+// every byte sent. With `whileWaiting`, a wait is cut into intervals and the call made
+// after each; when it asks to stop, the send ends with the rest unsent (kStopped).
+SendEnd SendPaced(int fd, std::string_view data, const TransferPace& pace, std::uint64_t& done,
+                  LastError& error, const WhileWaiting* whileWaiting = nullptr);
 
 // Closes a descriptor if it is open and marks it closed.
 void CloseSocket(int& fd);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "ftp_connection.h"
@@ -32,7 +33,7 @@ struct Step {
 };
 
 // A control-connection peer in a thread of the test: plays the steps in order, records
-// every line it receives, and closes after the last step.
+// every line it receives, also after the last step, until the client closes.
 class ScriptedPeer {
  public:
   explicit ScriptedPeer(std::vector<Step> steps) : steps_(std::move(steps)) {
@@ -53,7 +54,13 @@ class ScriptedPeer {
     close(listener_);
   }
   std::uint16_t Port() const { return port_; }
+  // Every line the client sent, once it has closed its end (a line sent after the
+  // script's last step counts too, so that "nothing more was sent" is a real check).
   std::vector<std::string> Received() {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!clientClosed_ && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(clientClosed_) << "the client did not close the connection";
     stop_ = true;
     thread_.join();
     thread_ = std::thread([] {});
@@ -68,27 +75,32 @@ class ScriptedPeer {
     }
     return false;
   }
+  // The next line from the client into received_; false once it has closed.
+  bool ReadLine(int fd, std::string& pending) {
+    std::size_t end;
+    while ((end = pending.find("\r\n")) == std::string::npos) {
+      char buffer[512];
+      const ssize_t got = WaitReadable(fd) ? recv(fd, buffer, sizeof buffer, 0) : -1;
+      if (got == 0) clientClosed_ = true;
+      if (got <= 0) return false;
+      pending.append(buffer, static_cast<std::size_t>(got));
+    }
+    received_.push_back(pending.substr(0, end));
+    pending.erase(0, end + 2);
+    return true;
+  }
   void Serve() {
     if (!WaitReadable(listener_)) return;
     const int fd = accept(listener_, nullptr, nullptr);
     std::string pending;
+    bool open = true;
     for (const Step& step : steps_) {
-      if (!step.expect.empty()) {
-        std::size_t end;
-        bool open = true;
-        while (open && (end = pending.find("\r\n")) == std::string::npos) {
-          char buffer[512];
-          const ssize_t got = WaitReadable(fd) ? recv(fd, buffer, sizeof buffer, 0) : 0;
-          if (got <= 0) open = false;
-          else pending.append(buffer, static_cast<std::size_t>(got));
-        }
-        if (!open) break;
-        received_.push_back(pending.substr(0, end));
-        pending.erase(0, end + 2);
-      }
+      if (!step.expect.empty() && !(open = ReadLine(fd, pending))) break;
       if (!step.reply.empty()) send(fd, step.reply.data(), step.reply.size(), MSG_NOSIGNAL);
     }
-    WaitReadable(fd);  // hold the connection until the test is done with it
+    // Whatever else comes, until the end; a goodbye is answered as a server would.
+    while (open && (open = ReadLine(fd, pending)))
+      if (received_.back() == "QUIT") send(fd, "221 Bye\r\n", 9, MSG_NOSIGNAL);
     close(fd);
   }
 
@@ -96,6 +108,7 @@ class ScriptedPeer {
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> clientClosed_{false};
   std::vector<std::string> received_;
   std::thread thread_;
 };
@@ -111,14 +124,11 @@ std::vector<Step> LoginThen(std::vector<Step> more) {
   return steps;
 }
 
-class ControlProtocol : public UploadTest {
- protected:
-  void SetUp() override {
-    UploadTest::SetUp();
-    // Short enough for the silent-server cases, long enough for a loaded CI machine.
-    net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(2000);
-  }
-};
+// A silent peer is a certain timeout, so its cases wait only kSilentReply; every other
+// exchange keeps a bound long enough for a loaded CI machine.
+constexpr std::chrono::milliseconds kSilentReply{400};
+
+class ControlProtocol : public UploadTest {};
 
 TEST_F(ControlProtocol, MultiLineRepliesAndQuotedDirectory) {
   ScriptedPeer peer(LoginThen({{"PWD", "257 \"/a \"\"quoted\"\" dir\" is current\r\n"},
@@ -131,9 +141,10 @@ TEST_F(ControlProtocol, MultiLineRepliesAndQuotedDirectory) {
   std::string reply;
   ASSERT_TRUE(connection.GetLastResponseInfo(reply));
   EXPECT_EQ(reply, "250 Done");
+  connection.Close();
   const auto received = peer.Received();
-  const std::vector<std::string> expected = {"USER me", "PASS secret-word", "TYPE I", "PWD",
-                                             "CWD sub"};
+  const std::vector<std::string> expected = {"USER me", "PASS secret-word", "TYPE I",
+                                             "PWD",     "CWD sub",          "QUIT"};
   EXPECT_EQ(received, expected);
   EXPECT_NE(std::find(trace_.begin(), trace_.end(), "> PASS ****"), trace_.end());
   for (const std::string& line : trace_) EXPECT_EQ(line.find("secret-word"), std::string::npos);
@@ -148,14 +159,15 @@ TEST_F(ControlProtocol, ServiceClosingReplyEndsTheConnection) {
   EXPECT_FALSE(connection.Remove("y"));
   EXPECT_EQ(connection.GetLastError().code, ErrorCode::kInvalidState);
   EXPECT_EQ(connection.State(), net::FtpState::kClosed);
-  EXPECT_EQ(peer.Received().size(), 4U);  // nothing after MKD
+  EXPECT_EQ(peer.Received().size(), 4U);  // nothing after MKD, not even QUIT
 }
 
 TEST_F(ControlProtocol, LoginWithoutPasswordStep) {
   ScriptedPeer peer(
       {{"", "220 Ready\r\n"}, {"USER", "230 No password needed\r\n"}, {"TYPE", "200 Binary\r\n"}});
   FtpConnection connection("127.0.0.1", peer.Port(), "me", "unused");
-  const std::vector<std::string> expected = {"USER me", "TYPE I"};
+  connection.Close();
+  const std::vector<std::string> expected = {"USER me", "TYPE I", "QUIT"};
   EXPECT_EQ(peer.Received(), expected);
 }
 
@@ -195,8 +207,10 @@ TEST_F(ControlProtocol, LoginFailures) {
        ErrorCode::kTimeout,
        "did not answer"},
   };
+  const auto usualReply = net::ActiveFtpTimeouts().reply;
   for (const LoginFailure& c : cases) {
     SCOPED_TRACE(c.name);
+    net::ActiveFtpTimeouts().reply = c.code == ErrorCode::kTimeout ? kSilentReply : usualReply;
     ScriptedPeer peer(c.steps);
     try {
       FtpConnection connection("127.0.0.1", peer.Port(), "me", "pw");
@@ -222,7 +236,9 @@ TEST_F(ControlProtocol, ArgumentsWithLineBreaksAreNeverSent) {
     EXPECT_FALSE(connection.List(bad, entries));
     EXPECT_THROW(connection.OpenFile(bad), InternetException);
   }
-  EXPECT_EQ(peer.Received().size(), 3U);  // USER, PASS, TYPE only
+  connection.Close();
+  const std::vector<std::string> expected = {"USER me", "PASS pw", "TYPE I", "QUIT"};
+  EXPECT_EQ(peer.Received(), expected);
   EXPECT_THROW(FtpConnection("127.0.0.1", peer.Port(), "me\r\nNOOP", "pw"), InternetException);
 }
 

@@ -211,8 +211,9 @@ TEST_F(HostileServer, RemovalWorkIsBounded) {
 // Preliminary replies without end do not extend the wait for the final one.
 TEST_F(HostileServer, EndlessPreliminaryRepliesTimeOut) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--endless-preliminary", "MKD"});
-  net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(3000);
   net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  // Short, once logged in: a certain timeout, with a 150 line every 0.3 s during it.
+  net::ActiveFtpTimeouts().reply = std::chrono::milliseconds(1000);
   EXPECT_FALSE(connection.CreateDirectory("made"));
   EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);
 }
@@ -220,8 +221,9 @@ TEST_F(HostileServer, EndlessPreliminaryRepliesTimeOut) {
 // A listing that drips a byte now and then is cut once it falls behind the minimum rate.
 TEST_F(HostileServer, DrippingListingIsCut) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--drip-listing"});
-  net::ActiveFtpTimeouts().dataTransfer = std::chrono::milliseconds(3000);
   net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  // Short, once logged in: the listing falls behind the minimum rate after 1 s.
+  net::ActiveFtpTimeouts().dataTransfer = std::chrono::milliseconds(1000);
   std::vector<net::ListingEntry> entries;
   EXPECT_FALSE(connection.List("", entries));
   EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);

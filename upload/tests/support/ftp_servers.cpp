@@ -304,7 +304,10 @@ FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std:
        << "userlist_enable=NO\nsecure_chroot_dir=" << emptyDir << "\n"
        << "connect_from_port_20=NO\nport_enable=YES\n"
        << "xferlog_enable=NO\nsyslog_enable=NO\nvsftpd_log_file=/dev/null\n"
-       << "data_connection_timeout=20\nidle_session_timeout=60\n";
+       << "data_connection_timeout=20\nidle_session_timeout=60\n"
+       // A refused login is answered at once, not a second later: with PAM's own
+       // delay it came close to the tests' reply timeout.
+       << "delay_failed_login=0\n";
   for (const std::string& line : vsftpdLines_) file << line << "\n";
   file.close();
   char* args[] = {const_cast<char*>(kVsftpd), const_cast<char*>(config.c_str()), nullptr};

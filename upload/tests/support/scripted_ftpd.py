@@ -27,6 +27,11 @@ Listings and names the client cannot take at their word:
                       with 425, or SIZE and MDTM unknown (502)
   --ignore-case       names are found whatever their letter case, as on a server whose
                       file system ignores case
+  --read-rate N       read STOR data at N bytes a second while the client is connected;
+                      once its control connection is gone, read the rest at full speed
+                      and append the file's final size as a line to the file
+                      "stored-sizes" beside the root (what the client handed over)
+  --silent-stor-end   never answer the end of a STOR
 """
 import argparse
 import logging
@@ -64,6 +69,8 @@ def main():
                         choices=["foreign-months", "iso-dates", "eplf", "bare-names", "facts"])
     parser.add_argument("--answer", action="append", default=[])
     parser.add_argument("--ignore-case", action="store_true")
+    parser.add_argument("--read-rate", type=int)
+    parser.add_argument("--silent-stor-end", action="store_true")
     options = parser.parse_args()
     refused = {command.upper() for command in options.refuse}
     answers = {}
@@ -130,25 +137,66 @@ def main():
             return b"d"
 
     class ScriptedDTPHandler(DTPHandler):
+        client_gone = False  # --read-rate: the client's control connection has closed
+        paced_since = None
+        paused = False
+
         def handle_read(self):
+            if options.read_rate and self.receive and not self.client_gone:
+                self.ac_in_buffer_size = max(1, options.read_rate // 20)
+                self.paced_since = self.paced_since or time.monotonic()
+            elif options.read_rate:
+                self.ac_in_buffer_size = 65536
             super().handle_read()
             limit = options.drop_after
             if limit is not None and self.receive and self.tot_bytes_received >= limit:
                 self._resp = None
                 self.cmd_channel.close()
+            if self.paced_since is not None and not self.client_gone and not self._closed:
+                ahead = (self.tot_bytes_received / options.read_rate
+                         - (time.monotonic() - self.paced_since))
+                if ahead > 0:  # pause reading without blocking the server
+                    self.del_channel()
+                    self.paused = True
+                    self.ioloop.call_later(ahead, self.resume_reading)
 
         handle_read_event = handle_read  # the base class aliases its own method
+
+        def resume_reading(self):
+            if self.paused and not self._closed:
+                self.paused = False
+                self.add_channel(events=self.ioloop.READ)
 
         def close(self):
             if (options.late_stor_reply and self.receive and self._resp
                     and self._resp[0].startswith("226")):
                 self._resp = (options.late_stor_reply, self._resp[1])
+            if (options.silent_stor_end and self.receive) or self.client_gone:
+                self._resp = None
+            was_open = not self._closed
             super().close()
+            if was_open and self.client_gone and self.file_obj is not None:
+                sizes = os.path.join(os.path.dirname(options.root), "stored-sizes")
+                with open(sizes, "a") as out:
+                    out.write("%d\n" % self.tot_bytes_received)
 
     class ScriptedHandler(FTPHandler):
         dtp_handler = ScriptedDTPHandler
         permit_foreign_addresses = False
         auth_failed_timeout = 0.1  # keep refused logins quick
+
+        def close(self):
+            # A slow reader goes on reading a transfer that the client has handed over
+            # and left, as a server that stores what it receives does.
+            dtp = self.data_channel
+            if (options.read_rate and not self._closed and dtp is not None
+                    and dtp.receive and not dtp._closed):
+                dtp.client_gone = True
+                self.data_channel = None
+                # The connector that made the active connection shares its socket.
+                self._dtp_connector = None
+                dtp.resume_reading()
+            super().close()
 
         def pre_process_command(self, line, cmd, arg):
             if cmd in answers and self.authenticated:

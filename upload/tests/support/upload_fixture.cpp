@@ -77,6 +77,10 @@ void UploadTest::SetUp() {
   timeouts.reply = milliseconds(4000);
   timeouts.dataAccept = milliseconds(3000);
   timeouts.dataTransfer = milliseconds(4000);
+  // Tests that count the calls of a transfer expect one per block: a server stalled
+  // for a second on a loaded machine must not add a repeated call. The tests of those
+  // calls use the library's own interval.
+  timeouts.waitCall = milliseconds(30000);
   net::SetFtpTraceSink([this](std::string_view line) { trace_.emplace_back(line); });
   char pattern[] = "/tmp/ul-local-XXXXXX";
   local_ = mkdtemp(pattern);
