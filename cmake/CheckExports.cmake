@@ -6,6 +6,8 @@ foreach(variable NM LIBRARY EXPECTED)
   endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ReadExportList.cmake)
+
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -22,14 +24,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-file(STRINGS ${EXPECTED} lines)
-set(expected "")
-foreach(line IN LISTS lines)
-  string(STRIP "${line}" line)
-  if(line AND NOT line MATCHES "^#")
-    list(APPEND expected ${line})
-  endif()
-endforeach()
+read_export_list(${EXPECTED} expected)
 
 list(SORT found)
 list(SORT expected)

@@ -8,6 +8,7 @@
 # output names), EXPORT_LISTS (one list file per library, in the same order), HEADERS.
 cmake_minimum_required(VERSION 3.25)
 include(${CONFIG})
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ReadExportList.cmake)
 
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -62,14 +63,7 @@ foreach(name export_list IN ZIP_LISTS LIBRARIES EXPORT_LISTS)
     message(FATAL_ERROR "lib${name}.so.${VERSION} does not name the soname ${soname}")
   endif()
 
-  file(STRINGS ${export_list} lines)
-  set(symbols "")
-  foreach(line IN LISTS lines)
-    string(STRIP "${line}" line)
-    if(line AND NOT line MATCHES "^#")
-      list(APPEND symbols ${line})
-    endif()
-  endforeach()
+  read_export_list(${export_list} symbols)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${dir}
                           ${DLOPEN_CHECK} ${dir} ${soname} ${symbols}
                   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)

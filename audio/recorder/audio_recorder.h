@@ -88,6 +88,8 @@ class CAudioRecorder {
   phonora::HRESULT WriteSpool();
   void FinishFile();
   void WriteRestAndFinish();
+  // Makes hr the recording's result unless an earlier failure already is.
+  void KeepFirstFailure(phonora::HRESULT hr);
   phonora::HRESULT EndResult();
   bool CaptureThreadRuns() const { return m_threadRunning.load(); }
   bool OnCaptureThread() const;

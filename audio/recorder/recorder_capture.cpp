@@ -257,6 +257,12 @@ HRESULT CAudioRecorder::EndCaptureSide(bool finalDrain, HRESULT failure) {
   return result;
 }
 
+void CAudioRecorder::KeepFirstFailure(HRESULT hr) {
+  if (Succeeded(hr)) return;
+  std::lock_guard<std::mutex> lock(m_drainMutex);
+  if (Succeeded(m_hrEnded)) m_hrEnded = hr;
+}
+
 HRESULT CAudioRecorder::EndResult() {
   std::lock_guard<std::mutex> lock(m_drainMutex);
   return m_hrEnded;
@@ -294,20 +300,13 @@ void CAudioRecorder::FinishFile() {
   if (Succeeded(closed) || closed == E_WRITE_FAILED) m_qwBytesWritten = m_pWaveFile->DataSize();
   m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
   m_pWaveFile.reset();
-  if (Failed(closed)) {
-    std::lock_guard<std::mutex> lock(m_drainMutex);
-    if (Succeeded(m_hrEnded)) m_hrEnded = closed;
-  }
+  KeepFirstFailure(closed);
 }
 
 // After the stop's final drain: writes what the spool holds and finishes the file.
 void CAudioRecorder::WriteRestAndFinish() {
   if (!m_pWaveFile) return;
-  HRESULT hr = WriteSpool();
-  if (Failed(hr)) {
-    std::lock_guard<std::mutex> lock(m_drainMutex);
-    if (Succeeded(m_hrEnded)) m_hrEnded = hr;
-  }
+  KeepFirstFailure(WriteSpool());
   FinishFile();
 }
 

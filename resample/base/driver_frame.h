@@ -1,6 +1,6 @@
-// What every format-pair driver shares: the axis tables of one call in one heap block,
-// and the split of the destination into bands (rows) and regions (columns), held in the
-// record that the box heads take.
+// What every format-pair driver shares: the axis tables of one call in one block (in
+// the frame itself for a small call, else on the heap), and the split of the destination
+// into bands (rows) and regions (columns), held in the record that the box heads take.
 #pragma once
 
 #include <cstddef>
