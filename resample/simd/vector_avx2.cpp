@@ -1,5 +1,5 @@
-// The AVX2 target: the kernels of vector_kernels.inc on 256-bit registers, four 4-lane
-// pixels at a time. Compiled with -mavx2 only; reached only when the CPU has AVX2.
+// The AVX2 target: the kernels of vector_kernels.inc on 256-bit registers
+// (vector_ops_avx2.inc). Compiled with -mavx2 only; reached only when the CPU has AVX2.
 #include <immintrin.h>
 
 #include <array>
@@ -14,25 +14,17 @@
 #include "target_tables.h"
 #include "vector_kernels.h"
 
+// The register operations that every shared .inc file includes.
+#define VIRU_TARGET_OPS "vector_ops_avx2.inc"
+
 namespace viru::avx2 {
 namespace {
 
-using simd::VectorKernels;
-
-#include "vector_lanes.inc"
-// The target's register operations, then the kernels written in terms of them.
-#include "vector_ops_avx2.inc"
-
-#include "vector_averagers.inc"
 #include "vector_kernels.inc"
-// The single-channel kernels share the helpers above.
-#include "vector_gray.inc"
-// After the kernels: the converters use their channel helpers.
-#include "vector_converters.inc"
 
 }  // namespace
 }  // namespace viru::avx2
 
 namespace viru::simd {
-const VectorKernels kAvx2Kernels = avx2::WithGrayKernels(avx2::kKernelsWithConverters);
+const VectorKernels kAvx2Kernels = avx2::kKernels;
 }  // namespace viru::simd

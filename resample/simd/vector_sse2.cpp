@@ -1,5 +1,5 @@
 // The SSE2 target (the x86-64 baseline): the kernels of vector_kernels.inc on 128-bit
-// registers, two 4-lane pixels at a time. Compiled with -msse2 only.
+// registers (vector_ops_sse2.inc). Compiled with -msse2 only.
 #include <emmintrin.h>
 
 #include <array>
@@ -14,25 +14,17 @@
 #include "target_tables.h"
 #include "vector_kernels.h"
 
+// The register operations that every shared .inc file includes.
+#define VIRU_TARGET_OPS "vector_ops_sse2.inc"
+
 namespace viru::sse2 {
 namespace {
 
-using simd::VectorKernels;
-
-#include "vector_lanes.inc"
-// The target's register operations, then the kernels written in terms of them.
-#include "vector_ops_sse2.inc"
-
-#include "vector_averagers.inc"
 #include "vector_kernels.inc"
-// The single-channel kernels share the helpers above.
-#include "vector_gray.inc"
-// After the kernels: the converters use their channel helpers.
-#include "vector_converters.inc"
 
 }  // namespace
 }  // namespace viru::sse2
 
 namespace viru::simd {
-const VectorKernels kSse2Kernels = sse2::WithGrayKernels(sse2::kKernelsWithConverters);
+const VectorKernels kSse2Kernels = sse2::kKernels;
 }  // namespace viru::simd
