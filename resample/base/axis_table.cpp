@@ -73,6 +73,10 @@ class TableWriter {
                   unit_;
   }
   void Entry(std::uint32_t i, std::uint32_t entry) { entries_[i] = entry; }
+  // An index already known to lie within the source.
+  void OffsetInside(std::uint32_t i, std::int64_t index) {
+    offsets_[i] = static_cast<SrcOffset>(index) * unit_;
+  }
   void Set(std::uint32_t i, std::int64_t index, std::uint32_t entry) {
     Offset(i, index);
     Entry(i, entry);
@@ -92,9 +96,46 @@ class TableWriter {
   AxisBounds bounds_{0, count_};
 };
 
+// Positions in whole 1/65536ths below 2^30 in magnitude, advanced by a step in whole
+// 1/65536ths, are exact in double: every accumulating addition is exact, so the i-th
+// position is the first plus i steps, and its fixed-point value gives the same source
+// index and weight as the double formulas with integers alone. Truncating p + epsilon
+// gives floor(p) for such a p >= 0, as p lies at least 1/65536 below the next whole
+// number and the rounded sum moves it by far less; and d * 255 + 0.5 for the fraction
+// d = D / 65536 is exact, so its truncation is (D * 255 + 32768) >> 16. The common
+// windows (origin 0, steps such as 2, 2.5 or 0.75) take this path; the others, and
+// every destination outside the interior, take the double formulas.
+constexpr int kFixedBits = 16;
+constexpr double kFixedScale = 65536.0;
+constexpr std::int64_t kFixedLimit = std::int64_t{1} << (30 + kFixedBits);
+
+struct FixedPositions {
+  bool exact = false;
+  std::int64_t first = 0;  // the first position, in 1/65536ths
+  std::int64_t step = 0;
+};
+
+FixedPositions Fixed(double first, double step, std::uint32_t count) {
+  const double f = first * kFixedScale, s = step * kFixedScale;
+  const auto limit = static_cast<double>(kFixedLimit);
+  if (!(s > 0 && s < limit && f > -limit && f < limit)) return {};
+  const auto fixedFirst = static_cast<std::int64_t>(f);
+  const auto fixedStep = static_cast<std::int64_t>(s);
+  if (static_cast<double>(fixedFirst) != f || static_cast<double>(fixedStep) != s) return {};
+  const std::int64_t room = kFixedLimit - (fixedFirst < 0 ? -fixedFirst : fixedFirst);
+  if (count > 1 && fixedStep > room / (count - 1)) return {};
+  return {true, fixedFirst, fixedStep};
+}
+
 void BuildNearest(TableWriter& w, std::uint32_t count, double origin, double step) {
   double c = (step * 0.5) + origin;
-  for (std::uint32_t i = 0; i < count; ++i, c += step) {
+  const FixedPositions fixed = Fixed(c, step, count);
+  std::int64_t position = fixed.first;
+  for (std::uint32_t i = 0; i < count; ++i, c += step, position += fixed.step) {
+    if (fixed.exact && position >= 0 && (position >> kFixedBits) < w.last()) {
+      w.OffsetInside(i, position >> kFixedBits);  // nearest tables have no entries
+      continue;
+    }
     const std::int64_t k = SourceIndex(c);
     if (k < 0) {
       w.Leading(i + 1);
@@ -118,7 +159,15 @@ void BuildBilinear(TableWriter& w, std::uint32_t count, double origin, double st
                    bool fadeToBackground) {
   const double last = static_cast<double>(w.last());
   double e = ((step * 0.5) + origin) - 0.5;
-  for (std::uint32_t i = 0; i < count; ++i, e += step) {
+  const FixedPositions fixed = Fixed(e, step, count);
+  std::int64_t position = fixed.first;
+  for (std::uint32_t i = 0; i < count; ++i, e += step, position += fixed.step) {
+    if (fixed.exact && position >= 0 && (position >> kFixedBits) < w.last()) {
+      const auto fraction = static_cast<std::uint32_t>(position & ((1 << kFixedBits) - 1));
+      w.OffsetInside(i, position >> kFixedBits);
+      w.Entry(i, Repeated((fraction * 255 + (1u << (kFixedBits - 1))) >> kFixedBits));
+      continue;
+    }
     if (e < -step) {
       w.Leading(i + 1);
       w.Set(i, 0, 0);
