@@ -74,9 +74,10 @@ class TableWriter {
   }
   void Entry(std::uint32_t i, std::uint32_t entry) { entries_[i] = entry; }
   // An index already known to lie within the source.
-  void OffsetInside(std::uint32_t i, std::int64_t index) {
-    offsets_[i] = static_cast<SrcOffset>(index) * unit_;
-  }
+  // Where interior destinations are written directly.
+  std::uint32_t* entries() const { return entries_; }
+  SrcOffset* offsets() const { return offsets_; }
+  std::uint64_t unit() const { return unit_; }
   void Set(std::uint32_t i, std::int64_t index, std::uint32_t entry) {
     Offset(i, index);
     Entry(i, entry);
@@ -123,19 +124,49 @@ FixedPositions Fixed(double first, double step, std::uint32_t count) {
   const auto fixedStep = static_cast<std::int64_t>(s);
   if (static_cast<double>(fixedFirst) != f || static_cast<double>(fixedStep) != s) return {};
   const std::int64_t room = kFixedLimit - (fixedFirst < 0 ? -fixedFirst : fixedFirst);
-  if (count > 1 && fixedStep > room / (count - 1)) return {};
+  std::int64_t span = 0;
+  if (count > 1 &&
+      (__builtin_mul_overflow(fixedStep, std::int64_t{count} - 1, &span) || span >= room))
+    return {};
   return {true, fixedFirst, fixedStep};
 }
 
-void BuildNearest(TableWriter& w, std::uint32_t count, double origin, double step) {
-  double c = (step * 0.5) + origin;
-  const FixedPositions fixed = Fixed(c, step, count);
-  std::int64_t position = fixed.first;
-  for (std::uint32_t i = 0; i < count; ++i, c += step, position += fixed.step) {
-    if (fixed.exact && position >= 0 && (position >> kFixedBits) < w.last()) {
-      w.OffsetInside(i, position >> kFixedBits);  // nearest tables have no entries
-      continue;
+// Visits the destinations in order: inside(i, fixed position) for the interior ones (a
+// source index from 0 to last - 1) where the positions are exact, general(i, position)
+// for every other, with the position accumulated in double as the rules have it.
+template <class Inside, class General>
+void ForEachPosition(std::uint32_t count, double first, double step, std::int64_t last,
+                     Inside&& inside, General&& general) {
+  double x = first;
+  std::uint32_t i = 0;
+  if (const FixedPositions fixed = Fixed(first, step, count); fixed.exact) {
+    std::int64_t position = fixed.first;
+    for (; i < count && position < 0; ++i, x += step, position += fixed.step) general(i, x);
+    const std::int64_t end = last * (std::int64_t{1} << kFixedBits);
+    if (i < count && position < end) {
+      // How many positions lie below the end, from a double estimate made exact.
+      std::int64_t n = static_cast<std::int64_t>(static_cast<double>(end - position - 1) /
+                                                 static_cast<double>(fixed.step)) +
+                       1;
+      while (n > 1 && position + (n - 1) * fixed.step >= end) --n;
+      while (position + n * fixed.step < end) ++n;
+      const std::uint32_t stop = n < count - i ? i + static_cast<std::uint32_t>(n) : count;
+      for (; i < stop; ++i, position += fixed.step) inside(i, position);
+      // Exact where it is used: the double accumulation would have reached this value.
+      x = static_cast<double>(position) / kFixedScale;
     }
+  }
+  for (; i < count; ++i, x += step) general(i, x);
+}
+
+void BuildNearest(TableWriter& w, std::uint32_t count, double origin, double step) {
+  SrcOffset* const offsets = w.offsets();
+  const std::uint64_t unit = w.unit();
+  const auto inside = [offsets, unit](std::uint32_t i, std::int64_t position) {
+    // Nearest tables have no entries.
+    offsets[i] = static_cast<SrcOffset>(position >> kFixedBits) * unit;
+  };
+  const auto general = [&](std::uint32_t i, double c) {
     const std::int64_t k = SourceIndex(c);
     if (k < 0) {
       w.Leading(i + 1);
@@ -146,7 +177,8 @@ void BuildNearest(TableWriter& w, std::uint32_t count, double origin, double ste
       w.Trailing(i);
       w.Offset(i, w.last());
     }
-  }
+  };
+  ForEachPosition(count, (step * 0.5) + origin, step, w.last(), inside, general);
 }
 
 // Interior weight: the share of the next source pixel at distance d past pixel k.
@@ -158,16 +190,15 @@ std::uint32_t InteriorWeight(double e, std::int64_t k) {
 void BuildBilinear(TableWriter& w, std::uint32_t count, double origin, double step,
                    bool fadeToBackground) {
   const double last = static_cast<double>(w.last());
-  double e = ((step * 0.5) + origin) - 0.5;
-  const FixedPositions fixed = Fixed(e, step, count);
-  std::int64_t position = fixed.first;
-  for (std::uint32_t i = 0; i < count; ++i, e += step, position += fixed.step) {
-    if (fixed.exact && position >= 0 && (position >> kFixedBits) < w.last()) {
-      const auto fraction = static_cast<std::uint32_t>(position & ((1 << kFixedBits) - 1));
-      w.OffsetInside(i, position >> kFixedBits);
-      w.Entry(i, Repeated((fraction * 255 + (1u << (kFixedBits - 1))) >> kFixedBits));
-      continue;
-    }
+  SrcOffset* const offsets = w.offsets();
+  std::uint32_t* const entries = w.entries();
+  const std::uint64_t unit = w.unit();
+  const auto inside = [offsets, entries, unit](std::uint32_t i, std::int64_t position) {
+    const auto fraction = static_cast<std::uint32_t>(position & ((1 << kFixedBits) - 1));
+    offsets[i] = static_cast<SrcOffset>(position >> kFixedBits) * unit;
+    entries[i] = Repeated((fraction * 255 + (1u << (kFixedBits - 1))) >> kFixedBits);
+  };
+  const auto general = [&](std::uint32_t i, double e) {
     if (e < -step) {
       w.Leading(i + 1);
       w.Set(i, 0, 0);
@@ -189,7 +220,8 @@ void BuildBilinear(TableWriter& w, std::uint32_t count, double origin, double st
     } else {
       w.Set(i, k, InteriorWeight(e, k));
     }
-  }
+  };
+  ForEachPosition(count, ((step * 0.5) + origin) - 0.5, step, w.last(), inside, general);
 }
 
 void BuildBox(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, double origin,

@@ -100,6 +100,8 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
         complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
     const auto region = [&](RowKernelFn kernel, const unsigned char* source, std::uint32_t first,
                             std::uint32_t count) {
+      // An empty region writes nothing; a small call saves the call.
+      if (count == 0) return;
       kernel(dstRow + std::size_t{pair.dstBytes()} * first, source, r.background,
              f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
     };
