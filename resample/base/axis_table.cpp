@@ -144,16 +144,9 @@ void ForEachPosition(std::uint32_t count, double first, double step, std::int64_
     for (; i < count && position < 0; ++i, x += step, position += fixed.step) general(i, x);
     const std::int64_t end = last * (std::int64_t{1} << kFixedBits);
     if (i < count && position < end) {
-      // How many positions lie below the end, from a double estimate made exact.
-      std::int64_t n = static_cast<std::int64_t>(static_cast<double>(end - position - 1) /
-                                                 static_cast<double>(fixed.step)) +
-                       1;
-      while (n > 1 && position + (n - 1) * fixed.step >= end) --n;
-      while (position + n * fixed.step < end) ++n;
-      const std::uint32_t stop = n < count - i ? i + static_cast<std::uint32_t>(n) : count;
-      for (; i < stop; ++i, position += fixed.step) inside(i, position);
+      for (; i < count && position < end; ++i, position += fixed.step) inside(i, position);
       // Exact where it is used: the double accumulation would have reached this value.
-      x = static_cast<double>(position) / kFixedScale;
+      x = static_cast<double>(position) * (1.0 / kFixedScale);
     }
   }
   for (; i < count; ++i, x += step) general(i, x);
