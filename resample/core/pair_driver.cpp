@@ -26,13 +26,11 @@ struct ChosenPath {
 // writes the same bytes, is cheaper there. Every call has a few such runs at the edges.
 constexpr std::uint32_t kMinVectorRun = 4;
 // The centre kernels read two neighbours a pixel: a run shorter than the widest block
-// costs their vector twins a block assembled through buffers, which the portable kernel
-// beats, except into 4-byte pixels from touching pairs (halving), whose twin copies a
-// short run's pairs into one block and stays ahead (measured on 8x8 -> 4x4 calls).
+// costs their vector twins a block gathered through buffers, which the portable kernel
+// beats (measured on 8x8 -> 4x4 calls). The middle band's bilinear centre keeps its
+// vector twin from kMinVectorRun on: where halving makes its columns read touching
+// pairs, a short run copies them into one block, which stays ahead.
 constexpr std::uint32_t kMinVectorCentre = 8;
-std::uint32_t MinBilinearRowsRun(const PairDriver& pair) {
-  return pair.dstBytes() == 4 ? kMinVectorRun : kMinVectorCentre;
-}
 RowKernelFn KernelForRun(const simd::VectorKernels& table, const RowKernelRef& kernel,
                          std::uint32_t run, std::uint32_t minRun = kMinVectorRun) {
   return run < minRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
@@ -93,8 +91,8 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   // The middle band's bilinear centre in two passes on the chosen vector target, when
   // it has one; otherwise the pair's one-pass kernel.
   simd::BilinearRows bilinearRows(
-      f.middleWidth >= MinBilinearRowsRun(pair) ? scalarKernels.middle.centre : RowKernelRef{},
-      f.middleWidth, table);
+      f.middleWidth >= kMinVectorRun ? scalarKernels.middle.centre : RowKernelRef{}, f.middleWidth,
+      table);
   const RowKernelFn shortcutHorizontal =
       shortcuts != nullptr ? simd::FasterRowKernel(table, shortcuts->horizontal) : nullptr;
   const RowVertDirect shortcutVertical =
