@@ -25,19 +25,30 @@ struct ChosenPath {
 // A run of a few pixels costs a vector kernel a whole block; the portable kernel, which
 // writes the same bytes, is cheaper there. Every call has a few such runs at the edges.
 constexpr std::uint32_t kMinVectorRun = 4;
+// The centre kernels read two neighbours a pixel: a run shorter than the widest block
+// costs their vector twins a block gathered through buffers, which the portable kernel
+// beats (measured on 8x8 -> 4x4 calls). The middle band's bilinear centre keeps its
+// vector twin from kMinVectorRun on: where halving makes its columns read touching
+// pairs, a short run copies them into one block, which stays ahead.
+constexpr std::uint32_t kMinVectorCentre = 8;
 RowKernelFn KernelForRun(const simd::VectorKernels& table, const RowKernelRef& kernel,
-                         std::uint32_t run) {
-  return run < kMinVectorRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
+                         std::uint32_t run, std::uint32_t minRun = kMinVectorRun) {
+  return run < minRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
 }
 ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band,
                   const BoxResizeJob& f) {
   return {KernelForRun(table, band.left, f.leftWidth),
-          KernelForRun(table, band.centre, f.middleWidth),
+          KernelForRun(table, band.centre, f.middleWidth, kMinVectorCentre),
           KernelForRun(table, band.right, f.rightWidth)};
 }
-ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path,
-                  const BoxResizeJob& f) {
-  return {Faster(table, path.top, f), Faster(table, path.middle, f), Faster(table, path.bottom, f)};
+// Only the bands that have rows: a small call often has the middle band alone.
+ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path, const BoxResizeJob& f,
+                  std::uint32_t bottomBand) {
+  ChosenPath chosen{};
+  if (f.topHeight > 0) chosen.top = Faster(table, path.top, f);
+  if (bottomBand > f.topHeight) chosen.middle = Faster(table, path.middle, f);
+  if (f.dstHeight > bottomBand) chosen.bottom = Faster(table, path.bottom, f);
+  return chosen;
 }
 
 void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
@@ -70,13 +81,13 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
   const simd::VectorKernels& table = simd::ChosenKernels();
-  const ChosenPath kernels = Faster(table, scalarKernels, f);
+  const std::uint32_t bottomBand = frame.bottomBandStart();
+  const ChosenPath kernels = Faster(table, scalarKernels, f, bottomBand);
   const RowKernelFn endRowsRight =
       blending ? KernelForRun(table, pair.endRowsRight, f.rightWidth) : nullptr;
   const bool complementTrailingRows = path == Path::kFieldsBackground;
   const InteriorShortcuts* shortcuts = pair.shortcuts;
   const bool identity = shortcuts != nullptr && r.srcX == 0.0 && r.dstWidth == r.srcWidth;
-  const std::uint32_t bottomBand = frame.bottomBandStart();
   // The middle band's bilinear centre in two passes on the chosen vector target, when
   // it has one; otherwise the pair's one-pass kernel.
   simd::BilinearRows bilinearRows(
@@ -88,7 +99,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       shortcuts != nullptr ? simd::FasterRowVertDirect(table, pair.pair(), shortcuts->vertical)
                            : nullptr;
   const RowConverter equalWidthRow =
-      simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow);
+      identity ? simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow) : nullptr;
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
     const ChosenBand& band = y < f.topHeight  ? kernels.top
@@ -100,6 +111,8 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
         complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
     const auto region = [&](RowKernelFn kernel, const unsigned char* source, std::uint32_t first,
                             std::uint32_t count) {
+      // An empty region writes nothing; a small call saves the call.
+      if (count == 0) return;
       kernel(dstRow + std::size_t{pair.dstBytes()} * first, source, r.background,
              f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -205,6 +206,112 @@ TEST(AxisTable, NanPositionsLieBeforeTheSource) {
         mode == ZM_MODE_FIELDS ? std::vector<SrcOffset>{0, 3, 0, 3} : std::vector<SrcOffset>(4, 0);
     EXPECT_EQ(t.offsets, first) << "mode " << mode;
   }
+}
+
+// The nearest and bilinear rules of the tables, position by position in doubles as
+// the builder accumulates them, for finite positive steps.
+Table ModelTable(std::uint32_t count, std::uint32_t srcLength, std::uint64_t unit, double origin,
+                 double step, int mode) {
+  Table t{std::vector<std::uint32_t>(count, 0xDEADBEEF),
+          std::vector<SrcOffset>(count, 0xDEAD),
+          {0, count}};
+  const auto lead = [&](std::uint32_t i) {
+    t.bounds.leadCount = std::max(t.bounds.leadCount, i + 1);
+  };
+  const auto trail = [&](std::uint32_t i) {
+    t.bounds.trailStart = std::min(t.bounds.trailStart, i);
+  };
+  const auto index = [](double x) { return static_cast<std::int64_t>(x + 1e-9); };
+  const auto w = [](double x) {
+    return R(static_cast<std::uint32_t>(static_cast<std::int64_t>(x)));
+  };
+  const std::int64_t last = std::int64_t{srcLength} - 1;
+  const double lastPos = static_cast<double>(last);
+  double x = mode == ZM_MODE_NEAREST ? (step * 0.5) + origin : ((step * 0.5) + origin) - 0.5;
+  for (std::uint32_t i = 0; i < count; ++i, x += step) {
+    std::int64_t k = 0;
+    std::uint32_t entry = 0;
+    if (mode == ZM_MODE_NEAREST) {
+      k = index(x);
+      if (k < 0) lead(i), k = 0;
+      else if (k >= last) trail(i), k = last;
+      t.offsets[i] = static_cast<SrcOffset>(k) * unit;
+      continue;
+    }
+    const bool bg = mode == ZM_MODE_BILINEAR_BG;
+    if (x < -step) {
+      lead(i);
+    } else if (x > lastPos + step) {
+      trail(i), k = last, entry = bg ? 0 : 0xFFFFFFFFu;
+    } else if (bg && x < 0) {
+      lead(i), entry = w((((x + step) / step) * 255.0) + 0.5);
+    } else if (k = index(x); k < 0) {
+      lead(i), k = 0;
+    } else if (k >= last) {
+      trail(i), k = last;
+      entry = bg ? R(255u - static_cast<std::uint32_t>((((x - lastPos) / step) * 255.0) + 0.5))
+                 : 0xFFFFFFFFu;
+    } else {
+      const double d = x - static_cast<double>(k);
+      entry = d <= 0 ? 0 : w((d * 255.0) + 0.5);
+    }
+    t.offsets[i] = static_cast<SrcOffset>(k) * unit;
+    t.entries[i] = entry;
+  }
+  return t;
+}
+
+// Windows whose positions are exact in binary fractions (origin 0, steps such as 2 or
+// 0.75) and windows whose positions round, against the rules above.
+TEST(AxisTable, NearestAndBilinearFollowTheirRulesOverManyWindows) {
+  const double origins[] = {0.0,
+                            0.5,
+                            -1.0,
+                            -1.2,
+                            3.25,
+                            -2.5,
+                            0.1,
+                            1.0 / 3,
+                            1000.75,
+                            0x1p29,
+                            -0x1p29,
+                            1.0 / 65536,
+                            0.5 - 1.0 / 65536};
+  const double steps[] = {0.25,
+                          0.5,
+                          0.75,
+                          1.0,
+                          1.5,
+                          2.0,
+                          2.5,
+                          3.0,
+                          1.0 / 3,
+                          4.0 / 3,
+                          0.1,
+                          1.0 / 65536,
+                          1.0 + 1.0 / 65536,
+                          3.0 / 65536,
+                          1.0 - 1.0 / 131072};
+  int checked = 0;
+  for (std::uint32_t srcLength : {2u, 3u, 8u, 64u, 4000u})
+    for (std::uint32_t count : {1u, 2u, 4u, 7u, 32u, 1600u})
+      for (double origin : origins)
+        for (double step : steps)
+          for (double anyStep : {step, double(srcLength) / count})
+            for (int mode : {ZM_MODE_NEAREST, ZM_MODE_BILINEAR, ZM_MODE_BILINEAR_BG}) {
+              const Table got = Build(count, srcLength, 3, origin, anyStep, mode);
+              Table want = ModelTable(count, srcLength, 3, origin, anyStep, mode);
+              ASSERT_EQ(got.offsets, want.offsets)
+                  << "mode " << mode << " origin " << origin << " step " << anyStep << " count "
+                  << count << " source " << srcLength;
+              ASSERT_EQ(got.entries, want.entries)
+                  << "mode " << mode << " origin " << origin << " step " << anyStep << " count "
+                  << count << " source " << srcLength;
+              ASSERT_EQ(got.bounds.leadCount, want.bounds.leadCount);
+              ASSERT_EQ(got.bounds.trailStart, want.bounds.trailStart);
+              ++checked;
+            }
+  EXPECT_GT(checked, 10000);
 }
 
 TEST(AxisTable, OffsetsBeyondFourGigabytesDoNotWrap) {
