@@ -19,6 +19,8 @@ namespace {
 
 using simd::VectorKernels;
 
+// This target's own copy of the formats' loads and stores and of the formulas.
+#include "pixel_formulas.inc"
 #include "vector_lanes.inc"
 // The target's register operations, then the kernels written in terms of them.
 #include "vector_ops_sse2.inc"
