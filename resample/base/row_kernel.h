@@ -32,14 +32,6 @@ void GatherRow(unsigned char* dst, const unsigned char* srcRow, const unsigned c
 
 namespace row {
 
-// The inputs of one channel of one destination pixel, as ApplyFormula names them.
-struct Channel {
-  int P, R, D, DR;  // source samples: pixel, right, down, down-right
-  int wc, wr;       // column and row weights
-  int G;            // background
-  int wcr() const { return (wc * wr) >> 8; }
-};
-
 // The portable kernel of kKind between Src and Dst. Each source pixel it uses is loaded
 // once, as all its channels; channel c takes byte c of each weight entry and of the
 // background.
@@ -64,7 +56,7 @@ void RowKernel(unsigned char* dst, const unsigned char* srcRow, const unsigned c
     if constexpr ((kReads & kReadsColWeight) != 0) colEntry = colEntries[i];
     std::uint32_t out = 0;
     for (int c = 0; c < kChannels; ++c) {
-      Channel x{};
+      ChannelInputs x{};
       x.P = ByteOf(pixel, c);
       x.R = ByteOf(right, c);
       x.D = ByteOf(down, c);
@@ -72,8 +64,7 @@ void RowKernel(unsigned char* dst, const unsigned char* srcRow, const unsigned c
       x.wc = ByteOf(colEntry, c);
       x.wr = ByteOf(rowEntry, c);
       if constexpr ((kReads & kReadsBackground) != 0) x.G = background[c];
-      const int value = ApplyFormula<kKind>(x, [](int a, int b, int w) { return blend(a, b, w); });
-      out |= static_cast<std::uint32_t>(value) << (8 * c);
+      out |= static_cast<std::uint32_t>(ChannelFormula<kKind>(x)) << (8 * c);
     }
     StoreChannels<kSrc, kDst>(dst + std::size_t{kBytesOf<kDst>} * i, out);
   }
