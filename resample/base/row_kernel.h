@@ -32,41 +32,34 @@ void GatherRow(unsigned char* dst, const unsigned char* srcRow, const unsigned c
 
 namespace row {
 
-// The portable kernel of kKind between Src and Dst. Each source pixel it uses is loaded
-// once, as all its channels; channel c takes byte c of each weight entry and of the
-// background.
+// The portable kernel of kKind between Src and Dst: channel c takes channel c of each
+// source pixel it reads, byte c of each weight entry and of the background.
 template <class Src, class Dst, RowKernelKind kKind>
 void RowKernel(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
                const SrcOffset* colOffsets, const std::uint32_t* colEntries, std::size_t srcStride,
                std::uint32_t rowEntry, std::uint32_t count) {
-  constexpr ColourFormat kSrc = Src::kColour;
-  constexpr ColourFormat kDst = Dst::kColour;
   constexpr unsigned kReads = ReadsOf(kKind);
-  constexpr int kChannels = kPairChannelsOf<kSrc, kDst>;
+  constexpr int kChannels = kPairChannels<Src, Dst>;
   constexpr bool kHasRight = (kReads & kReadsRight) != 0;
   constexpr bool kHasDown = (kReads & kReadsDown) != 0;
-  constexpr std::uint32_t kRight = kBytesOf<kSrc>;
+  constexpr std::uint32_t kRight = Src::kBytes;
   for (std::uint32_t i = 0; i < count; ++i) {
     const unsigned char* p = srcRow + colOffsets[i];
-    const std::uint32_t pixel = LoadChannels<kSrc>(p);
-    std::uint32_t right = 0, down = 0, downRight = 0, colEntry = 0;
-    if constexpr (kHasRight) right = LoadChannels<kSrc>(p + kRight);
-    if constexpr (kHasDown) down = LoadChannels<kSrc>(p + srcStride);
-    if constexpr (kHasRight && kHasDown) downRight = LoadChannels<kSrc>(p + srcStride + kRight);
+    std::uint32_t colEntry = 0;
     if constexpr ((kReads & kReadsColWeight) != 0) colEntry = colEntries[i];
-    std::uint32_t out = 0;
+    PixelChannels out{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
     for (int c = 0; c < kChannels; ++c) {
       ChannelInputs x{};
-      x.P = ByteOf(pixel, c);
-      x.R = ByteOf(right, c);
-      x.D = ByteOf(down, c);
-      x.DR = ByteOf(downRight, c);
+      x.P = Src::Load(p, c);
+      if constexpr (kHasRight) x.R = Src::Load(p + kRight, c);
+      if constexpr (kHasDown) x.D = Src::Load(p + srcStride, c);
+      if constexpr (kHasRight && kHasDown) x.DR = Src::Load(p + srcStride + kRight, c);
       x.wc = ByteOf(colEntry, c);
       x.wr = ByteOf(rowEntry, c);
       if constexpr ((kReads & kReadsBackground) != 0) x.G = background[c];
-      out |= static_cast<std::uint32_t>(ChannelFormula<kKind>(x)) << (8 * c);
+      out[c] = ChannelFormula<kKind>(x);
     }
-    StoreChannels<kSrc, kDst>(dst + std::size_t{kBytesOf<kDst>} * i, out);
+    Dst::Store(dst + std::size_t{Dst::kBytes} * i, out);
   }
 }
 
