@@ -45,11 +45,10 @@ constexpr bool ColourFormatOfCode(int code, ColourFormat& format) {
   return false;
 }
 
-// Bytes B, G, R; a pixel is read and written as exactly 3 bytes.
-// Bytes B, G, R, X. Between two 32-bit formats X is a channel like the others.
-// The two 16-bit formats are one little-endian word per pixel: RGB565 has blue in bits
-// 0-4, green 5-10, red 11-15; RGB555 blue 0-4, green 5-9, red 10-14, and bit 15 carries
-// no colour (see kFourthChannelBit).
+// RGB24: bytes B, G, R; a pixel is read and written as exactly 3 bytes.
+// RGB32: bytes B, G, R, X. Between two 32-bit formats X is a channel like the others.
+// RGB565 and RGB555: one little-endian word per pixel (WordChannelOf); RGB555's bit 15
+// carries no colour (FourthChannelBitOf).
 constexpr std::uint32_t BytesOf(ColourFormat format) {
   return format == ColourFormat::kRgb24 ? 3 : format == ColourFormat::kRgb32 ? 4 : 2;
 }
