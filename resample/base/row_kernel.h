@@ -2,10 +2,9 @@
 // destination row (a whole row or one of its three column regions) from the source row,
 // or the two source rows, that the row axis table names. A kernel is a choice of source
 // format, destination format and a kind of formula (what it reads follows from the kind,
-// ReadsOf); it reads exactly
-// the bytes of every source pixel it uses and writes exactly the bytes of every
-// destination pixel of its run. Channel c takes byte c of each weight entry and of the
-// background.
+// ReadsOf); it reads exactly the bytes of every source pixel it uses and writes exactly
+// the bytes of every destination pixel of its run. Channel c takes byte c of each weight
+// entry and of the background.
 #pragma once
 
 #include <cstddef>
@@ -54,8 +53,8 @@ void RowKernel(unsigned char* dst, const unsigned char* srcRow, const unsigned c
       if constexpr (kHasRight) x.R = Src::Load(p + kRight, c);
       if constexpr (kHasDown) x.D = Src::Load(p + srcStride, c);
       if constexpr (kHasRight && kHasDown) x.DR = Src::Load(p + srcStride + kRight, c);
-      x.wc = ByteOf(colEntry, c);
-      x.wr = ByteOf(rowEntry, c);
+      if constexpr ((kReads & kReadsColWeight) != 0) x.wc = ByteOf(colEntry, c);
+      if constexpr ((kReads & kReadsRowWeight) != 0) x.wr = ByteOf(rowEntry, c);
       if constexpr ((kReads & kReadsBackground) != 0) x.G = background[c];
       out[c] = ChannelFormula<kKind>(x);
     }
