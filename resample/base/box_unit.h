@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "division_series.h"
+#include "pixel_formats.h"
 
 namespace viru {
 
@@ -27,19 +28,30 @@ enum class FourthByte : std::uint8_t {
 };
 
 struct BoxUnit {
-  int srcBytes;  // bytes per source pixel, 3 or 4
-  int dstBytes;  // bytes per destination pixel, 3 or 4
+  ColourFormat src;  // RGB24 or RGB32
+  ColourFormat dst;  // RGB24 or RGB32
+  int srcBytes;      // BytesOf(src): bytes per source pixel, 3 or 4
+  int dstBytes;      // BytesOf(dst): bytes per destination pixel, 3 or 4
   FourthByte fourthByte;
   DivisionSeriesSet series;
 };
+constexpr BoxUnit MakeBoxUnit(ColourFormat src, ColourFormat dst, FourthByte fourthByte,
+                              DivisionSeriesSet series) {
+  return {src,        dst,   static_cast<int>(BytesOf(src)), static_cast<int>(BytesOf(dst)),
+          fourthByte, series};
+}
 
-inline constexpr BoxUnit kBox24To24{3, 3, FourthByte::kNotStored,
-                                    DivisionSeriesSet::kWithTwelveBySixteenTerm};
-inline constexpr BoxUnit kBox24To32{3, 4, FourthByte::kOpaque,
-                                    DivisionSeriesSet::kWithTwelveBySixteenTerm};
-inline constexpr BoxUnit kBox32To24{4, 3, FourthByte::kNotStored,
-                                    DivisionSeriesSet::kWithTwelveBySixteenTerm};
-inline constexpr BoxUnit kBox32To32{4, 4, FourthByte::kSourceAverage,
-                                    DivisionSeriesSet::kWithoutTwelveBySixteenTerm};
+inline constexpr BoxUnit kBox24To24 =
+    MakeBoxUnit(ColourFormat::kRgb24, ColourFormat::kRgb24, FourthByte::kNotStored,
+                DivisionSeriesSet::kWithTwelveBySixteenTerm);
+inline constexpr BoxUnit kBox24To32 =
+    MakeBoxUnit(ColourFormat::kRgb24, ColourFormat::kRgb32, FourthByte::kOpaque,
+                DivisionSeriesSet::kWithTwelveBySixteenTerm);
+inline constexpr BoxUnit kBox32To24 =
+    MakeBoxUnit(ColourFormat::kRgb32, ColourFormat::kRgb24, FourthByte::kNotStored,
+                DivisionSeriesSet::kWithTwelveBySixteenTerm);
+inline constexpr BoxUnit kBox32To32 =
+    MakeBoxUnit(ColourFormat::kRgb32, ColourFormat::kRgb32, FourthByte::kSourceAverage,
+                DivisionSeriesSet::kWithoutTwelveBySixteenTerm);
 
 }  // namespace viru

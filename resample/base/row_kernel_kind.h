@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "axis_table.h"
-#include "pixel_formats.h"
 
 namespace viru {
 
@@ -20,8 +19,9 @@ using RowKernelFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                              const std::uint32_t* colEntries, std::size_t srcStride,
                              std::uint32_t rowEntry, std::uint32_t count);
 
-// The formulas of the row-kernel template (row_kernel.h). The six edge formulas come
-// first, in the order of the vector tables' `edge` rows.
+// The formulas of the row kernels, each computed by ApplyFormula (pixel_formulas.inc) for
+// the portable and the vector kernels alike. The six edge formulas come first: the vector
+// tables' `edge` rows are these kinds, in this order (EdgeIndexOf).
 enum class RowKernelKind : std::uint8_t {
   kCorner,
   kCornerInTwoSteps,
@@ -37,6 +37,36 @@ enum class RowKernelKind : std::uint8_t {
 };
 inline constexpr int kEdgeKindCount = 6;
 inline constexpr int kRowKernelKindCount = 10;
+constexpr bool IsEdgeKind(RowKernelKind kind) { return static_cast<int>(kind) < kEdgeKindCount; }
+// The row of an edge kind in the vector tables' `edge` rows.
+constexpr int EdgeIndexOf(RowKernelKind kind) { return static_cast<int>(kind); }
+
+// What a kernel reads beyond the pixel P itself, so that each reads nothing it does not
+// need (the column entries are not even written in nearest-neighbour mode).
+enum KernelReads : unsigned {
+  kReadsRight = 1u << 0,      // R: the next pixel of the source row
+  kReadsDown = 1u << 1,       // D: the same column one source row further
+  kReadsColWeight = 1u << 2,  // wc from the column entries
+  kReadsRowWeight = 1u << 3,  // wr from the row entry
+  kReadsBackground = 1u << 4,
+};
+constexpr unsigned ReadsOf(RowKernelKind kind) {
+  using K = RowKernelKind;
+  constexpr unsigned kEdge = kReadsColWeight | kReadsRowWeight | kReadsBackground;
+  switch (kind) {
+    case K::kCorner:
+    case K::kCornerInTwoSteps: return kEdge;
+    case K::kAlongThenBackground: return kEdge | kReadsRight;
+    case K::kBackgroundThenAcross:
+    case K::kAcrossThenBackground: return kEdge | kReadsDown;
+    case K::kVertical: return kReadsDown | kReadsRowWeight;
+    case K::kBilinear: return kReadsRight | kReadsDown | kReadsColWeight | kReadsRowWeight;
+    case K::kHorizontal: return kReadsRight | kReadsColWeight;
+    case K::kNearest:
+    case K::kCopyWords: return 0;
+  }
+  return 0;
+}
 
 // One kernel as a driver names it. Converts to the portable kernel, so that it can be
 // called and passed wherever a RowKernelFn is wanted.

@@ -34,7 +34,7 @@ inline void RowVertDirect32To32(unsigned char* dst, const unsigned char* srcRow,
                                 const unsigned char* /*background*/, std::size_t srcStride,
                                 std::uint32_t rowEntry, std::uint32_t count) {
   for (std::size_t b = 0; b < std::size_t{4} * count; ++b) {
-    const int wr = row::ByteOf(rowEntry, static_cast<int>(b % 4));
+    const int wr = ByteOf(rowEntry, static_cast<int>(b % 4));
     dst[b] = static_cast<unsigned char>(blend(srcRow[b], srcRow[srcStride + b], wr));
   }
 }

@@ -23,10 +23,14 @@ inline void RowBilinear8To8(unsigned char* dst, const unsigned char* srcRow,
   const int wr = static_cast<int>(rowEntry & 0xFF);
   for (std::uint32_t i = 0; i < count; ++i) {
     const unsigned char* p = srcRow + indices[i];
-    const int wc = weights[i];
-    const int top = blend(p[0], p[1], wc);
-    const int bottom = blend(p[srcStride], p[srcStride + 1], wc);
-    dst[i] = static_cast<unsigned char>(blend(top, bottom, wr));
+    ChannelInputs x{};
+    x.P = p[0];
+    x.R = p[1];
+    x.D = p[srcStride];
+    x.DR = p[srcStride + 1];
+    x.wc = weights[i];
+    x.wr = wr;
+    dst[i] = static_cast<unsigned char>(ChannelFormula<RowKernelKind::kBilinear>(x));
   }
 }
 

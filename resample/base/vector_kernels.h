@@ -36,8 +36,10 @@ enum BoxUnitIndex : int {
   kBoxUnit32To32,
   kBoxUnitCount
 };
-constexpr BoxUnitIndex BoxUnitIndexOf(int srcBytes, int dstBytes) {
-  return static_cast<BoxUnitIndex>((srcBytes == 4 ? 2 : 0) + (dstBytes == 4 ? 1 : 0));
+// The box units are the pairs between RGB24 and RGB32, in the order of their pair indices.
+constexpr BoxUnitIndex BoxUnitIndexOf(ColourFormat src, ColourFormat dst) {
+  return static_cast<BoxUnitIndex>((src == ColourFormat::kRgb32 ? 2 : 0) +
+                                   (dst == ColourFormat::kRgb32 ? 1 : 0));
 }
 
 // One run of a box row (see box_row.h): the same arguments and bytes as the unit's row
@@ -111,26 +113,6 @@ using RowVertDirectFn = void (*)(unsigned char* dst, const unsigned char* srcRow
                                  const unsigned char* background, std::size_t srcStride,
                                  std::uint32_t rowEntry, std::uint32_t count);
 
-// The edge formulas of the row-kernel template (row_kernel.h: Corner, CornerInTwoSteps,
-// AlongThenBackground, BackgroundThenAcross, AcrossThenBackground, Vertical), in the
-// order of the `edge` tables.
-enum EdgeKernelIndex : int {
-  kEdgeCorner,
-  kEdgeCornerInTwoSteps,
-  kEdgeAlongThenBackground,
-  kEdgeBackgroundThenAcross,
-  kEdgeAcrossThenBackground,
-  kEdgeVertical,
-  kEdgeKernelCount
-};
-static_assert(kEdgeKernelCount == kEdgeKindCount &&
-              static_cast<int>(RowKernelKind::kCorner) == kEdgeCorner &&
-              static_cast<int>(RowKernelKind::kCornerInTwoSteps) == kEdgeCornerInTwoSteps &&
-              static_cast<int>(RowKernelKind::kAlongThenBackground) == kEdgeAlongThenBackground &&
-              static_cast<int>(RowKernelKind::kBackgroundThenAcross) == kEdgeBackgroundThenAcross &&
-              static_cast<int>(RowKernelKind::kAcrossThenBackground) == kEdgeAcrossThenBackground &&
-              static_cast<int>(RowKernelKind::kVertical) == kEdgeVertical);
-
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
   TouchingHalvedFn touchingHalved[kBoxUnitCount];
@@ -151,8 +133,9 @@ struct VectorKernels {
   // The single-channel kernels (vector_gray.inc); null on the scalar target. The member
   // initialiser lets a table's brace list end before it.
   GrayKernels gray{};
-  // The colour pairs' edge kernels (vector_edges.inc), [EdgeKernelIndex][PairIndexOf].
-  RowKernelFn edge[kEdgeKernelCount][kColourPairCount] = {};
+  // The colour pairs' edge kernels (vector_edges.inc), [EdgeIndexOf(kind)][PairIndexOf]
+  // for the edge kinds of RowKernelKind.
+  RowKernelFn edge[kEdgeKindCount][kColourPairCount] = {};
 
   // ---- Row converters and their kin (vector_converters.inc) ----
   // The pairs' ConvertRow converters, indexed by PairIndexOf; null for equal formats,

@@ -24,7 +24,7 @@ void BoxResize(BoxResizeJob job) {
   const bool useKernels = job.maxStep <= kMaxKernelStep;
   // The row dispatcher and the averagers: the chosen vector target's twins where it has
   // them (same bytes).
-  constexpr simd::BoxUnitIndex kIndex = simd::BoxUnitIndexOf(kUnit.srcBytes, kUnit.dstBytes);
+  constexpr simd::BoxUnitIndex kIndex = simd::BoxUnitIndexOf(kUnit.src, kUnit.dst);
   const simd::VectorKernels& kernels = simd::ChosenKernels();
   const simd::BoxRowVectorFn vectorRow = kernels.boxRow[kIndex];
   const simd::BoxRowVectorFn boxRow = vectorRow != nullptr ? vectorRow : &BoxRow<kUnit>;

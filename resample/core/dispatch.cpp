@@ -1,37 +1,47 @@
 #include "dispatch.h"
 
 #include "drivers.h"
+#include "pixel_formats.h"
 #include "viru.h"
 
 namespace viru {
 namespace {
 
-struct DriverEntry {
-  int srcFormat;
-  int dstFormat;
+// The drivers of the sixteen colour pairs, by PairIndexOf; a public code becomes its
+// ColourFormat in one place (ColourFormatOfCode, pixel_formats.h).
+struct ColourDriver {
+  ColourFormat src;
+  ColourFormat dst;
   Driver driver;
 };
-
-// Every pair of the five formats that can be resampled.
-constexpr DriverEntry kDrivers[] = {
-    {ZM_FMT_GRAY8, ZM_FMT_GRAY8, &Resize8To8},
-    {ZM_FMT_RGB555, ZM_FMT_RGB555, &Resize555To555},
-    {ZM_FMT_RGB555, ZM_FMT_RGB24, &Resize555To24},
-    {ZM_FMT_RGB555, ZM_FMT_RGB32, &Resize555To32},
-    {ZM_FMT_RGB555, ZM_FMT_RGB565, &Resize555To565},
-    {ZM_FMT_RGB24, ZM_FMT_RGB555, &Resize24To555},
-    {ZM_FMT_RGB24, ZM_FMT_RGB24, &Resize24To24},
-    {ZM_FMT_RGB24, ZM_FMT_RGB32, &Resize24To32},
-    {ZM_FMT_RGB24, ZM_FMT_RGB565, &Resize24To565},
-    {ZM_FMT_RGB32, ZM_FMT_RGB555, &Resize32To555},
-    {ZM_FMT_RGB32, ZM_FMT_RGB24, &Resize32To24},
-    {ZM_FMT_RGB32, ZM_FMT_RGB32, &Resize32To32},
-    {ZM_FMT_RGB32, ZM_FMT_RGB565, &Resize32To565},
-    {ZM_FMT_RGB565, ZM_FMT_RGB555, &Resize565To555},
-    {ZM_FMT_RGB565, ZM_FMT_RGB24, &Resize565To24},
-    {ZM_FMT_RGB565, ZM_FMT_RGB32, &Resize565To32},
-    {ZM_FMT_RGB565, ZM_FMT_RGB565, &Resize565To565},
+constexpr ColourDriver kColourDriverList[] = {
+    {ColourFormat::kRgb555, ColourFormat::kRgb555, &Resize555To555},
+    {ColourFormat::kRgb555, ColourFormat::kRgb24, &Resize555To24},
+    {ColourFormat::kRgb555, ColourFormat::kRgb32, &Resize555To32},
+    {ColourFormat::kRgb555, ColourFormat::kRgb565, &Resize555To565},
+    {ColourFormat::kRgb24, ColourFormat::kRgb555, &Resize24To555},
+    {ColourFormat::kRgb24, ColourFormat::kRgb24, &Resize24To24},
+    {ColourFormat::kRgb24, ColourFormat::kRgb32, &Resize24To32},
+    {ColourFormat::kRgb24, ColourFormat::kRgb565, &Resize24To565},
+    {ColourFormat::kRgb32, ColourFormat::kRgb555, &Resize32To555},
+    {ColourFormat::kRgb32, ColourFormat::kRgb24, &Resize32To24},
+    {ColourFormat::kRgb32, ColourFormat::kRgb32, &Resize32To32},
+    {ColourFormat::kRgb32, ColourFormat::kRgb565, &Resize32To565},
+    {ColourFormat::kRgb565, ColourFormat::kRgb555, &Resize565To555},
+    {ColourFormat::kRgb565, ColourFormat::kRgb24, &Resize565To24},
+    {ColourFormat::kRgb565, ColourFormat::kRgb32, &Resize565To32},
+    {ColourFormat::kRgb565, ColourFormat::kRgb565, &Resize565To565},
 };
+struct ColourDrivers {
+  Driver byPair[kColourPairCount] = {};
+};
+constexpr ColourDrivers MakeColourDrivers() {
+  ColourDrivers drivers;
+  for (const ColourDriver& entry : kColourDriverList)
+    drivers.byPair[PairIndexOf(entry.src, entry.dst)] = entry.driver;
+  return drivers;
+}
+constexpr ColourDrivers kColourDrivers = MakeColourDrivers();
 
 // True unless the step is at least 2.0; NaN counts as below.
 bool BelowBoxStep(double step) { return !(step >= 2.0); }
@@ -39,9 +49,12 @@ bool BelowBoxStep(double step) { return !(step >= 2.0); }
 }  // namespace
 
 Driver FindDriver(int srcFormat, int dstFormat) {
-  for (const DriverEntry& entry : kDrivers)
-    if (entry.srcFormat == srcFormat && entry.dstFormat == dstFormat) return entry.driver;
-  return nullptr;
+  // The single-channel format converts only to itself.
+  if (srcFormat == ZM_FMT_GRAY8 || dstFormat == ZM_FMT_GRAY8)
+    return srcFormat == dstFormat ? &Resize8To8 : nullptr;
+  ColourFormat src{}, dst{};
+  if (!ColourFormatOfCode(srcFormat, src) || !ColourFormatOfCode(dstFormat, dst)) return nullptr;
+  return kColourDrivers.byPair[PairIndexOf(src, dst)];
 }
 
 int NormalisedMode(const ResizeRequest& r) {

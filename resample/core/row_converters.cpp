@@ -12,12 +12,10 @@ namespace {
 // destination are kOpaqueFourth.
 template <class Src, class Dst>
 void ConvertRow(unsigned char* dst, const unsigned char* src, std::uint32_t count) {
-  constexpr int kChannels = kPairChannels<Src, Dst>;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const unsigned char* in = src + std::size_t{Src::kBytes} * i;
-    PixelChannels out{kOpaqueFourth, kOpaqueFourth, kOpaqueFourth, kOpaqueFourth};
-    for (int c = 0; c < kChannels; ++c) out[c] = Src::Load(in, c);
-    Dst::Store(dst + std::size_t{Dst::kBytes} * i, out);
+    StoreChannels<Src::kColour, Dst::kColour>(
+        dst + std::size_t{Dst::kBytes} * i,
+        LoadChannels<Src::kColour>(src + std::size_t{Src::kBytes} * i));
   }
 }
 

@@ -15,7 +15,7 @@ RowKernelFn TwinOf(const VectorKernels& kernels, RowKernelKind kind, int pair) {
     case RowKernelKind::kAlongThenBackground:
     case RowKernelKind::kBackgroundThenAcross:
     case RowKernelKind::kAcrossThenBackground:
-    case RowKernelKind::kVertical: return kernels.edge[static_cast<int>(kind)][pair];
+    case RowKernelKind::kVertical: return kernels.edge[EdgeIndexOf(kind)][pair];
     case RowKernelKind::kBilinear: return kernels.bilinear[pair];
     case RowKernelKind::kHorizontal: return kernels.horizontal[pair];
     case RowKernelKind::kNearest: return kernels.nearest[pair];

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "pixel_formats.h"
 #include "viru.h"
 
 namespace viru {
@@ -49,6 +50,21 @@ TEST(FindDriver, GrayPairsOnlyWithItselfAndUnknownCodesHaveNone) {
     EXPECT_EQ(FindDriver(ZM_FMT_RGB24, code), nullptr);
   }
   EXPECT_NE(FindDriver(ZM_FMT_RGB24, ZM_FMT_RGB24), nullptr);
+}
+
+TEST(FindDriver, EveryColourCodeIsItsFormatAndEveryPairOfThemHasADriver) {
+  for (int f = 0; f < kColourFormatCount; ++f) {
+    const auto format = static_cast<ColourFormat>(f);
+    ColourFormat back{};
+    ASSERT_TRUE(ColourFormatOfCode(CodeOf(format), back)) << f;
+    EXPECT_EQ(back, format);
+    for (int g = 0; g < kColourFormatCount; ++g)
+      EXPECT_NE(FindDriver(CodeOf(format), CodeOf(static_cast<ColourFormat>(g))), nullptr)
+          << f << " to " << g;
+  }
+  ColourFormat none{};
+  EXPECT_FALSE(ColourFormatOfCode(ZM_FMT_GRAY8, none));
+  EXPECT_NE(FindDriver(ZM_FMT_GRAY8, ZM_FMT_GRAY8), nullptr);
 }
 
 // The library as a host sees it: loaded with dlopen, the entry point under its C++ name

@@ -55,9 +55,9 @@ simd::RowKernelFn BilinearOfTouchingPairsOf(const simd::VectorKernels& k) {
   return k.bilinearOfTouchingPairs[kPair];
 }
 
-template <int kPair, int kEdge>
+template <int kPair, RowKernelKind kEdge>
 simd::RowKernelFn EdgeOf(const simd::VectorKernels& k) {
-  return k.edge[kEdge][kPair];
+  return k.edge[EdgeIndexOf(kEdge)][kPair];
 }
 
 template <class Src, class Dst, simd::ColourFormat kSrc, simd::ColourFormat kDst>
@@ -76,16 +76,16 @@ void AddPair(std::vector<Kernel>& kernels, const char* name) {
     kernels.push_back(
         {edge + std::string(name), Src::kBytes, Dst::kBytes, right, down, scalar, vector});
   };
-  addEdge("Corner", false, false, K::kCorner, &EdgeOf<kPair, simd::kEdgeCorner>);
+  addEdge("Corner", false, false, K::kCorner, &EdgeOf<kPair, RowKernelKind::kCorner>);
   addEdge("CornerInTwoSteps", false, false, K::kCornerInTwoSteps,
-          &EdgeOf<kPair, simd::kEdgeCornerInTwoSteps>);
+          &EdgeOf<kPair, RowKernelKind::kCornerInTwoSteps>);
   addEdge("AlongThenBackground", true, false, K::kAlongThenBackground,
-          &EdgeOf<kPair, simd::kEdgeAlongThenBackground>);
+          &EdgeOf<kPair, RowKernelKind::kAlongThenBackground>);
   addEdge("BackgroundThenAcross", false, true, K::kBackgroundThenAcross,
-          &EdgeOf<kPair, simd::kEdgeBackgroundThenAcross>);
+          &EdgeOf<kPair, RowKernelKind::kBackgroundThenAcross>);
   addEdge("AcrossThenBackground", false, true, K::kAcrossThenBackground,
-          &EdgeOf<kPair, simd::kEdgeAcrossThenBackground>);
-  addEdge("Vertical", false, true, K::kVertical, &EdgeOf<kPair, simd::kEdgeVertical>);
+          &EdgeOf<kPair, RowKernelKind::kAcrossThenBackground>);
+  addEdge("Vertical", false, true, K::kVertical, &EdgeOf<kPair, RowKernelKind::kVertical>);
   kernels.push_back({std::string("BilinearOfTouchingPairs") + name, Src::kBytes, Dst::kBytes, true,
                      true, row::Kernels<Src, Dst>::kBilinear, &BilinearOfTouchingPairsOf<kPair>,
                      true});
