@@ -18,20 +18,28 @@ namespace viru {
 namespace {
 
 struct Tables8 {
-  std::unique_ptr<std::byte[]> block;
+  // Small pictures' tables live here: a host that draws many small images would otherwise
+  // pay an allocation on every call.
+  alignas(SrcOffset) std::byte local[2048];
+  std::unique_ptr<std::byte[]> heap;
   SrcOffset* rowOffsets;
   std::uint32_t* rowEntries;
   std::uint32_t* colIndices;
   std::uint8_t* colWeights;
 };
 
-// One heap block for all four arrays, sized in 64 bits so that no picture size wraps it.
+// One block for all four arrays, sized in 64 bits so that no picture size wraps it: the
+// local one where it fits, else one from the heap.
 bool Allocate(const ResizeRequest& r, Tables8& t) {
   const std::uint64_t w = r.dstWidth, h = r.dstHeight;
   const std::uint64_t bytes = h * sizeof(SrcOffset) + (h + w) * sizeof(std::uint32_t) + w;
-  t.block.reset(new (std::nothrow) std::byte[bytes]);
-  if (!t.block) return false;
-  t.rowOffsets = reinterpret_cast<SrcOffset*>(t.block.get());
+  std::byte* block = t.local;
+  if (bytes > sizeof(t.local)) {
+    t.heap.reset(new (std::nothrow) std::byte[bytes]);
+    if (!t.heap) return false;
+    block = t.heap.get();
+  }
+  t.rowOffsets = reinterpret_cast<SrcOffset*>(block);
   t.rowEntries = reinterpret_cast<std::uint32_t*>(t.rowOffsets + h);
   t.colIndices = t.rowEntries + h;
   t.colWeights = reinterpret_cast<std::uint8_t*>(t.colIndices + w);
