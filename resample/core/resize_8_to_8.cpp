@@ -4,6 +4,7 @@
 // pixels continued for every other mode value, the box modes and unknown modes included.
 // Outside the source the rows and columns repeat the nearest pixel of the upper source
 // row, without vertical blending.
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,23 +19,85 @@ namespace viru {
 namespace {
 
 struct Tables8 {
-  std::unique_ptr<std::byte[]> block;
+  std::unique_ptr<std::byte[]> heap;
   SrcOffset* rowOffsets;
   std::uint32_t* rowEntries;
   std::uint32_t* colIndices;
   std::uint8_t* colWeights;
+  AxisBounds cols, rows;
 };
 
-// One heap block for all four arrays, sized in 64 bits so that no picture size wraps it.
-bool Allocate(const ResizeRequest& r, Tables8& t) {
+// All four arrays in one block, sized in 64 bits so that no picture size wraps it.
+std::uint64_t TableBytes(const ResizeRequest& r) {
   const std::uint64_t w = r.dstWidth, h = r.dstHeight;
-  const std::uint64_t bytes = h * sizeof(SrcOffset) + (h + w) * sizeof(std::uint32_t) + w;
-  t.block.reset(new (std::nothrow) std::byte[bytes]);
-  if (!t.block) return false;
-  t.rowOffsets = reinterpret_cast<SrcOffset*>(t.block.get());
-  t.rowEntries = reinterpret_cast<std::uint32_t*>(t.rowOffsets + h);
-  t.colIndices = t.rowEntries + h;
-  t.colWeights = reinterpret_cast<std::uint8_t*>(t.colIndices + w);
+  return h * sizeof(SrcOffset) + (h + w) * sizeof(std::uint32_t) + w;
+}
+void Place(const ResizeRequest& r, std::byte* block, Tables8& t) {
+  t.rowOffsets = reinterpret_cast<SrcOffset*>(block);
+  t.rowEntries = reinterpret_cast<std::uint32_t*>(t.rowOffsets + r.dstHeight);
+  t.colIndices = t.rowEntries + r.dstHeight;
+  t.colWeights = reinterpret_cast<std::uint8_t*>(t.colIndices + r.dstWidth);
+}
+void Build(const ResizeRequest& r, Tables8& t) {
+  t.cols = t.rows = AxisBounds{};
+  BuildColumnTable8(r.dstWidth, r.srcWidth, t.colWeights, t.colIndices, r.srcX, r.stepX, &t.cols,
+                    r.mode);
+  BuildRowTable8(r.dstHeight, r.srcHeight, t.rowEntries, t.rowOffsets, r.srcStride, r.srcY, r.stepY,
+                 &t.rows, r.mode);
+}
+
+// Everything the tables are made from; positions by their bits, so that equal keys build
+// equal tables.
+struct TableKey {
+  std::uint32_t dstWidth, dstHeight, srcWidth, srcHeight;
+  std::uint64_t srcStride, srcX, stepX, srcY, stepY;
+  std::int64_t mode;
+  bool operator==(const TableKey&) const = default;
+};
+TableKey KeyOf(const ResizeRequest& r) {
+  return {r.dstWidth,
+          r.dstHeight,
+          r.srcWidth,
+          r.srcHeight,
+          r.srcStride,
+          std::bit_cast<std::uint64_t>(r.srcX),
+          std::bit_cast<std::uint64_t>(r.stepX),
+          std::bit_cast<std::uint64_t>(r.srcY),
+          std::bit_cast<std::uint64_t>(r.stepY),
+          r.mode};
+}
+
+// A small picture's tables stay in a block of the calling thread from one call to the
+// next: a host that draws many small images of one size would otherwise build the same
+// tables, and take an allocation, on every call.
+struct SmallTables {
+  bool valid = false;
+  TableKey key{};
+  AxisBounds cols{}, rows{};
+  alignas(SrcOffset) std::byte block[2048];
+};
+
+bool Prepare(const ResizeRequest& r, Tables8& t) {
+  thread_local SmallTables small;
+  if (TableBytes(r) <= sizeof(small.block)) {
+    Place(r, small.block, t);
+    const TableKey key = KeyOf(r);
+    if (small.valid && small.key == key) {
+      t.cols = small.cols;
+      t.rows = small.rows;
+      return true;
+    }
+    Build(r, t);
+    small.valid = true;
+    small.key = key;
+    small.cols = t.cols;
+    small.rows = t.rows;
+    return true;
+  }
+  t.heap.reset(new (std::nothrow) std::byte[TableBytes(r)]);
+  if (!t.heap) return false;
+  Place(r, t.heap.get(), t);
+  Build(r, t);
   return true;
 }
 
@@ -42,12 +105,8 @@ bool Allocate(const ResizeRequest& r, Tables8& t) {
 
 void Resize8To8(const ResizeRequest& r) {
   Tables8 t;
-  if (!Allocate(r, t)) return;
-  AxisBounds cols{}, rows{};
-  BuildColumnTable8(r.dstWidth, r.srcWidth, t.colWeights, t.colIndices, r.srcX, r.stepX, &cols,
-                    r.mode);
-  BuildRowTable8(r.dstHeight, r.srcHeight, t.rowEntries, t.rowOffsets, r.srcStride, r.srcY, r.stepY,
-                 &rows, r.mode);
+  if (!Prepare(r, t)) return;
+  const AxisBounds cols = t.cols, rows = t.rows;
   // The right region starts where the builder says: the last column is not forced into it.
   const std::uint32_t leftWidth = cols.leadCount;
   const std::uint32_t rightStart = cols.trailStart;
@@ -62,8 +121,13 @@ void Resize8To8(const ResizeRequest& r) {
 
   // The chosen target's kernels, asked once; a null entry runs the scalar kernel.
   const simd::VectorKernels& kernels = simd::ChosenKernels();
-  const simd::GrayGatherFn gather =
+  const simd::GrayGatherFn gatherKernel =
       kernels.gray.gather != nullptr ? kernels.gray.gather : &RowGather8To8;
+  // The edge regions are often empty: a small call skips their calls.
+  const auto gather = [gatherKernel](unsigned char* dst, const unsigned char* srcRow,
+                                     const std::uint32_t* indices, std::uint32_t count) {
+    if (count != 0) gatherKernel(dst, srcRow, indices, count);
+  };
   const simd::GrayBilinearFn bilinear =
       kernels.gray.bilinear != nullptr ? kernels.gray.bilinear : &RowBilinear8To8;
   // The vertical-only kernel is the vertical blend of the row and the row below it.

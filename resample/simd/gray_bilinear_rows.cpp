@@ -9,13 +9,19 @@ namespace viru::simd {
 
 GrayBilinearRows::GrayBilinearRows(std::uint32_t count, const VectorKernels& kernels)
     : gray_(kernels.gray), count_(count) {
-  const BlendRowsFn blend = kernels.blendRows;
-  if (blend == nullptr || count == 0) return;
-  block_.reset(new (std::nothrow) unsigned char[2 * std::size_t{count}]);
-  if (!block_) return;
+  if (count == 0) return;
+  blendRows_ = kernels.blendRows;
+}
+
+// The buffers are taken when a row is first shared: a downscale by two or more never
+// shares one, and a small call would pay for the allocation alone.
+bool GrayBilinearRows::HasBuffers() {
+  if (block_) return true;
+  block_.reset(new (std::nothrow) unsigned char[2 * std::size_t{count_}]);
+  if (!block_) return false;
   rows_[0] = block_.get();
-  rows_[1] = block_.get() + count;
-  blendRows_ = blend;
+  rows_[1] = block_.get() + count_;
+  return true;
 }
 
 const unsigned char* GrayBilinearRows::Blended(const unsigned char* source,
@@ -44,7 +50,7 @@ void GrayBilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
                            std::size_t srcStride, std::uint32_t rowEntry) {
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
-  if (!shared) {
+  if (!shared || !HasBuffers()) {
     const GrayBilinearFn bilinear = gray_.bilinear != nullptr ? gray_.bilinear : &RowBilinear8To8;
     bilinear(dst, srcRow, indices, weights, srcStride, rowEntry, count_);
     return;

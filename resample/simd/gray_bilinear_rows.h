@@ -16,9 +16,9 @@ namespace viru::simd {
 
 class GrayBilinearRows {
  public:
-  // Ready when the target of `kernels` has a vertical blend and the row buffers could be
-  // allocated; otherwise the caller runs RowBilinear8To8 itself. The driver passes the
-  // table it chose for the call.
+  // Ready when the target of `kernels` has a vertical blend; otherwise the caller runs
+  // RowBilinear8To8 itself. Where the row buffers cannot be allocated, Run runs the
+  // one-pass kernel. The driver passes the table it chose for the call.
   explicit GrayBilinearRows(std::uint32_t count, const VectorKernels& kernels = ChosenKernels());
   bool ready() const { return blendRows_ != nullptr; }
 
@@ -28,6 +28,7 @@ class GrayBilinearRows {
            const std::uint8_t* weights, std::size_t srcStride, std::uint32_t rowEntry);
 
  private:
+  bool HasBuffers();
   const unsigned char* Blended(const unsigned char* source, const unsigned char* keep,
                                const std::uint32_t* indices, const std::uint8_t* weights);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -128,6 +129,28 @@ void Check(const Geometry& g, std::mt19937& rng) {
 TEST(Resize8To8, MatchesThePerPixelModelOnRandomGeometries) {
   std::mt19937 rng(8);
   for (int i = 0; i < 4000; ++i) Check(RandomGeometry(rng), rng);
+}
+
+// A small call keeps its tables for the next one: the same geometry again, and geometries
+// that differ from it in one input only, each match the model.
+TEST(Resize8To8, RepeatedAndNeighbouringGeometriesMatchThePerPixelModel) {
+  std::mt19937 rng(25);
+  for (int i = 0; i < 400; ++i) {
+    const Geometry g = RandomGeometry(rng);
+    Geometry h = g;
+    switch (i % 8) {
+      case 0: h.srcX = -h.srcX; break;  // 0.0 becomes -0.0: other bits, the same position
+      case 1: h.stepX += 0.25; break;
+      case 2: h.srcY += 0.5; break;
+      case 3: h.stepY += 0.25; break;
+      case 4: h.srcStride += 1; break;
+      case 5: h.mode = h.mode == 0 ? 5 : 0; break;
+      case 6: h.srcHeight += 1; break;
+      default: h.dstHeight += 1; break;
+    }
+    for (const Geometry* each : std::initializer_list<const Geometry*>{&g, &g, &h, &g})
+      Check(*each, rng);
+  }
 }
 
 // A 4x4 ramp: pixel (x, y) = 10 * y + x.
