@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fixed_positions.h"
 #include "viru.h"
 
 namespace viru {
@@ -68,15 +69,19 @@ void BuildRowsFields(std::uint32_t count, std::uint32_t srcLength, std::uint32_t
 
 }  // namespace
 
+// Where the positions are exact in fixed point (ForEachPosition), the interior entries are
+// computed with integers alone: the same indices and weights as the double rules below.
 void BuildColumnTable8(std::uint32_t count, std::uint32_t srcLength, std::uint8_t* weights,
                        std::uint32_t* indices, double origin, double step, AxisBounds* out,
                        int mode) {
   Bounds bounds(count);
   const std::uint32_t last = srcLength - 1;
   const double lastPos = static_cast<double>(last);
-  double e = CentredStart(origin, step);
-  for (std::uint32_t i = 0; i < count; ++i, e += step) {
-    if (mode == ZM_MODE_NEAREST) {
+  if (mode == ZM_MODE_NEAREST) {
+    const auto inside = [indices](std::uint32_t i, std::int64_t position) {
+      indices[i] = static_cast<std::uint32_t>(FixedIndex(position));
+    };
+    const auto general = [&](std::uint32_t i, double e) {
       if (!(e >= 0)) {
         indices[i] = 0;
         bounds.Leading(i + 1);
@@ -86,19 +91,29 @@ void BuildColumnTable8(std::uint32_t count, std::uint32_t srcLength, std::uint8_
       } else {
         indices[i] = std::min(static_cast<std::uint32_t>(e + 0.000000001), last);
       }
-    } else if (!(e >= 0)) {
-      indices[i] = 0;
-      weights[i] = 0;
-      bounds.Leading(i + 1);
-    } else if (e >= lastPos) {
-      indices[i] = last;
-      weights[i] = 0;
-      bounds.Trailing(i);
-    } else {
-      const auto k = static_cast<std::uint32_t>(e);
-      indices[i] = k;
-      weights[i] = static_cast<std::uint8_t>(Weight(e - k));
-    }
+    };
+    ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
+  } else {
+    const auto inside = [indices, weights](std::uint32_t i, std::int64_t position) {
+      indices[i] = static_cast<std::uint32_t>(FixedIndex(position));
+      weights[i] = static_cast<std::uint8_t>(FixedWeight(position));
+    };
+    const auto general = [&](std::uint32_t i, double e) {
+      if (!(e >= 0)) {
+        indices[i] = 0;
+        weights[i] = 0;
+        bounds.Leading(i + 1);
+      } else if (e >= lastPos) {
+        indices[i] = last;
+        weights[i] = 0;
+        bounds.Trailing(i);
+      } else {
+        const auto k = static_cast<std::uint32_t>(e);
+        indices[i] = k;
+        weights[i] = static_cast<std::uint8_t>(Weight(e - k));
+      }
+    };
+    ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
   }
   *out = bounds.get();
 }
@@ -112,8 +127,10 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
   if (mode == ZM_MODE_FIELDS) {
     BuildRowsFields(count, srcLength, entries, offsets, unit, origin, step, bounds);
   } else if (mode == ZM_MODE_NEAREST) {
-    double e = CentredStart(origin, step);
-    for (std::uint32_t j = 0; j < count; ++j, e += step) {
+    const auto inside = [offsets, unit](std::uint32_t j, std::int64_t position) {
+      offsets[j] = static_cast<SrcOffset>(FixedIndex(position)) * unit;
+    };
+    const auto general = [&](std::uint32_t j, double e) {
       std::uint32_t k;
       if (!(e >= 0)) {
         k = 0;
@@ -125,12 +142,16 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
         k = std::min(static_cast<std::uint32_t>(e + 0.000000001), last);
       }
       offsets[j] = SrcOffset{k} * unit;
-    }
+    };
+    ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
   } else {
     // Bilinear rows start at the origin itself, without the half-step shift of the
     // columns.
-    double e = origin;
-    for (std::uint32_t j = 0; j < count; ++j, e += step) {
+    const auto inside = [offsets, entries, unit](std::uint32_t j, std::int64_t position) {
+      offsets[j] = static_cast<SrcOffset>(FixedIndex(position)) * unit;
+      entries[j] = FixedWeight(position) * 0x01010101u;
+    };
+    const auto general = [&](std::uint32_t j, double e) {
       if (!(e >= 0)) {
         offsets[j] = 0;
         entries[j] = 0;
@@ -144,7 +165,8 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
         offsets[j] = SrcOffset{k} * unit;
         entries[j] = Weight(e - k) * 0x01010101u;
       }
-    }
+    };
+    ForEachPosition(count, origin, step, last, inside, general);
   }
   *out = bounds.get();
 }

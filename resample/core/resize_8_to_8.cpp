@@ -4,7 +4,6 @@
 // pixels continued for every other mode value, the box modes and unknown modes included.
 // Outside the source the rows and columns repeat the nearest pixel of the upper source
 // row, without vertical blending.
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -46,57 +45,18 @@ void Build(const ResizeRequest& r, Tables8& t) {
                  &t.rows, r.mode);
 }
 
-// Everything the tables are made from; positions by their bits, so that equal keys build
-// equal tables.
-struct TableKey {
-  std::uint32_t dstWidth, dstHeight, srcWidth, srcHeight;
-  std::uint64_t srcStride, srcX, stepX, srcY, stepY;
-  std::int64_t mode;
-  bool operator==(const TableKey&) const = default;
-};
-TableKey KeyOf(const ResizeRequest& r) {
-  return {r.dstWidth,
-          r.dstHeight,
-          r.srcWidth,
-          r.srcHeight,
-          r.srcStride,
-          std::bit_cast<std::uint64_t>(r.srcX),
-          std::bit_cast<std::uint64_t>(r.stepX),
-          std::bit_cast<std::uint64_t>(r.srcY),
-          std::bit_cast<std::uint64_t>(r.stepY),
-          r.mode};
-}
+// A small picture's tables go on the stack: a host that draws many small images would
+// otherwise take an allocation on every call.
+constexpr std::size_t kStackTableBytes = 2048;
 
-// A small picture's tables stay in a block of the calling thread from one call to the
-// next: a host that draws many small images of one size would otherwise build the same
-// tables, and take an allocation, on every call.
-struct SmallTables {
-  bool valid = false;
-  TableKey key{};
-  AxisBounds cols{}, rows{};
-  alignas(SrcOffset) std::byte block[2048];
-};
-
-bool Prepare(const ResizeRequest& r, Tables8& t) {
-  thread_local SmallTables small;
-  if (TableBytes(r) <= sizeof(small.block)) {
-    Place(r, small.block, t);
-    const TableKey key = KeyOf(r);
-    if (small.valid && small.key == key) {
-      t.cols = small.cols;
-      t.rows = small.rows;
-      return true;
-    }
-    Build(r, t);
-    small.valid = true;
-    small.key = key;
-    small.cols = t.cols;
-    small.rows = t.rows;
-    return true;
+bool Prepare(const ResizeRequest& r, std::byte* stackBlock, Tables8& t) {
+  if (TableBytes(r) <= kStackTableBytes) {
+    Place(r, stackBlock, t);
+  } else {
+    t.heap.reset(new (std::nothrow) std::byte[TableBytes(r)]);
+    if (!t.heap) return false;
+    Place(r, t.heap.get(), t);
   }
-  t.heap.reset(new (std::nothrow) std::byte[TableBytes(r)]);
-  if (!t.heap) return false;
-  Place(r, t.heap.get(), t);
   Build(r, t);
   return true;
 }
@@ -105,7 +65,8 @@ bool Prepare(const ResizeRequest& r, Tables8& t) {
 
 void Resize8To8(const ResizeRequest& r) {
   Tables8 t;
-  if (!Prepare(r, t)) return;
+  alignas(SrcOffset) std::byte stackBlock[kStackTableBytes];
+  if (!Prepare(r, stackBlock, t)) return;
   const AxisBounds cols = t.cols, rows = t.rows;
   // The right region starts where the builder says: the last column is not forced into it.
   const std::uint32_t leftWidth = cols.leadCount;

@@ -51,6 +51,13 @@ void GrayBilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
   const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
   previous_ = srcRow;
   if (!shared || !HasBuffers()) {
+    // A row weight of 0 leaves the upper row's horizontal blend as it is (blend(t, b, 0)
+    // is t), so that blend alone writes the same bytes: steps of whole rows from a whole
+    // origin, as halving has them, read one row instead of two.
+    if (rowEntry == 0 && gray_.horizontal != nullptr) {
+      gray_.horizontal(dst, srcRow, indices, weights, count_);
+      return;
+    }
     const GrayBilinearFn bilinear = gray_.bilinear != nullptr ? gray_.bilinear : &RowBilinear8To8;
     bilinear(dst, srcRow, indices, weights, srcStride, rowEntry, count_);
     return;

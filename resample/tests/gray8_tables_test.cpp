@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -122,6 +123,110 @@ TEST(Gray8Tables, DegeneratePositionsStayInsideTheSource) {
   // A NaN position lies before the source.
   const Columns c = BuildColumns(3, 5, nan, 1.0, ZM_MODE_BILINEAR);
   EXPECT_EQ(c.bounds.leadCount, 3u);
+}
+
+// The nearest and bilinear rules of the 8-bit tables, position by position in doubles as
+// the builders accumulate them: columns from the centred start, bilinear rows from the
+// origin itself.
+struct Model {
+  U8s weights;
+  U32s indices;
+  AxisBounds bounds;
+};
+Model ModelAxis(std::uint32_t count, std::uint32_t length, double origin, double step, int mode,
+                bool rows) {
+  Model m{U8s(count, 0xEE), U32s(count), {0, count}};
+  const std::uint32_t last = length - 1;
+  const double lastPos = static_cast<double>(last);
+  const bool nearest = mode == ZM_MODE_NEAREST;
+  double e = rows && !nearest ? origin : origin + 0.5 * step - 0.5;
+  for (std::uint32_t i = 0; i < count; ++i, e += step) {
+    if (!(e >= 0)) {
+      m.indices[i] = 0;
+      if (!nearest) m.weights[i] = 0;
+      m.bounds.leadCount = std::max(m.bounds.leadCount, i + 1);
+    } else if (nearest ? e > lastPos : e >= lastPos) {
+      m.indices[i] = last;
+      if (!nearest) m.weights[i] = 0;
+      m.bounds.trailStart = std::min(m.bounds.trailStart, i);
+    } else if (nearest) {
+      m.indices[i] = std::min(static_cast<std::uint32_t>(e + 0.000000001), last);
+    } else {
+      const auto k = static_cast<std::uint32_t>(e);
+      const double fraction = e - k;
+      m.indices[i] = k;
+      m.weights[i] =
+          static_cast<std::uint8_t>(fraction > 0 ? static_cast<int>(fraction * 255.0 + 0.5) : 0);
+    }
+  }
+  return m;
+}
+
+// Windows whose positions are exact in binary fractions (origin 0, steps such as 2 or
+// 0.75), which the builders compute in fixed point, and windows whose positions round.
+TEST(Gray8Tables, NearestAndBilinearFollowTheirRulesOverManyWindows) {
+  const double origins[] = {0.0,
+                            0.5,
+                            -1.0,
+                            -1.2,
+                            3.25,
+                            -2.5,
+                            0.1,
+                            1.0 / 3,
+                            1000.75,
+                            0x1p29,
+                            -0x1p29,
+                            1.0 / 65536,
+                            0.5 - 1.0 / 65536};
+  const double steps[] = {0.25,
+                          0.5,
+                          0.75,
+                          1.0,
+                          1.5,
+                          2.0,
+                          2.5,
+                          3.0,
+                          1.0 / 3,
+                          4.0 / 3,
+                          0.1,
+                          1.0 / 65536,
+                          1.0 + 1.0 / 65536,
+                          3.0 / 65536,
+                          1.0 - 1.0 / 131072};
+  constexpr std::uint64_t kUnit = 5;
+  int checked = 0;
+  for (std::uint32_t length : {2u, 3u, 8u, 64u, 4000u})
+    for (std::uint32_t count : {1u, 2u, 4u, 7u, 32u, 1600u})
+      for (double origin : origins)
+        for (double step : steps)
+          for (double anyStep : {step, double(length) / count})
+            for (int mode : {ZM_MODE_NEAREST, ZM_MODE_BILINEAR}) {
+              const Columns c = BuildColumns(count, length, origin, anyStep, mode);
+              const Model wantColumns = ModelAxis(count, length, origin, anyStep, mode, false);
+              ASSERT_EQ(c.indices, wantColumns.indices)
+                  << "mode " << mode << " origin " << origin << " step " << anyStep << " count "
+                  << count << " source " << length;
+              ASSERT_EQ(c.weights, wantColumns.weights);
+              ASSERT_EQ(c.bounds.leadCount, wantColumns.bounds.leadCount);
+              ASSERT_EQ(c.bounds.trailStart, wantColumns.bounds.trailStart);
+
+              const Rows r = BuildRows(count, length, kUnit, origin, anyStep, mode);
+              const Model wantRows = ModelAxis(count, length, origin, anyStep, mode, true);
+              Offsets offsets(count);
+              for (std::uint32_t j = 0; j < count; ++j) offsets[j] = wantRows.indices[j] * kUnit;
+              ASSERT_EQ(r.offsets, offsets)
+                  << "rows, mode " << mode << " origin " << origin << " step " << anyStep;
+              if (mode != ZM_MODE_NEAREST) {
+                U32s entries(count);
+                for (std::uint32_t j = 0; j < count; ++j)
+                  entries[j] = wantRows.weights[j] * 0x01010101u;
+                ASSERT_EQ(r.entries, entries);
+              }
+              ASSERT_EQ(r.bounds.leadCount, wantRows.bounds.leadCount);
+              ASSERT_EQ(r.bounds.trailStart, wantRows.bounds.trailStart);
+              ++checked;
+            }
+  EXPECT_GT(checked, 10000);
 }
 
 }  // namespace
