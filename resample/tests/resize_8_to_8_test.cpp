@@ -131,8 +131,8 @@ TEST(Resize8To8, MatchesThePerPixelModelOnRandomGeometries) {
   for (int i = 0; i < 4000; ++i) Check(RandomGeometry(rng), rng);
 }
 
-// A small call keeps its tables for the next one: the same geometry again, and geometries
-// that differ from it in one input only, each match the model.
+// Calls one after another keep nothing from each other: the same geometry again, and
+// geometries that differ from it in one input only, each match the model.
 TEST(Resize8To8, RepeatedAndNeighbouringGeometriesMatchThePerPixelModel) {
   std::mt19937 rng(25);
   for (int i = 0; i < 400; ++i) {
