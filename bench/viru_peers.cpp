@@ -4,9 +4,10 @@
 //
 //   peer          OpenCV imgproc with one thread (INTER_AREA for the box cases,
 //                 INTER_LINEAR for bilinear, INTER_NEAREST for nearest), on the source
-//                 format's channel count; pairs with a 16-bit side have no peer format. The
-//                 same-size case is a format conversion: its peer is cvtColor where OpenCV
-//                 has the pair's conversion, and a copy for equal formats.
+//                 format's channel count, then cvtColor into the destination format where
+//                 the formats differ and OpenCV has the pair's conversion; pairs from a
+//                 16-bit format have no peer. The same-size case is a format conversion:
+//                 its peer is cvtColor alone, and a copy for equal formats.
 //   /24to24       every pair against libViru's 24-to-24 call of the same case, timed run
 //                 for run beside it.
 //   memory limit  one pass that reads once each source row the call reads (nearest
@@ -206,21 +207,30 @@ int main(int argc, char** argv) {
                                 c.mode, nullptr});
       };
       const bool converting = c.interpolation == kConvert;
-      const int conversion = converting ? PeerConversion(pair) : -1;
+      // The peer's output is in the pair's destination format too: a resize between two
+      // formats is followed by OpenCV's conversion where it has one.
+      const int conversion = PeerConversion(pair);
       const int peerType =
           converting && pair.src.bytes == 2 ? CV_8UC2 : pair.src.cvType;  // 5-bit formats
       const bool hasPeer =
           converting ? conversion != -1 && (conversion != kCopy || peerType >= 0) : peerType >= 0;
-      cv::Mat peerSrc, peerDst;
+      cv::Mat peerSrc, peerDst, peerResized;
+      const bool convertAfterResize = !converting && conversion >= 0;
       if (hasPeer) {
         peerSrc = cv::Mat(static_cast<int>(c.srcH), static_cast<int>(c.srcW), peerType,
                           b.src.data(), srcStride);
         peerDst.create(static_cast<int>(c.dstH), static_cast<int>(c.dstW), peerType);
+        if (convertAfterResize) peerResized.create(peerDst.size(), peerType);
       }
       const auto peerOnce = [&] {
         if (!converting) {
-          cv::resize(peerSrc, peerDst, cv::Size(static_cast<int>(c.dstW), static_cast<int>(c.dstH)),
-                     0, 0, c.interpolation);
+          const cv::Size size(static_cast<int>(c.dstW), static_cast<int>(c.dstH));
+          if (!convertAfterResize) {
+            cv::resize(peerSrc, peerDst, size, 0, 0, c.interpolation);
+          } else {
+            cv::resize(peerSrc, peerResized, size, 0, 0, c.interpolation);
+            cv::cvtColor(peerResized, peerDst, conversion);
+          }
         } else if (conversion == kCopy) {
           peerSrc.copyTo(peerDst);
         } else {
@@ -243,7 +253,8 @@ int main(int argc, char** argv) {
 
       const bool is24To24 = pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24;
       std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes, referenceTimes;
-      viru();  // warm the pages and the caches once
+      viru();                   // warm the pages and the caches once
+      if (hasPeer) peerOnce();  // and let the peer allocate its output
       if (!is24To24) reference24To24();
       for (int run = 0; run < kRuns; ++run) {
         viruTimes.push_back(Milliseconds(viru));
