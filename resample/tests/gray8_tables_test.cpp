@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "sample_windows.h"
 #include "viru.h"
 
 namespace viru {
@@ -165,40 +166,12 @@ Model ModelAxis(std::uint32_t count, std::uint32_t length, double origin, double
 // Windows whose positions are exact in binary fractions (origin 0, steps such as 2 or
 // 0.75), which the builders compute in fixed point, and windows whose positions round.
 TEST(Gray8Tables, NearestAndBilinearFollowTheirRulesOverManyWindows) {
-  const double origins[] = {0.0,
-                            0.5,
-                            -1.0,
-                            -1.2,
-                            3.25,
-                            -2.5,
-                            0.1,
-                            1.0 / 3,
-                            1000.75,
-                            0x1p29,
-                            -0x1p29,
-                            1.0 / 65536,
-                            0.5 - 1.0 / 65536};
-  const double steps[] = {0.25,
-                          0.5,
-                          0.75,
-                          1.0,
-                          1.5,
-                          2.0,
-                          2.5,
-                          3.0,
-                          1.0 / 3,
-                          4.0 / 3,
-                          0.1,
-                          1.0 / 65536,
-                          1.0 + 1.0 / 65536,
-                          3.0 / 65536,
-                          1.0 - 1.0 / 131072};
   constexpr std::uint64_t kUnit = 5;
   int checked = 0;
   for (std::uint32_t length : {2u, 3u, 8u, 64u, 4000u})
     for (std::uint32_t count : {1u, 2u, 4u, 7u, 32u, 1600u})
-      for (double origin : origins)
-        for (double step : steps)
+      for (double origin : test::kSampleOrigins)
+        for (double step : test::kSampleSteps)
           for (double anyStep : {step, double(length) / count})
             for (int mode : {ZM_MODE_NEAREST, ZM_MODE_BILINEAR}) {
               const Columns c = BuildColumns(count, length, origin, anyStep, mode);
