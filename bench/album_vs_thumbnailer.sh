@@ -22,11 +22,7 @@ work=$(mktemp -d /tmp/album-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 if ! command -v vipsthumbnail >/dev/null; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  packages=$(grep -hv '^\s*#' scripts/packages-bench/album.txt | tr -s ' \t' '\n' | sed '/^$/d')
-  # shellcheck disable=SC2086
-  $sudo apt-get install -y -q --no-install-recommends $packages >/dev/null
+  scripts/install-packages scripts/packages-bench/album.txt >/dev/null
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -28,12 +28,8 @@ TARGET_RATIO = 1.5
 
 
 def install_peers():
-    listing = os.path.join(ROOT, "scripts", "packages-bench", "audio.txt")
-    with open(listing) as f:
-        packages = [w for line in f if not line.lstrip().startswith("#") for w in line.split()]
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-q", "--no-install-recommends"] + packages,
-                   check=True)
+    subprocess.run([os.path.join(ROOT, "scripts", "install-packages"),
+                    os.path.join(ROOT, "scripts", "packages-bench", "audio.txt")], check=True)
 
 
 def write_config(folder, plugin, source):

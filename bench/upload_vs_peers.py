@@ -27,19 +27,9 @@ USER = "ulftpbench"
 
 
 def install_peers():
-    wanted = []
-    with open(os.path.join(REPO, "scripts/packages-bench/upload.txt")) as listing:
-        for line in listing:
-            line = line.split("#")[0].strip()
-            if line:
-                wanted.append(line)
-    missing = [p for p in wanted
-               if subprocess.run(["dpkg", "-s", p], capture_output=True).returncode != 0]
-    if missing:
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "update", "-q"], check=True, env=env)
-        subprocess.run(["apt-get", "install", "-y", "-q", "--no-install-recommends"] + missing,
-                       check=True, env=env)
+    # The project's installer also keeps vsftpd's own system service disabled and stopped.
+    subprocess.run([os.path.join(REPO, "scripts/install-packages"),
+                    os.path.join(REPO, "scripts/packages-bench/upload.txt")], check=True)
 
 
 def prepare_user(password):

@@ -6,7 +6,8 @@ function(viru_test_every_target)
   foreach(name IN LISTS ARGN)
     foreach(target scalar sse2)
       gtest_discover_tests(${name} TEST_SUFFIX .${target} DISCOVERY_TIMEOUT 60
-                           PROPERTIES TIMEOUT 120 LABELS viru ENVIRONMENT VIRU_SIMD=${target})
+                           PROPERTIES TIMEOUT 120 LABELS ${PROJECT_TEST_LABELS}
+                                      ENVIRONMENT VIRU_SIMD=${target})
     endforeach()
   endforeach()
 endfunction()

@@ -75,7 +75,7 @@ class ViruLibrary : public testing::Test {
                            unsigned long, unsigned long, unsigned long, int, double, double, double,
                            double, int, unsigned char*);
   void SetUp() override {
-    handle_ = dlopen(VIRU_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(VIRU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
     resize_ = reinterpret_cast<ResizeFn>(dlsym(handle_, "_Z15ZM_ResizeBufferPhmmliS_mmmiddddiS_"));
     ASSERT_NE(resize_, nullptr);

@@ -23,7 +23,7 @@ static_assert(UM_UPLOAD_CONNECTING == kWmUser + 3300 && UM_UPLOAD_CONNECTED == k
 static_assert(UM_UPLOAD_FILE_EXISTS == kWmUser + 3302 && UM_UPLOAD_DIR_EXISTS == kWmUser + 3303);
 
 TEST(UploadExport, CallsThroughDlopen) {
-  void* library = dlopen(UPLOAD_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(UPLOAD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   const auto upload = reinterpret_cast<decltype(&UL_UploadFiles)>(dlsym(library, "UL_UploadFiles"));
   const auto setHook =
