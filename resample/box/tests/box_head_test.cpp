@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "box_job.h"
@@ -237,13 +238,50 @@ TEST_P(BoxHeadTest, RoutingAtTheKernelBoundary) {
   }
 }
 
-TEST_P(BoxHeadTest, NoRowsMeansNoCall) {
-  BoxResizeJob job{};
-  job.dstWidth = 5;
-  job.maxStep = 4;
-  unit().head(job);  // every pointer is null: any call would fault
-  job.edgeBlend = 1;
-  unit().head(job);
+// A job without destination rows, or with rows of no columns, writes no byte, on the
+// kernels and on the plain averager, with and without blended edges, although its tables
+// and buffers are there to be used.
+TEST_P(BoxHeadTest, NoRowsOrNoColumnsWriteNothing) {
+  const int srcBytes = unit().srcBytes, dstBytes = unit().dstBytes;
+  constexpr std::uint32_t kSide = 40, kCells = 5, kBox = 4;
+  const std::vector<unsigned char> src(kSide * kSide * srcBytes, 100);
+  const std::vector<std::uint32_t> entries(kCells, kBox);
+  std::vector<SrcOffset> colOffsets, rowOffsets;
+  for (std::uint32_t k = 0; k < kCells; ++k) {
+    colOffsets.push_back(SrcOffset{k} * kBox * srcBytes);
+    rowOffsets.push_back(SrcOffset{k} * kBox * kSide * srcBytes);
+  }
+  const std::pair<std::uint32_t, std::uint32_t> kSizes[] = {{kCells, 0}, {0, kCells}};
+  for (const auto& [width, height] : kSizes) {
+    for (const std::int32_t maxStep : {4, 20}) {
+      for (const std::int32_t edgeBlend : {0, 1}) {
+        std::vector<unsigned char> dst(kCells * kCells * dstBytes, kFill);
+        BoxResizeJob job{};
+        job.dst = dst.data();
+        job.src = src.data();
+        job.colEntries = entries.data();
+        job.colOffsets = colOffsets.data();
+        job.rowEntries = entries.data();
+        job.rowOffsets = rowOffsets.data();
+        job.dstWidth = width;
+        job.dstHeight = height;
+        job.dstStride = static_cast<std::ptrdiff_t>(kCells) * dstBytes;
+        job.maxStep = maxStep;
+        job.srcStride = kSide * srcBytes;
+        job.edgeBlend = edgeBlend;
+        // Bands of one edge pixel on each side where the size leaves room for them.
+        job.topHeight = height == 0 ? 0 : 1;
+        job.bottomStart = height == 0 ? 0 : height - 1;
+        job.leftWidth = width == 0 ? 0 : 1;
+        job.rightStart = width == 0 ? 0 : width - 1;
+        job.middleWidth = job.rightStart - job.leftWidth;
+        job.rightWidth = width - job.rightStart;
+        unit().head(job);
+        EXPECT_EQ(dst, std::vector<unsigned char>(dst.size(), kFill))
+            << width << " x " << height << ", maxStep " << maxStep << ", edgeBlend " << edgeBlend;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, BoxHeadTest, testing::ValuesIn(test::kUnitsUnderTest),

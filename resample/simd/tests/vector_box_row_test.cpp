@@ -158,6 +158,39 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
   EXPECT_GT(cases, 0);
 }
 
+// Integer steps of every width: a box of another width, then a run of touching boxes long
+// enough to cross the batches of column sums (2048 bytes of a row each), whose last box
+// ends right before an inaccessible page, as does the destination.
+TEST_P(VectorBoxRowTest, TouchingRunsOfEveryWidthAcrossBatches) {
+  const auto [target, unit] = GetParam();
+  const simd::BoxRowVectorFn vector = simd::KernelsOf(target).boxRow[unit.index];
+  ASSERT_NE(vector, nullptr) << simd::TargetName(target);
+  std::mt19937 rng(99u + unit.index);
+  for (std::uint32_t width = 1; width <= 16; ++width) {
+    const std::uint32_t height = 1 + width * 5 % 16;  // 1 to 16, each once
+    const std::uint32_t count = 2 * 2048 / (width * unit.srcBytes) + 2 + rng() % 8;
+    std::vector<SrcOffset> offsets{0};
+    std::vector<std::uint32_t> widths{width % 16 + 1};
+    SrcOffset at = SrcOffset{widths[0]} * unit.srcBytes;
+    for (std::uint32_t i = 1; i < count; ++i, at += SrcOffset{width} * unit.srcBytes) {
+      offsets.push_back(at);
+      widths.push_back(width);
+    }
+    const std::size_t stride = at + rng() % 8;
+    GuardedBuffer src((height - 1) * stride + at, GuardSide::kBack);
+    test::FillRandom(src.data(), src.size(), rng);
+    const std::size_t dstSize = std::size_t{count} * unit.dstBytes;
+    GuardedBuffer expected(dstSize, GuardSide::kBack), actual(dstSize, GuardSide::kBack);
+    test::FillRandom(expected.data(), dstSize, rng);
+    std::memcpy(actual.data(), expected.data(), dstSize);
+    unit.scalar(expected.data(), src.data(), offsets.data(), widths.data(), count, stride, height);
+    vector(actual.data(), src.data(), offsets.data(), widths.data(), count, stride, height);
+    ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
+        << simd::TargetName(target) << " " << unit.name << ": width " << width << ", height "
+        << height << ", " << count << " boxes";
+  }
+}
+
 // Heights outside 1-16 write nothing, as the scalar dispatcher does.
 TEST_P(VectorBoxRowTest, HeightsOutsideTheKernelsWriteNothing) {
   const auto [target, unit] = GetParam();
