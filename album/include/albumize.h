@@ -38,7 +38,8 @@ typedef struct PhotoItem {
   uint8_t reserved1[3];
   uint32_t backColor;                  /* background and rotation fill colour */
   char backImagePath[ALBUM_TEXT_SIZE]; /* background image; empty: plain backColor */
-  int32_t rotateAngle;                 /* 0: no rotation */
+  int32_t rotateAngle;                 /* degrees clockwise, 0: none; the whole turned
+                                        * photo is fitted into the box and centred */
   uint8_t flipFlags;                   /* bit 0 and bit 4 each ask for one flip */
   uint8_t reserved2[3];
   int32_t brightness; /* applied with contrast when both in -100..100 */

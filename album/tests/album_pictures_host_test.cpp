@@ -6,6 +6,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -405,6 +406,90 @@ TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
   fs::remove_all(dir_ / "album");
   Convert({MakePhoto(path, "")});
   EXPECT_EQ(SizeOf(Load("Picture/big_1.jpg")), std::pair(1602, 1602));
+}
+
+// A photo of four quadrants (red, green / blue, white) at a point given as fractions of
+// its half sides from its centre: the same point after a clockwise turn, scaled by
+// scale, from centre (cx, cy) of another image.
+struct Spot {
+  double x, y;
+};
+Spot Turned(double fx, double fy, int w, int h, int degrees, double scale, Spot centre) {
+  const double radians = degrees * 3.14159265358979 / 180, c = std::cos(radians),
+               s = std::sin(radians);
+  const double x = fx * w / 2, y = fy * h / 2;
+  return {centre.x + scale * (x * c - y * s), centre.y + scale * (x * s + y * c)};
+}
+
+fixtures::Rgba FourQuadrants(int w, int h) {
+  fixtures::Rgba picture{w, h, {}};
+  const RaColor colours[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const RaColor c = colours[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+      picture.pixels.insert(picture.pixels.end(),
+                            {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                             static_cast<uint8_t>(c >> 16), 255});
+    }
+  return picture;
+}
+
+// A turned photo is fitted as a whole into the box and centred, on a background, alone
+// (a background that does not load) and through a mask; its thumbnail shows it whole.
+TEST_F(AlbumPictures, TurnedPhotoIsWholeAndCentred) {
+  constexpr int kW = 1200, kH = 900;
+  const std::string photoPath = Photo("turned.png", FourQuadrants(kW, kH));
+  const std::string maskPath = Photo("white.png", Flat(8, 8, kWhite));
+  enum class Under { Colour, Nothing, Mask };
+  const RaColor quadrantColours[4] = {kRed, kGreen, kBlue, kWhite};
+  const double signs[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (int degrees : {15, 45, 90, -90}) {
+    for (Under under : {Under::Colour, Under::Nothing, Under::Mask}) {
+      SCOPED_TRACE(::testing::Message() << degrees << " degrees, case " << int(under));
+      fs::remove_all(dir_ / "album");
+      PhotoItem photo = MakePhoto(photoPath, "Turned");
+      photo.rotateAngle = degrees;
+      photo.backColor = kBack;
+      if (under == Under::Nothing) SetText(photo.backImagePath, dir_ / "no-background.png");
+      if (under == Under::Mask) SetText(photo.maskPath, maskPath);
+      Convert({photo});
+      RaImagePtr picture = Load("Picture/turned_1.jpg");
+      RaImagePtr thumb = Load("Thumb/turned_1.jpg");
+      ASSERT_TRUE(picture && thumb);
+      const double radians = degrees * 3.14159265358979 / 180;
+      const double turnedW = kW * std::abs(std::cos(radians)) + kH * std::abs(std::sin(radians));
+      const double turnedH = kW * std::abs(std::sin(radians)) + kH * std::abs(std::cos(radians));
+      const double scale = std::min(640 / turnedW, 480 / turnedH);
+      const auto [pw, ph] = SizeOf(picture);
+      if (under == Under::Nothing) {
+        EXPECT_NEAR(pw, turnedW * scale, 2);
+        EXPECT_NEAR(ph, turnedH * scale, 2);
+      } else {
+        EXPECT_EQ(SizeOf(picture), std::pair(640, 480));
+      }
+      const Spot centre{pw / 2.0, ph / 2.0};
+      std::uint32_t tw = 0, th = 0;
+      const double thumbScale = std::min(100.0 / pw, 80.0 / ph);
+      tw = static_cast<std::uint32_t>(pw * thumbScale);
+      th = static_cast<std::uint32_t>(ph * thumbScale);
+      EXPECT_EQ(SizeOf(thumb), std::pair(static_cast<int>(tw) + 10, static_cast<int>(th) + 10));
+      for (int q = 0; q < 4; ++q) {
+        // Near each corner of the photo: a cut or shifted photo loses one of them.
+        const Spot corner =
+            Turned(signs[q][0] * 0.85, signs[q][1] * 0.85, kW, kH, degrees, scale, centre);
+        ExpectColour(picture, static_cast<int>(corner.x), static_cast<int>(corner.y),
+                     quadrantColours[q]);
+        const Spot middle = Turned(signs[q][0] * 0.5, signs[q][1] * 0.5, kW, kH, degrees,
+                                   scale * thumbScale, {5 + tw / 2.0, 5 + th / 2.0});
+        ExpectColour(thumb, static_cast<int>(middle.x), static_cast<int>(middle.y),
+                     quadrantColours[q]);
+      }
+      if (under != Under::Nothing && (degrees == 90 || degrees == -90)) {
+        ExpectColour(picture, 100, 240, kBack);  // 360 x 480 at (140, 0)
+        ExpectColour(picture, 540, 240, kBack);
+      }
+    }
+  }
 }
 
 }  // namespace
