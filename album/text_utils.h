@@ -66,6 +66,10 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // fit whole.
 std::string CutAtCharacter(std::string_view text, std::size_t maxBytes);
 
+// True when text is well-formed UTF-8: no stray continuation byte, no sequence cut
+// short, no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
 // A file name as a relative URL resolves it back to its bytes: '%', '#', '&' and every
 // byte from 0x80 up written as %XX (upper-case hex). '%' and '#' would be read as an
 // escape and a fragment, '&' as the start of a character reference in an attribute, and

@@ -109,6 +109,28 @@ TEST(UnsafeNames, CutNeverSplitsACharacter) {
 
 // A text may not grow past the bound: the replacement refuses before it builds
 // anything, however many times the placeholder stands in the text.
+TEST(Utf8, WellFormedOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9t\xC3\xA9", true},      // été
+      {"\xE2\x82\xAC", true},           // euro sign
+      {"\xF0\x9F\x93\xB7", true},       // camera, four bytes
+      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+      {"\xE9t\xE9", false},             // Latin-1
+      {"\x80", false},                  // stray continuation
+      {"\xC3", false},                  // cut short
+      {"\xE2\x82", false},              // cut short
+      {"\xC0\xAF", false},              // overlong '/'
+      {"\xE0\x80\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false},  // five bytes
+      {"a\xC3\xA9\xC3", false},         // good, then cut short
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(album::IsUtf8(text), want) << text;
+}
+
 TEST(TextBound, ReplaceAndAppendRefuseToGrowPastTheBound) {
   std::string text(100000 * 3, 'x');
   for (std::size_t i = 0; i < text.size(); i += 3) text.replace(i, 3, "<P>");
