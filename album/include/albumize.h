@@ -155,7 +155,9 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  * whole album) as slidePagePrefix + i + ".htm"; "albumlist.js" and "slidelist.js"; the
  * picture of each photo in "Picture" and its framed thumbnail in "Thumb", both JPEG at
  * quality 100 under the same name; and copies of the regular files directly inside
- * resourceFolder in "Res". Existing files of those names are replaced.
+ * resourceFolder in "Res". Existing files of those names are replaced; a replaced regular
+ * file keeps its permission bits and, where the process may set them (as root), its
+ * owner and group; a new file gets 0666 less the umask.
  *
  * Picture and thumbnail files are named with the photo's file title, "_", the running
  * number (from 1, one per photo) and ".jpg". Control bytes and the characters Windows

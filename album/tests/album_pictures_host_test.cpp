@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -490,6 +491,42 @@ TEST_F(AlbumPictures, TurnedPhotoIsWholeAndCentred) {
       }
     }
   }
+}
+
+// An album made again by another user under a strict umask (root under 077 over files a
+// web server owned) leaves every file it replaces with its mode, owner and group; a file
+// it makes anew gets 0666 less the umask, as a plain create would.
+TEST_F(AlbumPictures, RerunKeepsTheRightsOfReplacedFiles) {
+  fs::create_directories(dir_ / "res");
+  WriteFile(dir_ / "res/style.css", "p {}");
+  SetText(settings_.resourceFolder, dir_ / "res");
+  const PhotoItem photo = MakePhoto(Photo("kept.png", Flat(64, 48, kRed)), "Kept");
+  Convert({photo});
+  const bool root = ::geteuid() == 0;  // only root can give files to another owner
+  const uid_t owner = root ? 4321 : ::geteuid();
+  const gid_t group = root ? 4322 : ::getegid();
+  const std::string replaced[] = {"album0.htm",         "slide0.htm",       "slidelist.js",
+                                  "Picture/kept_1.jpg", "Thumb/kept_1.jpg", "Res/style.css"};
+  for (const std::string& name : replaced) {
+    const std::string path = dir_ / ("album/" + name);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0) << name;
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << name;
+  }
+  fs::remove(dir_ / "album/albumlist.js");  // made anew
+  const mode_t umask = ::umask(077);
+  Convert({photo});
+  ::umask(umask);
+  for (const std::string& name : replaced) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / ("album/" + name)).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << name;
+    EXPECT_EQ(st.st_uid, owner) << name;
+    EXPECT_EQ(st.st_gid, group) << name;
+  }
+  struct stat made {};
+  ASSERT_EQ(::stat((dir_ / "album/albumlist.js").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0600u);
+  EXPECT_EQ(made.st_uid, ::geteuid());
 }
 
 }  // namespace
