@@ -96,6 +96,9 @@ class CPhotoPageConverter {
   // no file was written (no thumbnail could be made, or the file could not be written,
   // which is also noted as a failure).
   bool SaveThumbnail(RaHandle picture, const std::string& path);
+  // Saves image as a JPEG file at path; false when it was not written, which is noted as
+  // a failure and, for a file not written whole, stops the album (see Stopped).
+  bool SaveJpeg(RaHandle image, const std::string& path);
 
   std::vector<PhotoItem> photos_;
   std::unique_ptr<AlbumSettings> settings_;

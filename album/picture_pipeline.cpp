@@ -114,8 +114,17 @@ bool CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& pat
     }
   }
   if (RaImagePtr frame = AddShadowFrame(thumbnail.get())) thumbnail = std::move(frame);
-  if (RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality)) return true;
+  return SaveJpeg(thumbnail.get(), path);
+}
+
+bool CPhotoPageConverter::SaveJpeg(RaHandle image, const std::string& path) {
+  const RaFileResult result = RA_DibToJpegFile(image, path.c_str(), kJpegQuality);
+  if (result == RaFileResult::kWritten) return true;
   Fail(ALBUM_FAILED_WRITE);
+  // As for pages: a disk that did not take this file takes nothing after it, and the
+  // album's pages would claim a picture that is not there; a name that could not be made
+  // spoils only its own file.
+  if (result == RaFileResult::kNotWritten) stopped_ = true;
   return false;
 }
 
@@ -131,9 +140,8 @@ int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string
   bool pictureWritten = false, thumbWritten = false;
   if (picture) {
     std::tie(width, height) = SizeOf(picture.get());
-    pictureWritten = RA_DibToJpeg(picture.get(), picturePath.c_str(), kJpegQuality) != 0;
-    if (!pictureWritten) Fail(ALBUM_FAILED_WRITE);
-    thumbWritten = SaveThumbnail(picture.get(), thumbPath);
+    pictureWritten = SaveJpeg(picture.get(), picturePath);
+    if (!stopped_) thumbWritten = SaveThumbnail(picture.get(), thumbPath);
   }
   // The slide and the cell link these names whatever happened: a file that an earlier
   // album left at one of them would show another photo, where nothing is the truth.

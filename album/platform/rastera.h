@@ -163,6 +163,18 @@ RaHandle RA_SetBrightnessAndContrast(RaHandle image, int unused, int brightness,
 // Writes the image as a JPEG file; 1 on success, 0 on failure.
 int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality);
 
+// What became of a file the layer was asked to write.
+enum class RaFileResult {
+  kWritten,     // the whole file stands at its name
+  kNotCreated,  // no file could be made there (no rights, a folder in the way, a name
+                // too long), or the image cannot be a JPEG; the path stands as it stood
+  kNotWritten,  // the bytes did not all reach the file (a full disk, a size limit); the
+                // path stands as it stood
+};
+
+// RA_DibToJpeg, telling why a file was not written.
+RaFileResult RA_DibToJpegFile(RaHandle image, const char* path, uint32_t quality);
+
 // Owning handle for C++ callers.
 struct RaImageDeleter {
   void operator()(RaImage* image) const { RA_DibFree(image); }

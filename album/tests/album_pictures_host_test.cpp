@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -527,6 +529,51 @@ TEST_F(AlbumPictures, RerunKeepsTheRightsOfReplacedFiles) {
   ASSERT_EQ(::stat((dir_ / "album/albumlist.js").c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 07777, 0600u);
   EXPECT_EQ(made.st_uid, ::geteuid());
+}
+
+std::vector<std::pair<float, int>> g_progress;
+int RecordProgress(float percent, int reason) {
+  g_progress.emplace_back(percent, reason);
+  return 0;
+}
+
+// A disk that fills up at a picture: a file size limit makes every write past 200 KB fail,
+// as a full disk would. The first photo's files fit, the second's picture (noise, which
+// no JPEG compresses) does not: the album stops at that photo, with no thumbnail, slide
+// page or anything later, and the host hears why.
+TEST_F(AlbumPictures, PictureThatDoesNotFitStopsTheAlbum) {
+  fixtures::Rgba noise{640, 480, {}};
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 640 * 480; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      state = state * 1664525u + 1013904223u;
+      noise.pixels.push_back(static_cast<uint8_t>(state >> 24));
+    }
+    noise.pixels.push_back(255);
+  }
+  HostPhotos photos({MakePhoto(Photo("flat.png", Flat(64, 48, kRed)), ""),
+                     MakePhoto(Photo("noise.png", noise), ""),
+                     MakePhoto(Photo("later.png", Flat(64, 48, kBlue)), "")});
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 200 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  g_progress.clear();
+  convert_(&photos.queue, &settings_, RecordProgress);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_TRUE(fs::exists(dir_ / "album/Picture/flat_1.jpg"));
+  EXPECT_TRUE(fs::exists(dir_ / "album/Thumb/flat_1.jpg"));
+  EXPECT_TRUE(fs::exists(dir_ / "album/slide0.htm"));
+  for (const char* name : {"Picture/noise_2.jpg", "Thumb/noise_2.jpg", "slide1.htm",
+                           "Picture/later_3.jpg", "slide2.htm", "album0.htm", "slidelist.js"})
+    EXPECT_FALSE(fs::exists(dir_ / (std::string("album/") + name))) << name;
+  const std::vector<std::pair<float, int>> expected = {
+      {0.0f, 0}, {100.0f / 3, 0}, {ALBUM_PROGRESS_FAILED, ALBUM_FAILED_WRITE}};
+  EXPECT_EQ(g_progress, expected);
 }
 
 }  // namespace
