@@ -55,20 +55,15 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 PhotoPathParts SplitPhotoPath(std::string_view path) {
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
-    start = 2;
-  std::size_t sep = path.find_last_of("\\/");
-  if (sep != std::string_view::npos && sep + 1 > start) start = sep + 1;
-  std::string_view name = path.substr(start);
+  const std::size_t sep = path.rfind('/');
+  const std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {std::string(name), {}};
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
 bool IsUnsafeNameByte(unsigned char c) {
-  return c < 0x20 || (c != 0 && std::strchr("\"*:<>?|", c) != nullptr);
+  return c < 0x20 || (c != 0 && std::strchr("\"*:<>?|\\", c) != nullptr);
 }
 
 std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {

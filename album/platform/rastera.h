@@ -15,8 +15,9 @@
 //   are composed onto white; false loads a mask, where an image with any pixel
 //   that is not fully opaque gives its alpha as grey (R = G = B = alpha) and a
 //   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by
-//   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; the first frame of a GIF is
-//   used.
+//   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; a GIF gives its first
+//   frame alone, the size of that frame (the logical screen around it holds nothing but
+//   background, and its size is not allocated).
 // - BMP (pinned in tests/rastera_bmp_test.cpp): headers of OS/2 1.x (12 bytes),
 //   OS/2 2.x (16 or 64) and Windows (40, 52, 56, 108, 124); 1-, 4- and 8-bit
 //   palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or bit fields), 24 bits, RLE8 and

@@ -61,7 +61,7 @@ class AlbumHost : public ::testing::Test {
   static std::vector<PhotoItem> SevenPhotos() {
     return {
         MakePhoto("/pics/beach.png", "Beach", "Fade", 0, 1, 5),
-        MakePhoto("C:\\Pics\\dog.JPG", "Dog <&LINK_SLIDE&>", "wipe", 3, 2, 0),
+        MakePhoto("/Pics/dog.JPG", "Dog <&LINK_SLIDE&>", "wipe", 3, 2, 0),
         MakePhoto("/other/beach.png", "", "", 0, 9, -1),
         MakePhoto("/pics/noext", "N", "Spiral", 0, 3, 10),
         MakePhoto("/pics/a\"b<c>.jpg", "Q", "Box", 9, -1, 1),

@@ -58,10 +58,12 @@ TEST(PhotoPath, TitleAndExtension) {
     const char* title;
     const char* withExtension;
   } cases[] = {
-      {"C:\\Pics\\beach.png", "beach", "beach.png"},
       {"/home/me/pics/beach.png", "beach", "beach.png"},
       {"pics\\sub/cat.1.jpeg", "cat.1", "cat.1.jpeg"},
-      {"C:beach.png", "beach", "beach.png"},
+      // Only '/' separates folders: a backslash or a colon is part of the name.
+      {"/pics/a\\b.png", "a\\b", "a\\b.png"},
+      {"C:\\Pics\\beach.png", "C:\\Pics\\beach", "C:\\Pics\\beach.png"},
+      {"C:beach.png", "C:beach", "C:beach.png"},
       {"/pics/noext", "noext", "noext"},
       {"/pics.d/noext", "noext", "noext"},
       {"beach.png", "beach", "beach.png"},
@@ -77,6 +79,7 @@ TEST(PhotoPath, TitleAndExtension) {
 TEST(UnsafeNames, ReplacedInNamesAndEscapedInPages) {
   EXPECT_EQ(album::SafeFileName("a\"b<c>d\ne\tf\x1f"), "a_b_c_d_e_f_");
   EXPECT_EQ(album::SafeFileName("what?*:|.jpg"), "what____.jpg");
+  EXPECT_EQ(album::SafeFileName("a\\b"), "a_b");
   EXPECT_EQ(album::EscapeUnsafeForPage("a\"b<c>d\ne"), "a&quot;b&lt;c&gt;d&#10;e");
   // Every name a Windows file system accepts comes out unchanged as a file name, and in
   // page text only its '&' changes.
