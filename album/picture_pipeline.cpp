@@ -53,7 +53,7 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
 
   // The fitted size depends only on the photo's own size and its turn, so the loader may
-  // decode a JPEG at a reduced scale of at least twice that size: the resample then
+  // decode a JPEG at a reduced scale of at least three times that size: the resample then
   // starts from far fewer pixels, and the picture keeps exactly the fitted size. A turned
   // photo is fitted so that its whole turned bounding box fits the box (the rectangle of
   // the unturned photo would cut it), in one resample before the turn.

@@ -48,8 +48,9 @@
 //   source: 255 shows the source, 0 keeps the destination, between them
 //   d = (s * m + d * (255 - m) + 127) / 255. Outside the second rectangle nothing
 //   of the source shows. A null rectangle stands for the whole destination.
-// - RA_DibResampleHighQuality: stb_image_resize's default filters (Mitchell when
-//   shrinking, Catmull-Rom when enlarging); a width or height of 0 gives null.
+// - RA_DibResampleHighQuality: Lanczos-3, stretched by the scale when shrinking, with
+//   weights cut at the image's edges and normalised; a width or height of 0 gives
+//   null. Masks are stretched with stb_image_resize's default filters.
 // - RA_DibToJpeg: baseline JPEG, 4:4:4 at quality 90 and above, 4:2:0 below;
 //   quality is clamped to 1..100. The file is written under a temporary name in
 //   its folder and renamed over the path only when whole: whatever stood at the
@@ -114,9 +115,9 @@ RaHandle RA_GetFileDib(const char* path, bool picture);
 using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
 
 // Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
-// scales 1/8, 1/4, 1/2 whose output is still at least twice the need on both sides
-// (whole when no scale is), so the image may be smaller than the file but
-// always leaves its user's resampler at least a 2x reduction, whose filter keeps
+// scales 1/8, 1/4, 1/2 whose output is still at least three times the need on both
+// sides (whole when no scale is), so the image may be smaller than the file but
+// always leaves its user's resampler at least a 3x reduction, whose filter keeps
 // fine detail that the codec's own reduction would alias. The file's own size goes
 // to fullWidth x fullHeight (either may be null). Other formats load whole. A null
 // need loads whole.
