@@ -140,7 +140,8 @@ void ResampleColumns(const uint8_t* from, int rowBytes, const AxisWeights& axis,
                                   _mm_unpacklo_epi8(high, zero), _mm_unpackhi_epi8(high, zero)};
         for (int q = 0; q < 4; ++q) {
           auto* sum = reinterpret_cast<__m128i*>(&sums[static_cast<size_t>(i + 4 * q)]);
-          _mm_storeu_si128(sum, _mm_add_epi32(_mm_loadu_si128(sum), _mm_madd_epi16(parts[q], pair)));
+          _mm_storeu_si128(sum,
+                           _mm_add_epi32(_mm_loadu_si128(sum), _mm_madd_epi16(parts[q], pair)));
         }
       }
       for (; i < rowBytes; ++i) sums[static_cast<size_t>(i)] += a[i] * w[k] + b[i] * w[k + 1];
