@@ -87,15 +87,20 @@ uint8_t ToByte(int32_t sum) {
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// The first pass keeps what its lobes overshoot past 0 and 255 (a few hundred at most):
+// clamped there, the second pass would spread the clipping, by up to 17 levels where an
+// enlargement rings.
+int16_t ToLevel(int32_t sum) { return static_cast<int16_t>((sum + kHalf) >> kFractionBits); }
+
 // Along rows: each output pixel from its source pixels of the same row.
-void ResampleRows(const uint8_t* from, int fromWidth, int rows, const AxisWeights& axis,
+void ResampleRows(const int16_t* from, int fromWidth, int rows, const AxisWeights& axis,
                   uint8_t* to, int toWidth) {
   for (int y = 0; y < rows; ++y) {
-    const uint8_t* row = from + static_cast<size_t>(y) * fromWidth * 3;
+    const int16_t* row = from + static_cast<size_t>(y) * fromWidth * 3;
     uint8_t* out = to + static_cast<size_t>(y) * toWidth * 3;
     for (int x = 0; x < toWidth; ++x) {
       const int32_t* w = &axis.weights[static_cast<size_t>(x) * axis.taps];
-      const uint8_t* p = row + static_cast<size_t>(axis.first[static_cast<size_t>(x)]) * 3;
+      const int16_t* p = row + static_cast<size_t>(axis.first[static_cast<size_t>(x)]) * 3;
       int32_t b = 0, g = 0, r = 0;
       for (int k = 0, n = axis.count[static_cast<size_t>(x)]; k < n; ++k, p += 3) {
         b += p[0] * w[k];
@@ -113,7 +118,7 @@ void ResampleRows(const uint8_t* from, int fromWidth, int rows, const AxisWeight
 // rows go together through one multiply-and-add of 16-bit lanes (SSE2, the x86-64
 // baseline), sixteen bytes of a row per step; the end of a row, and other processors,
 // take the plain loop, which gives the same sums.
-void ResampleColumns(const uint8_t* from, int rowBytes, const AxisWeights& axis, uint8_t* to,
+void ResampleColumns(const uint8_t* from, int rowBytes, const AxisWeights& axis, int16_t* to,
                      int toRows) {
   std::vector<int32_t> sums(static_cast<size_t>(rowBytes));
   for (int y = 0; y < toRows; ++y) {
@@ -152,8 +157,8 @@ void ResampleColumns(const uint8_t* from, int rowBytes, const AxisWeights& axis,
       const int32_t weight = w[k];
       for (int i = 0; i < rowBytes; ++i) sums[static_cast<size_t>(i)] += row[i] * weight;
     }
-    uint8_t* out = to + static_cast<size_t>(y) * rowBytes;
-    for (int i = 0; i < rowBytes; ++i) out[i] = ToByte(sums[static_cast<size_t>(i)]);
+    int16_t* out = to + static_cast<size_t>(y) * rowBytes;
+    for (int i = 0; i < rowBytes; ++i) out[i] = ToLevel(sums[static_cast<size_t>(i)]);
   }
 }
 
@@ -165,7 +170,7 @@ bool ResampleLanczos3(const RaImage& from, RaImage& to) {
   const AxisWeights rows = Weigh(from.height, to.height);
   // Columns first: that pass works on whole rows in vector code, and leaves the pass along
   // rows, which cannot, only the final number of rows to work on.
-  std::vector<uint8_t> between(static_cast<size_t>(from.width) * to.height * 3);
+  std::vector<int16_t> between(static_cast<size_t>(from.width) * to.height * 3);
   ResampleColumns(from.bgr.data(), from.width * 3, rows, between.data(), to.height);
   ResampleRows(between.data(), from.width, to.height, columns, to.bgr.data(), to.width);
   return true;
