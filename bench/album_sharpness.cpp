@@ -32,8 +32,8 @@ void Print(int x, int y, unsigned char* rgb) {
   const int ux = x / 3, uy = y / 3, cx = ux / 6, cy = uy / 9, gx = ux % 6, gy = uy % 9;
   bool stroke = false;
   if (gx != 5 && gy < 7) {
-    const unsigned glyph = (static_cast<unsigned>(cx) * 2654435761u) ^
-                           (static_cast<unsigned>(cy) * 40503u + 0x9E37u);
+    const unsigned glyph =
+        (static_cast<unsigned>(cx) * 2654435761u) ^ (static_cast<unsigned>(cy) * 40503u + 0x9E37u);
     stroke = (gy == 0 && (glyph & 1)) || (gy == 3 && (glyph & 2)) || (gy == 6 && (glyph & 4)) ||
              (gx == 0 && (glyph & 8)) || (gx == 4 && (glyph & 16)) || (gx == 2 && (glyph & 32));
   }
