@@ -7,6 +7,7 @@
 # precision (bench/album_sharpness.cpp); higher is closer.
 #
 #   bench/album_sharpness.sh [PHOTO_WxH]      (default 2560x1920)
+# Installs the peer from scripts/packages-bench/album.txt when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 photo=${1:-2560x1920}
@@ -15,6 +16,14 @@ height=${photo#*x}
 build=${BUILD_DIR:-build}
 work=$(mktemp -d /tmp/album-sharpness-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+if ! command -v vipsthumbnail >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  packages=$(grep -hv '^\s*#' scripts/packages-bench/album.txt | tr -s ' \t' '\n' | sed '/^$/d')
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -q --no-install-recommends $packages >/dev/null
+fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j3 --target album_bench_host album_sharpness >/dev/null
