@@ -382,28 +382,28 @@ TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
   ASSERT_TRUE(fixtures::WriteFile(
       path, fixtures::Jpeg(fixtures::Quadrants(1602), fixtures::JpegKind::Baseline, 95)));
   settings_.pictureWidth = 400;
-  settings_.pictureHeight = 300;  // 1602 x 1602 fits as 300 x 300 at (50, 0)
+  settings_.pictureHeight = 250;  // 1602 x 1602 fits as 250 x 250 at (75, 0): decoded at 1/2
   Convert({MakePhoto(path, "")});
   RaImagePtr picture = Load("Picture/big_1.jpg");
   ASSERT_TRUE(picture);
-  EXPECT_EQ(SizeOf(picture), std::pair(400, 300));
+  EXPECT_EQ(SizeOf(picture), std::pair(400, 250));
   RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
-  RaImagePtr reference(RA_DibResampleHighQuality(whole.get(), 300, 300));
+  RaImagePtr reference(RA_DibResampleHighQuality(whole.get(), 250, 250));
   ASSERT_TRUE(reference);
   long difference = 0;
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 300; ++x) {
-      const RaColor a = fixtures::PixelOf(picture.get(), x + 50, y),
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 250; ++x) {
+      const RaColor a = fixtures::PixelOf(picture.get(), x + 75, y),
                     b = fixtures::PixelOf(reference.get(), x, y);
       for (int shift = 0; shift < 24; shift += 8)
         difference +=
             std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     }
-  EXPECT_LT(difference / (300 * 300 * 3), 3);  // mean difference per channel
-  ExpectColour(picture, 100, 75, kRed);
-  ExpectColour(picture, 300, 75, kGreen);
-  ExpectColour(picture, 100, 225, kBlue);
-  ExpectColour(picture, 300, 225, kWhite);
+  EXPECT_LT(difference / (250 * 250 * 3), 3);  // mean difference per channel
+  ExpectColour(picture, 137, 62, kRed);
+  ExpectColour(picture, 262, 62, kGreen);
+  ExpectColour(picture, 137, 187, kBlue);
+  ExpectColour(picture, 262, 187, kWhite);
 
   settings_.keepOriginal = 1;
   fs::remove_all(dir_ / "album");
