@@ -118,8 +118,9 @@ class CPhotoPageConverter {
 // Settings from which an album can be made: page size at least 1 and within 32 bits;
 // a picture box and a framed thumbnail box (10 pixels larger) that the bitmap layer can
 // make and save as JPEG; an output folder that is not empty (an empty one would put the
-// album at the root); page prefixes without '/' or '\' (they would put pages outside
-// the output folder) and that cannot give an album page and a slide page the same name.
+// album at the root); page prefixes that make working links (no '/', '\', '#', '?',
+// '%', quote or control byte, and well-formed UTF-8) and that cannot give an album page
+// and a slide page the same name.
 bool SettingsAreUsable(const AlbumSettings& settings);
 
 // Pointer to element i of the host's queue, found through front and the block map.
