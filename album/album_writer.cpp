@@ -79,6 +79,7 @@ int CPhotoPageConverter::WriteAlbum() {
         std::string picture, thumb;
         std::int32_t width = 0, height = 0;
         MakePictureAndThumbnail(index, picture, thumb, width, height);
+        if (stopped_) return 0;  // a picture not written whole: the disk is full
         WriteSlidePage(index, slidePage, albumPage);
         if (stopped_) return 0;
         AppendBounded(slides, SlideEntry(i, picture, BuildTransitionFilter(index), slidePage));

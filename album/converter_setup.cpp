@@ -27,9 +27,17 @@ bool IsSavableBox(std::int64_t width, std::int64_t height) {
          width * height <= RA_MaxPixels();
 }
 
-// Pages are named prefix + number + ".htm" inside the output folder.
+// Pages are named prefix + number + ".htm" inside the output folder, and the prefix goes
+// as it is into the pages' links and the scripts' quoted strings. So it holds no '/' (a
+// page outside the folder), no byte that ends or escapes a URL's path ('#', '?', '%'), a
+// quoted string or attribute ('"', '\'', '\\'), no control byte, and only well-formed UTF-8, which
+// a browser turns back into the same file name: with any of these every pager and back link would
+// lead nowhere.
 bool IsPagePrefix(const std::string& prefix) {
-  return prefix.find_first_of("/\\") == std::string::npos;
+  if (prefix.find_first_of("/\\#?%\"'\x7F") != std::string::npos) return false;
+  for (char c : prefix)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return IsUtf8(prefix);
 }
 
 // Page names are prefix + a decimal number without leading zeros + ".htm", so two

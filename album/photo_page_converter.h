@@ -96,6 +96,9 @@ class CPhotoPageConverter {
   // no file was written (no thumbnail could be made, or the file could not be written,
   // which is also noted as a failure).
   bool SaveThumbnail(RaHandle picture, const std::string& path);
+  // Saves image as a JPEG file at path; false when it was not written, which is noted as
+  // a failure and, for a file not written whole, stops the album (see Stopped).
+  bool SaveJpeg(RaHandle image, const std::string& path);
 
   std::vector<PhotoItem> photos_;
   std::unique_ptr<AlbumSettings> settings_;
@@ -115,8 +118,9 @@ class CPhotoPageConverter {
 // Settings from which an album can be made: page size at least 1 and within 32 bits;
 // a picture box and a framed thumbnail box (10 pixels larger) that the bitmap layer can
 // make and save as JPEG; an output folder that is not empty (an empty one would put the
-// album at the root); page prefixes without '/' or '\' (they would put pages outside
-// the output folder) and that cannot give an album page and a slide page the same name.
+// album at the root); page prefixes that make working links (no '/', '\', '#', '?',
+// '%', quote or control byte, and well-formed UTF-8) and that cannot give an album page
+// and a slide page the same name.
 bool SettingsAreUsable(const AlbumSettings& settings);
 
 // Pointer to element i of the host's queue, found through front and the block map.

@@ -52,21 +52,22 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   const auto boxHeight = static_cast<std::uint16_t>(settings_->pictureHeight);
   if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
 
-  // The fitted rectangle depends only on the photo's own size, so the loader may decode a
-  // JPEG at a reduced scale of at least twice its size: the resample then starts from far
-  // fewer pixels, and the picture keeps exactly the size the rectangle gives.
+  // The fitted size depends only on the photo's own size and its turn, so the loader may
+  // decode a JPEG at a reduced scale of at least three times that size: the resample then
+  // starts from far fewer pixels, and the picture keeps exactly the fitted size. A turned
+  // photo is fitted so that its whole turned bounding box fits the box (the rectangle of
+  // the unturned photo would cut it), in one resample before the turn.
   int w = 0, h = 0;
   RaRect rect{};
-  const RaNeed fitted = [this](int fullWidth, int fullHeight, int* needWidth, int* needHeight) {
-    const RaRect fit = PictureRect(fullWidth, fullHeight, Box());
-    *needWidth = fit.right - fit.left;
-    *needHeight = fit.bottom - fit.top;
+  const RaNeed fitted = [this, &photo](int fullWidth, int fullHeight, int* needWidth,
+                                       int* needHeight) {
+    std::tie(*needWidth, *needHeight) =
+        FittedBeforeTurn(fullWidth, fullHeight, photo.rotateAngle, Box());
   };
   RaImagePtr picture(RA_GetFileDibReduced(FixedText(photo.path).c_str(), true, fitted, &w, &h));
   if (!picture) return nullptr;
-  GetPictureRect(w, h, &rect);
-  if (SizeOf(picture.get()) != std::pair<int, int>(rect.right - rect.left, rect.bottom - rect.top))
-    ResampleInPlace(picture, int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top);
+  const std::pair<int, int> fit = FittedBeforeTurn(w, h, photo.rotateAngle, Box());
+  if (SizeOf(picture.get()) != fit) ResampleInPlace(picture, fit.first, fit.second);
   if (settings_->keepOriginal) return picture;
 
   RaImagePtr background;
@@ -113,8 +114,17 @@ bool CPhotoPageConverter::SaveThumbnail(RaHandle picture, const std::string& pat
     }
   }
   if (RaImagePtr frame = AddShadowFrame(thumbnail.get())) thumbnail = std::move(frame);
-  if (RA_DibToJpeg(thumbnail.get(), path.c_str(), kJpegQuality)) return true;
+  return SaveJpeg(thumbnail.get(), path);
+}
+
+bool CPhotoPageConverter::SaveJpeg(RaHandle image, const std::string& path) {
+  const RaFileResult result = RA_DibToJpegFile(image, path.c_str(), kJpegQuality);
+  if (result == RaFileResult::kWritten) return true;
   Fail(ALBUM_FAILED_WRITE);
+  // As for pages: a disk that did not take this file takes nothing after it, and the
+  // album's pages would claim a picture that is not there; a name that could not be made
+  // spoils only its own file.
+  if (result == RaFileResult::kNotWritten) stopped_ = true;
   return false;
 }
 
@@ -130,9 +140,8 @@ int CPhotoPageConverter::MakePictureAndThumbnail(std::int32_t index, std::string
   bool pictureWritten = false, thumbWritten = false;
   if (picture) {
     std::tie(width, height) = SizeOf(picture.get());
-    pictureWritten = RA_DibToJpeg(picture.get(), picturePath.c_str(), kJpegQuality) != 0;
-    if (!pictureWritten) Fail(ALBUM_FAILED_WRITE);
-    thumbWritten = SaveThumbnail(picture.get(), thumbPath);
+    pictureWritten = SaveJpeg(picture.get(), picturePath);
+    if (!stopped_) thumbWritten = SaveThumbnail(picture.get(), thumbPath);
   }
   // The slide and the cell link these names whatever happened: a file that an earlier
   // album left at one of them would show another photo, where nothing is the truth.

@@ -55,20 +55,15 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 PhotoPathParts SplitPhotoPath(std::string_view path) {
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
-    start = 2;
-  std::size_t sep = path.find_last_of("\\/");
-  if (sep != std::string_view::npos && sep + 1 > start) start = sep + 1;
-  std::string_view name = path.substr(start);
+  const std::size_t sep = path.rfind('/');
+  const std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {std::string(name), {}};
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
 bool IsUnsafeNameByte(unsigned char c) {
-  return c < 0x20 || (c != 0 && std::strchr("\"*:<>?|", c) != nullptr);
+  return c < 0x20 || (c != 0 && std::strchr("\"*:<>?|\\", c) != nullptr);
 }
 
 std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
@@ -77,6 +72,41 @@ std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
   // Back up over continuation bytes (10xxxxxx) to the start of the cut character.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return std::string(text.substr(0, cut));
+}
+
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range of its second byte, which rules out
+    // overlong forms, surrogates and code points past U+10FFFF (RFC 3629's table).
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::string UrlEncodeName(std::string_view name) {

@@ -43,17 +43,19 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // True when a and b are equal with the letters A to Z taken without regard to case.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-// The pieces of a photo path: its last component (after the last "\" or "/", or after a
-// leading drive letter and colon), split at the last dot into title and extension.
+// The pieces of a photo path: its last component (after the last "/": on Linux only "/"
+// separates folders, and "\" or a colon are bytes of a name), split at the last dot into
+// title and extension.
 struct PhotoPathParts {
-  std::string title;      // "beach" for "C:\Pics\beach.png"
+  std::string title;      // "beach" for "/pics/beach.png"
   std::string extension;  // ".png", empty when the name has no dot
 };
 PhotoPathParts SplitPhotoPath(std::string_view path);
 
 // True for the bytes that a Windows file name cannot hold but a Linux one can: control
-// bytes and '"', '*', ':', '<', '>', '?', '|'. Some would break the album's quoted script
-// strings or markup, '?' would end a URL's path.
+// bytes and '"', '*', ':', '<', '>', '?', '|', '\\'. Some would break the album's quoted
+// script strings or markup, '?' would end a URL's path, and a browser reads '\\' in a
+// URL as a folder separator (and a script string as an escape).
 bool IsUnsafeNameByte(unsigned char c);
 
 // text with every unsafe byte replaced by '_' (for names of files and script entries).
@@ -65,6 +67,10 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // The first at most maxBytes bytes of text, cut before a UTF-8 sequence that would not
 // fit whole.
 std::string CutAtCharacter(std::string_view text, std::size_t maxBytes);
+
+// True when text is well-formed UTF-8: no stray continuation byte, no sequence cut
+// short, no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
 
 // A file name as a relative URL resolves it back to its bytes: '%', '#', '&' and every
 // byte from 0x80 up written as %XX (upper-case hex). '%' and '#' would be read as an

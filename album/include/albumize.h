@@ -38,7 +38,8 @@ typedef struct PhotoItem {
   uint8_t reserved1[3];
   uint32_t backColor;                  /* background and rotation fill colour */
   char backImagePath[ALBUM_TEXT_SIZE]; /* background image; empty: plain backColor */
-  int32_t rotateAngle;                 /* 0: no rotation */
+  int32_t rotateAngle;                 /* degrees clockwise, 0: none; the whole turned
+                                        * photo is fitted into the box and centred */
   uint8_t flipFlags;                   /* bit 0 and bit 4 each ask for one flip */
   uint8_t reserved2[3];
   int32_t brightness; /* applied with contrast when both in -100..100 */
@@ -64,8 +65,8 @@ typedef struct AlbumSettings {
   uint32_t thumbWidth;                         /* thumbnail box, sides 1..65490, and */
   uint32_t thumbHeight;                        /* (w + 10) x (h + 10) at most 1 << 26 */
   char outputFolder[ALBUM_TEXT_SIZE];          /* receives the album; must not be empty */
-  char albumPagePrefix[ALBUM_TEXT_SIZE];       /* file name prefixes of the pages: */
-  char slidePagePrefix[ALBUM_TEXT_SIZE];       /* no '/' or '\\', no clash: ALBUM_FAILED_SETTINGS */
+  char albumPagePrefix[ALBUM_TEXT_SIZE];       /* file name prefixes of the pages, UTF-8 */
+  char slidePagePrefix[ALBUM_TEXT_SIZE];       /* (see ALBUM_FAILED_SETTINGS) */
   char albumTitle[ALBUM_TEXT_SIZE];
   int32_t enableTransitions; /* flags: nonzero is set */
   int32_t keepOriginal;
@@ -117,13 +118,15 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
 
 #define ALBUM_PROGRESS_FAILED (-1.0f)
 /* Unusable settings (see AlbumSettings: a page size of 0 or beyond 32 bits, boxes the
- * bitmap layer cannot make or save, an empty output folder, a page prefix holding '/' or
- * '\\', page prefixes that can give an album page and a slide page the same name):
- * refused before anything is read or written. A page is named prefix + decimal number
- * (no leading zeros) + ".htm", compared as bytes, so the two prefixes clash when they
- * are equal, or when one is the other followed by digits that do not start with 0
- * (album prefix "s1" and slide prefix "s" both make "s10.htm"; "s0" and "s" never
- * meet). */
+ * bitmap layer cannot make or save, an empty output folder, a page prefix that cannot
+ * make a working link, page prefixes that can give an album page and a slide page the
+ * same name): refused before anything is read or written. Page prefixes go into the
+ * pages' links and the scripts' strings as they are, so a prefix is refused when it
+ * holds '/', '\\', '#', '?', '%', '"', '\'', a control byte (0x00-0x1F, 0x7F) or bytes
+ * that are not well-formed UTF-8; every other prefix makes links that work. A page is named prefix
+ * + decimal number (no leading zeros) + ".htm", compared as bytes, so the two prefixes clash when
+ * they are equal, or when one is the other followed by digits that do not start with 0 (album
+ * prefix "s1" and slide prefix "s" both make "s10.htm"; "s0" and "s" never meet). */
 #define ALBUM_FAILED_SETTINGS 1
 /* The output folder or its "Picture", "Thumb" or "Res" folder cannot be made (only the
  * last level is made): nothing else is done. */
@@ -152,7 +155,9 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  * whole album) as slidePagePrefix + i + ".htm"; "albumlist.js" and "slidelist.js"; the
  * picture of each photo in "Picture" and its framed thumbnail in "Thumb", both JPEG at
  * quality 100 under the same name; and copies of the regular files directly inside
- * resourceFolder in "Res". Existing files of those names are replaced.
+ * resourceFolder in "Res". Existing files of those names are replaced; a replaced regular
+ * file keeps its permission bits and, where the process may set them (as root), its
+ * owner and group; a new file gets 0666 less the umask.
  *
  * Picture and thumbnail files are named with the photo's file title, "_", the running
  * number (from 1, one per photo) and ".jpg". Control bytes and the characters Windows

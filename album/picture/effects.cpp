@@ -14,6 +14,18 @@ void TakeNext(RaImagePtr& current, RaHandle next) {
   if (next && next != current.get()) current.reset(next);
 }
 
+// A turned photo is larger than the photo it was, and may no longer fit the box; it is
+// then fitted (never enlarged), so that it is drawn whole and centred as every photo.
+void FitIntoBox(RaImagePtr& image, const PictureBox& box) {
+  int w = 0, h = 0;
+  RA_DibGetSize(image.get(), &w, &h);
+  if (box.keepOriginal || (w <= box.width && h <= box.height)) return;
+  const RaRect rect = PictureRect(w, h, box);
+  TakeNext(image, RA_DibResampleHighQuality(image.get(),
+                                            static_cast<std::uint32_t>(rect.right - rect.left),
+                                            static_cast<std::uint32_t>(rect.bottom - rect.top)));
+}
+
 // The photo drawn through the mask onto its background; null when the mask step
 // cannot be carried out.
 RaImagePtr MaskedOntoBackground(RaHandle photo, const PhotoItem& item, RaHandle background,
@@ -43,8 +55,10 @@ RaImagePtr ApplyPhotoEffects(RaImagePtr image, const PhotoItem& photo, RaHandle 
     TakeNext(image, RA_SetBrightnessAndContrast(image.get(), 1, photo.brightness, photo.contrast));
   if (InPercentRange(photo.colorTone))
     TakeNext(image, RA_SetColorTone(image.get(), static_cast<std::int16_t>(photo.colorTone)));
-  if (photo.rotateAngle != 0)
+  if (photo.rotateAngle != 0) {
     TakeNext(image, RA_SetRotate(image.get(), photo.rotateAngle, photo.backColor, nullptr));
+    FitIntoBox(image, box);
+  }
   if (photo.flipFlags & 0x01) TakeNext(image, RA_DibFlip(image.get(), true));
   if (photo.flipFlags & 0x10) TakeNext(image, RA_DibFlip(image.get(), false));
   if (!FixedText(photo.maskPath).empty()) {

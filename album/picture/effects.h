@@ -10,7 +10,10 @@ namespace album {
 
 // Runs the photo's effects on image, in that order, and hands back the image that
 // now holds the photo (null when given null). Each step that answers with another
-// image replaces the current one; a step that fails leaves it as it was.
+// image replaces the current one; a step that fails leaves it as it was. A turned
+// photo that no longer fits the box is fitted into it (the picture pipeline fits a photo
+// for its turn beforehand, see FittedBeforeTurn, so this resamples only what that could
+// not foresee).
 //
 // With a mask path, the mask step draws the photo through the mask onto a copy of
 // background (or onto a plain image of the photo's size in the background colour

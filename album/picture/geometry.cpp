@@ -2,6 +2,8 @@
 #include "picture/geometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace album {
 
@@ -25,6 +27,31 @@ RaRect PictureRect(std::int32_t w, std::int32_t h, const PictureBox& box) {
   }
   return RaRect{static_cast<std::int32_t>((bw - nw) / 2), static_cast<std::int32_t>((bh - nh) / 2),
                 static_cast<std::int32_t>((nw + bw) / 2), static_cast<std::int32_t>((nh + bh) / 2)};
+}
+
+std::pair<std::int32_t, std::int32_t> FittedBeforeTurn(std::int32_t w, std::int32_t h,
+                                                       std::int32_t degrees,
+                                                       const PictureBox& box) {
+  const std::int32_t angle = ((degrees % 360) + 360) % 360;
+  if (box.keepOriginal || angle % 180 == 0) {
+    const RaRect rect = PictureRect(w, h, box);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+  }
+  if (angle % 180 == 90) {
+    // A quarter turn swaps the sides exactly: fit the turned photo, then swap back.
+    const RaRect rect = PictureRect(h, w, box);
+    return {rect.bottom - rect.top, rect.right - rect.left};
+  }
+  const double radians = angle * std::numbers::pi / 180.0;
+  const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+  const double turnedWidth = w * c + h * s, turnedHeight = w * s + h * c;
+  if (turnedWidth <= box.width && turnedHeight <= box.height) return {w, h};
+  const double scale = std::min(box.width / turnedWidth, box.height / turnedHeight);
+  // Rounded down, so the turned bounding box, scaled by no more than scale, stays inside.
+  const auto side = [scale](std::int32_t v) {
+    return static_cast<std::int32_t>(std::max(1.0, std::floor(v * scale)));
+  };
+  return {side(w), side(h)};
 }
 
 void ScaleToFit(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "rastera.h"
 
@@ -20,6 +21,14 @@ struct PictureBox {
 // ratio; centred in the box. Products are taken in 64 bits so that large photos
 // do not wrap, and a fitted side is never below 1.
 RaRect PictureRect(std::int32_t w, std::int32_t h, const PictureBox& box);
+
+// The size a w x h photo is resampled to before it is turned by degrees (clockwise),
+// so that the whole turned photo fits the box: PictureRect's size without a turn (or a
+// half turn), the fit of the turned bounding box otherwise, taken back to the photo's
+// own orientation and rounded down so that the turned photo never exceeds the box.
+// A photo whose turned bounding box fits keeps its size, as every photo that fits.
+std::pair<std::int32_t, std::int32_t> FittedBeforeTurn(std::int32_t w, std::int32_t h,
+                                                       std::int32_t degrees, const PictureBox& box);
 
 // w x h scaled to fill bw x bh on one side and fit on the other, rounded down, in
 // 64-bit arithmetic; neither side below 1. A zero input side gives the box.

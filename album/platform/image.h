@@ -39,6 +39,11 @@ bool SizeAllowed(int64_t width, int64_t height);
 // fits (see RA_ReleaseSpareMemory).
 RaHandle MakeImage(int width, int height);
 
+// Resamples from into to, whose size is set and whose pixels are overwritten, with a
+// Lanczos-3 filter (stretched by the scale when shrinking). False for an empty image;
+// throws std::bad_alloc.
+bool ResampleLanczos3(const RaImage& from, RaImage& to);
+
 // Pixel bytes of a colour in memory order.
 inline uint8_t BlueOf(RaColor c) { return static_cast<uint8_t>(c >> 16); }
 inline uint8_t GreenOf(RaColor c) { return static_cast<uint8_t>(c >> 8); }
@@ -65,7 +70,7 @@ struct DecodedFrame {
 };
 
 // A JPEG file decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output
-// is at least twice what need (when set) answers for the file's own size; that
+// is at least three times what need (when set) answers for the file's own size; that
 // size goes to fullWidth x fullHeight (either may be null). Null for a file it
 // cannot decode completely. Does not throw.
 RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,

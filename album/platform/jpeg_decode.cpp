@@ -74,19 +74,23 @@ uint64_t BlockCount(const jpeg_decompress_struct& codec) {
 // block's high frequencies and rebuilding the block on its own, which folds fine
 // detail (text, stripes, fabric) into false patterns when its output is about the
 // size wanted; the resampler's filter, spanning block edges, removes that detail
-// properly, but only when it has a reduction of its own to work over. So the codec
-// takes the smallest of the scales 1/8, 1/4, 1/2 whose output is still at least twice
-// the need on both sides (the codec rounds its output up), and full size when none is.
+// properly, but only when it has a reduction of its own to work over: with a Lanczos-3
+// filter a 2x reduction of its own still left about 1 dB of text and stripes behind a
+// whole decode's, a 3x one leaves next to nothing. So the codec takes the smallest of
+// the scales 1/8, 1/4, 1/2 whose output is still at least three times the need on both
+// sides (the codec rounds its output up), and full size when none is.
 // The codec's share of the reduction is thereby rounded down on purpose, to a power of
 // two: the scales between (3/8, 5/8, 6/8, 7/8) are plain C in libjpeg-turbo where
 // these have vector code, and they fold more detail through, so a decode somewhat
 // larger beats them in both time and fidelity.
+constexpr uint64_t kResamplerShare = 3;
+
 unsigned ScaleFor(JDIMENSION width, JDIMENSION height, const RaNeed& need) {
   if (!need) return 8;
   int needWidth = static_cast<int>(width), needHeight = static_cast<int>(height);
   need(needWidth, needHeight, &needWidth, &needHeight);
-  const uint64_t wantWidth = 2 * static_cast<uint64_t>(std::max(needWidth, 1));
-  const uint64_t wantHeight = 2 * static_cast<uint64_t>(std::max(needHeight, 1));
+  const uint64_t wantWidth = kResamplerShare * static_cast<uint64_t>(std::max(needWidth, 1));
+  const uint64_t wantHeight = kResamplerShare * static_cast<uint64_t>(std::max(needHeight, 1));
   for (unsigned m = 1; m < 8; m *= 2) {
     if ((uint64_t{width} * m + 7) / 8 >= wantWidth && (uint64_t{height} * m + 7) / 8 >= wantHeight)
       return m;

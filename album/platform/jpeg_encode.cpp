@@ -67,15 +67,32 @@ bool Compress(JpegWriter& writer, const RaImage& image, int quality, std::FILE* 
 }  // namespace
 }  // namespace rastera
 
-int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality) {
-  if (!image || !path) return 0;
+RaFileResult RA_DibToJpegFile(RaHandle image, const char* path, uint32_t quality) {
+  if (!image || !path || image->width > kRaMaxJpegSide || image->height > kRaMaxJpegSide)
+    return RaFileResult::kNotCreated;
   const int clamped = quality < 1 ? 1 : quality > 100 ? 100 : static_cast<int>(quality);
   try {
     rastera::JpegWriter writer;
-    const rastera::FileWrite result = rastera::WriteFileReplacing(
-        path, [&](std::FILE* file) { return rastera::Compress(writer, *image, clamped, file); });
-    return result == rastera::FileWrite::kWritten ? 1 : 0;
+    // An encoder that fails with its stream intact (memory) made no file worth the
+    // name; only bytes the file did not take mean a full disk.
+    bool encoderFailed = false;
+    const rastera::FileWrite result = rastera::WriteFileReplacing(path, [&](std::FILE* file) {
+      const bool compressed = rastera::Compress(writer, *image, clamped, file);
+      encoderFailed = !compressed && std::ferror(file) == 0;
+      return compressed;
+    });
+    switch (result) {
+      case rastera::FileWrite::kWritten: return RaFileResult::kWritten;
+      case rastera::FileWrite::kNotCreated: return RaFileResult::kNotCreated;
+      case rastera::FileWrite::kNotWritten:
+        return encoderFailed ? RaFileResult::kNotCreated : RaFileResult::kNotWritten;
+    }
+    return RaFileResult::kNotCreated;
   } catch (...) {
-    return 0;
+    return RaFileResult::kNotCreated;
   }
+}
+
+int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality) {
+  return RA_DibToJpegFile(image, path, quality) == RaFileResult::kWritten ? 1 : 0;
 }

@@ -15,8 +15,9 @@
 //   are composed onto white; false loads a mask, where an image with any pixel
 //   that is not fully opaque gives its alpha as grey (R = G = B = alpha) and a
 //   wholly opaque one (with or without an alpha channel) loads as it is. Formats are recognised by
-//   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; the first frame of a GIF is
-//   used.
+//   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; a GIF gives its first
+//   frame alone, the size of that frame (the logical screen around it holds nothing but
+//   background, and its size is not allocated).
 // - BMP (pinned in tests/rastera_bmp_test.cpp): headers of OS/2 1.x (12 bytes),
 //   OS/2 2.x (16 or 64) and Windows (40, 52, 56, 108, 124); 1-, 4- and 8-bit
 //   palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or bit fields), 24 bits, RLE8 and
@@ -47,8 +48,9 @@
 //   source: 255 shows the source, 0 keeps the destination, between them
 //   d = (s * m + d * (255 - m) + 127) / 255. Outside the second rectangle nothing
 //   of the source shows. A null rectangle stands for the whole destination.
-// - RA_DibResampleHighQuality: stb_image_resize's default filters (Mitchell when
-//   shrinking, Catmull-Rom when enlarging); a width or height of 0 gives null.
+// - RA_DibResampleHighQuality: Lanczos-3, stretched by the scale when shrinking, with
+//   weights cut at the image's edges and normalised; a width or height of 0 gives
+//   null. Masks are stretched with stb_image_resize's default filters.
 // - RA_DibToJpeg: baseline JPEG, 4:4:4 at quality 90 and above, 4:2:0 below;
 //   quality is clamped to 1..100. The file is written under a temporary name in
 //   its folder and renamed over the path only when whole: whatever stood at the
@@ -113,9 +115,9 @@ RaHandle RA_GetFileDib(const char* path, bool picture);
 using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
 
 // Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
-// scales 1/8, 1/4, 1/2 whose output is still at least twice the need on both sides
-// (whole when no scale is), so the image may be smaller than the file but
-// always leaves its user's resampler at least a 2x reduction, whose filter keeps
+// scales 1/8, 1/4, 1/2 whose output is still at least three times the need on both
+// sides (whole when no scale is), so the image may be smaller than the file but
+// always leaves its user's resampler at least a 3x reduction, whose filter keeps
 // fine detail that the codec's own reduction would alias. The file's own size goes
 // to fullWidth x fullHeight (either may be null). Other formats load whole. A null
 // need loads whole.
@@ -162,6 +164,18 @@ RaHandle RA_SetBrightnessAndContrast(RaHandle image, int unused, int brightness,
 
 // Writes the image as a JPEG file; 1 on success, 0 on failure.
 int RA_DibToJpeg(RaHandle image, const char* path, uint32_t quality);
+
+// What became of a file the layer was asked to write.
+enum class RaFileResult {
+  kWritten,     // the whole file stands at its name
+  kNotCreated,  // no file could be made there (no rights, a folder in the way, a name
+                // too long), or the image cannot be a JPEG; the path stands as it stood
+  kNotWritten,  // the bytes did not all reach the file (a full disk, a size limit); the
+                // path stands as it stood
+};
+
+// RA_DibToJpeg, telling why a file was not written.
+RaFileResult RA_DibToJpegFile(RaHandle image, const char* path, uint32_t quality);
 
 // Owning handle for C++ callers.
 struct RaImageDeleter {

@@ -21,7 +21,9 @@ enum class FileWrite {
 // Calls write with a stream on a new temporary file beside path, then renames that file
 // over path when write answered true and every byte reached it. On any failure the
 // temporary file is removed and path is left as it stood; an exception from write
-// passes on after the same clean-up. The file is made with mode 0666 less the umask.
+// passes on after the same clean-up. A regular file that stood at path hands its
+// permission bits, and where the process may give them its owner and group, to the file
+// that replaces it; any other new file gets mode 0666 less the umask, as a plain create.
 FileWrite WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace rastera

@@ -1,5 +1,6 @@
-// High-quality resampling through stb_image_resize, and composing through a mask
-// (which stretches the mask with the same resampler).
+// High-quality resampling (Lanczos-3, lanczos3.cpp), and composing through a mask,
+// which stretches the mask's grey levels through stb_image_resize: a mask is mostly
+// enlarged, where its softer filter rings less around hard mask edges.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -10,12 +11,13 @@
 
 RaHandle RA_DibResampleHighQuality(RaHandle image, uint32_t width, uint32_t height) {
   if (!image || !rastera::SizeAllowed(width, height)) return nullptr;
-  RaImagePtr result(rastera::MakeImage(static_cast<int>(width), static_cast<int>(height)));
-  if (!result) return nullptr;
-  if (!stbir_resize_uint8(image->bgr.data(), image->width, image->height, 0, result->bgr.data(),
-                          result->width, result->height, 0, 3))
+  try {
+    RaImagePtr result(rastera::MakeImage(static_cast<int>(width), static_cast<int>(height)));
+    if (!result || !rastera::ResampleLanczos3(*image, *result)) return nullptr;
+    return result.release();
+  } catch (...) {
     return nullptr;
-  return result.release();
+  }
 }
 
 namespace {

@@ -1,10 +1,12 @@
-// GIF decoding through stb_image. stb_image reads past the end of a short file as
-// zeros and so would hand back a half-blank image; a walk over the file's blocks
-// first turns a truncated file into a failure. (BMP has a decoder of its own,
+// GIF decoding through stb_image: the first frame alone. stb_image reads past the end of
+// a short file as zeros and so would hand back a half-blank image; a walk over the file's
+// blocks first turns a truncated file into a failure. (BMP has a decoder of its own,
 // bmp_decode.cpp.)
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <stb/stb_image.h>
 
@@ -19,14 +21,11 @@ uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 // GIF cannot give more than about 2731 of them.
 constexpr uint64_t kMaxGifPixelsPerByte = 4096;
 
-// Walks the blocks up to the end of the first image's data.
-bool GifComplete(const uint8_t* data, size_t size) {
+// Walks the blocks up to the end of the first image's data; the offset of that image's
+// descriptor (after its 0x2C) goes to frameAt.
+bool GifComplete(const uint8_t* data, size_t size, size_t& frameAt) {
   size_t at = 13;
-  // The decoder allocates and clears the whole logical screen before it reads a
-  // pixel: a screen larger than the file could fill is refused first.
-  if (size < at || !SizeAllowed(Le16(data + 6), Le16(data + 8))) return false;
-  if (uint64_t{Le16(data + 6)} * Le16(data + 8) > uint64_t{size} * kMaxGifPixelsPerByte)
-    return false;
+  if (size < at) return false;
   auto skipTable = [&](uint8_t flags) {
     if (flags & 0x80) at += 3u * (2u << (flags & 7));
   };
@@ -45,6 +44,13 @@ bool GifComplete(const uint8_t* data, size_t size) {
       if (++at > size || !skipSubBlocks()) return false;
     } else if (kind == 0x2C) {
       if (at + 9 > size) return false;
+      frameAt = at;
+      // The frame's pixels are all the file's data can paint: one larger than the file
+      // could fill is refused before the decoder allocates it.
+      const uint32_t width = Le16(data + at + 4), height = Le16(data + at + 6);
+      if (!SizeAllowed(width, height) ||
+          uint64_t{width} * height > uint64_t{size} * kMaxGifPixelsPerByte)
+        return false;
       const uint8_t flags = data[at + 8];
       at += 9;
       skipTable(flags);
@@ -55,6 +61,17 @@ bool GifComplete(const uint8_t* data, size_t size) {
     }
   }
   return false;
+}
+
+// The file as a GIF of its first frame alone: the logical screen cut to the frame, the
+// frame moved to its top-left. The decoder allocates and clears the whole screen before
+// it reads a pixel, and nothing but the background lies outside the frame, so a tiny
+// file could otherwise ask for a screen of 65535 x 65535.
+std::vector<uint8_t> FirstFrameOnly(const uint8_t* data, size_t size, size_t frameAt) {
+  std::vector<uint8_t> file(data, data + size);
+  std::copy_n(data + frameAt + 4, 4, file.begin() + 6);  // screen width and height
+  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(frameAt), 4, uint8_t{0});
+  return file;
 }
 
 bool DecodeWithStb(const uint8_t* data, size_t size, DecodedFrame& frame) {
@@ -78,7 +95,14 @@ bool DecodeWithStb(const uint8_t* data, size_t size, DecodedFrame& frame) {
 }  // namespace
 
 bool DecodeGif(const uint8_t* data, size_t size, DecodedFrame& frame) {
-  return GifComplete(data, size) && DecodeWithStb(data, size, frame);
+  size_t frameAt = 0;
+  if (!GifComplete(data, size, frameAt)) return false;
+  try {
+    const std::vector<uint8_t> file = FirstFrameOnly(data, size, frameAt);
+    return DecodeWithStb(file.data(), file.size(), frame);
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace rastera

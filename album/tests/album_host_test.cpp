@@ -61,7 +61,7 @@ class AlbumHost : public ::testing::Test {
   static std::vector<PhotoItem> SevenPhotos() {
     return {
         MakePhoto("/pics/beach.png", "Beach", "Fade", 0, 1, 5),
-        MakePhoto("C:\\Pics\\dog.JPG", "Dog <&LINK_SLIDE&>", "wipe", 3, 2, 0),
+        MakePhoto("/Pics/dog.JPG", "Dog <&LINK_SLIDE&>", "wipe", 3, 2, 0),
         MakePhoto("/other/beach.png", "", "", 0, 9, -1),
         MakePhoto("/pics/noext", "N", "Spiral", 0, 3, 10),
         MakePhoto("/pics/a\"b<c>.jpg", "Q", "Box", 9, -1, 1),
@@ -330,6 +330,22 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
       {"slide prefix going up", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "../slide"); }},
       {"slide prefix with a backslash",
        [](AlbumSettings& s) { SetText(s.slidePagePrefix, "..\\s"); }},
+      // Page prefixes that would break every link to the pages and the scripts.
+      {"album prefix with #", [](AlbumSettings& s) { SetText(s.albumPagePrefix, "a#"); }},
+      {"album prefix with ?", [](AlbumSettings& s) { SetText(s.albumPagePrefix, "a?"); }},
+      {"album prefix with %", [](AlbumSettings& s) { SetText(s.albumPagePrefix, "a%41"); }},
+      {"album prefix with a double quote",
+       [](AlbumSettings& s) { SetText(s.albumPagePrefix, "a\""); }},
+      {"slide prefix with a single quote",
+       [](AlbumSettings& s) { SetText(s.slidePagePrefix, "s'"); }},
+      {"slide prefix with a backslash alone",
+       [](AlbumSettings& s) { SetText(s.slidePagePrefix, "s\\"); }},
+      {"slide prefix with a tab", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "s\t"); }},
+      {"slide prefix with DEL", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "s\x7F"); }},
+      {"album prefix in Latin-1",
+       [](AlbumSettings& s) { SetText(s.albumPagePrefix, "\xE9t\xE9"); }},
+      {"album prefix cut inside a character",
+       [](AlbumSettings& s) { SetText(s.albumPagePrefix, "a\xC3"); }},
       // Page prefixes that give an album page and a slide page the same name.
       {"equal prefixes", [](AlbumSettings& s) { SetText(s.slidePagePrefix, "album"); }},
       {"album prefix is the slide prefix and digits",  // s10.htm: album page 0, slide 10
@@ -355,7 +371,9 @@ TEST_F(AlbumHost, UnusableSettingsWriteNothing) {
                       +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "..album"); },
                       +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "slide0"); },
                       +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "slide1a"); },
-                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "Slide"); }}) {
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "Slide"); },
+                      +[](AlbumSettings& s) { SetText(s.albumPagePrefix, "\xC3\xA9t\xC3\xA9 "); },
+                      +[](AlbumSettings& s) { SetText(s.slidePagePrefix, "s&t-(1)"); }}) {
     TempDir dir;
     AlbumSettings settings = MakeSettings(dir);
     change(settings);

@@ -4,8 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -378,33 +382,198 @@ TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
   ASSERT_TRUE(fixtures::WriteFile(
       path, fixtures::Jpeg(fixtures::Quadrants(1602), fixtures::JpegKind::Baseline, 95)));
   settings_.pictureWidth = 400;
-  settings_.pictureHeight = 300;  // 1602 x 1602 fits as 300 x 300 at (50, 0)
+  settings_.pictureHeight = 250;  // 1602 x 1602 fits as 250 x 250 at (75, 0): decoded at 1/2
   Convert({MakePhoto(path, "")});
   RaImagePtr picture = Load("Picture/big_1.jpg");
   ASSERT_TRUE(picture);
-  EXPECT_EQ(SizeOf(picture), std::pair(400, 300));
+  EXPECT_EQ(SizeOf(picture), std::pair(400, 250));
   RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
-  RaImagePtr reference(RA_DibResampleHighQuality(whole.get(), 300, 300));
+  RaImagePtr reference(RA_DibResampleHighQuality(whole.get(), 250, 250));
   ASSERT_TRUE(reference);
   long difference = 0;
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 300; ++x) {
-      const RaColor a = fixtures::PixelOf(picture.get(), x + 50, y),
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 250; ++x) {
+      const RaColor a = fixtures::PixelOf(picture.get(), x + 75, y),
                     b = fixtures::PixelOf(reference.get(), x, y);
       for (int shift = 0; shift < 24; shift += 8)
         difference +=
             std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     }
-  EXPECT_LT(difference / (300 * 300 * 3), 3);  // mean difference per channel
-  ExpectColour(picture, 100, 75, kRed);
-  ExpectColour(picture, 300, 75, kGreen);
-  ExpectColour(picture, 100, 225, kBlue);
-  ExpectColour(picture, 300, 225, kWhite);
+  EXPECT_LT(difference / (250 * 250 * 3), 3);  // mean difference per channel
+  ExpectColour(picture, 137, 62, kRed);
+  ExpectColour(picture, 262, 62, kGreen);
+  ExpectColour(picture, 137, 187, kBlue);
+  ExpectColour(picture, 262, 187, kWhite);
 
   settings_.keepOriginal = 1;
   fs::remove_all(dir_ / "album");
   Convert({MakePhoto(path, "")});
   EXPECT_EQ(SizeOf(Load("Picture/big_1.jpg")), std::pair(1602, 1602));
+}
+
+// A photo of four quadrants (red, green / blue, white) at a point given as fractions of
+// its half sides from its centre: the same point after a clockwise turn, scaled by
+// scale, from centre (cx, cy) of another image.
+struct Spot {
+  double x, y;
+};
+Spot Turned(double fx, double fy, int w, int h, int degrees, double scale, Spot centre) {
+  const double radians = degrees * 3.14159265358979 / 180, c = std::cos(radians),
+               s = std::sin(radians);
+  const double x = fx * w / 2, y = fy * h / 2;
+  return {centre.x + scale * (x * c - y * s), centre.y + scale * (x * s + y * c)};
+}
+
+fixtures::Rgba FourQuadrants(int w, int h) {
+  fixtures::Rgba picture{w, h, {}};
+  const RaColor colours[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const RaColor c = colours[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+      picture.pixels.insert(picture.pixels.end(),
+                            {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                             static_cast<uint8_t>(c >> 16), 255});
+    }
+  return picture;
+}
+
+// A turned photo is fitted as a whole into the box and centred, on a background, alone
+// (a background that does not load) and through a mask; its thumbnail shows it whole.
+TEST_F(AlbumPictures, TurnedPhotoIsWholeAndCentred) {
+  constexpr int kW = 1200, kH = 900;
+  const std::string photoPath = Photo("turned.png", FourQuadrants(kW, kH));
+  const std::string maskPath = Photo("white.png", Flat(8, 8, kWhite));
+  enum class Under { Colour, Nothing, Mask };
+  const RaColor quadrantColours[4] = {kRed, kGreen, kBlue, kWhite};
+  const double signs[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (int degrees : {15, 45, 90, -90}) {
+    for (Under under : {Under::Colour, Under::Nothing, Under::Mask}) {
+      SCOPED_TRACE(::testing::Message() << degrees << " degrees, case " << int(under));
+      fs::remove_all(dir_ / "album");
+      PhotoItem photo = MakePhoto(photoPath, "Turned");
+      photo.rotateAngle = degrees;
+      photo.backColor = kBack;
+      if (under == Under::Nothing) SetText(photo.backImagePath, dir_ / "no-background.png");
+      if (under == Under::Mask) SetText(photo.maskPath, maskPath);
+      Convert({photo});
+      RaImagePtr picture = Load("Picture/turned_1.jpg");
+      RaImagePtr thumb = Load("Thumb/turned_1.jpg");
+      ASSERT_TRUE(picture && thumb);
+      const double radians = degrees * 3.14159265358979 / 180;
+      const double turnedW = kW * std::abs(std::cos(radians)) + kH * std::abs(std::sin(radians));
+      const double turnedH = kW * std::abs(std::sin(radians)) + kH * std::abs(std::cos(radians));
+      const double scale = std::min(640 / turnedW, 480 / turnedH);
+      const auto [pw, ph] = SizeOf(picture);
+      if (under == Under::Nothing) {
+        EXPECT_NEAR(pw, turnedW * scale, 2);
+        EXPECT_NEAR(ph, turnedH * scale, 2);
+      } else {
+        EXPECT_EQ(SizeOf(picture), std::pair(640, 480));
+      }
+      const Spot centre{pw / 2.0, ph / 2.0};
+      std::uint32_t tw = 0, th = 0;
+      const double thumbScale = std::min(100.0 / pw, 80.0 / ph);
+      tw = static_cast<std::uint32_t>(pw * thumbScale);
+      th = static_cast<std::uint32_t>(ph * thumbScale);
+      EXPECT_EQ(SizeOf(thumb), std::pair(static_cast<int>(tw) + 10, static_cast<int>(th) + 10));
+      for (int q = 0; q < 4; ++q) {
+        // Near each corner of the photo: a cut or shifted photo loses one of them.
+        const Spot corner =
+            Turned(signs[q][0] * 0.85, signs[q][1] * 0.85, kW, kH, degrees, scale, centre);
+        ExpectColour(picture, static_cast<int>(corner.x), static_cast<int>(corner.y),
+                     quadrantColours[q]);
+        const Spot middle = Turned(signs[q][0] * 0.5, signs[q][1] * 0.5, kW, kH, degrees,
+                                   scale * thumbScale, {5 + tw / 2.0, 5 + th / 2.0});
+        ExpectColour(thumb, static_cast<int>(middle.x), static_cast<int>(middle.y),
+                     quadrantColours[q]);
+      }
+      if (under != Under::Nothing && (degrees == 90 || degrees == -90)) {
+        ExpectColour(picture, 100, 240, kBack);  // 360 x 480 at (140, 0)
+        ExpectColour(picture, 540, 240, kBack);
+      }
+    }
+  }
+}
+
+// An album made again by another user under a strict umask (root under 077 over files a
+// web server owned) leaves every file it replaces with its mode, owner and group; a file
+// it makes anew gets 0666 less the umask, as a plain create would.
+TEST_F(AlbumPictures, RerunKeepsTheRightsOfReplacedFiles) {
+  fs::create_directories(dir_ / "res");
+  WriteFile(dir_ / "res/style.css", "p {}");
+  SetText(settings_.resourceFolder, dir_ / "res");
+  const PhotoItem photo = MakePhoto(Photo("kept.png", Flat(64, 48, kRed)), "Kept");
+  Convert({photo});
+  const bool root = ::geteuid() == 0;  // only root can give files to another owner
+  const uid_t owner = root ? 4321 : ::geteuid();
+  const gid_t group = root ? 4322 : ::getegid();
+  const std::string replaced[] = {"album0.htm",         "slide0.htm",       "slidelist.js",
+                                  "Picture/kept_1.jpg", "Thumb/kept_1.jpg", "Res/style.css"};
+  for (const std::string& name : replaced) {
+    const std::string path = dir_ / ("album/" + name);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0) << name;
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << name;
+  }
+  fs::remove(dir_ / "album/albumlist.js");  // made anew
+  const mode_t umask = ::umask(077);
+  Convert({photo});
+  ::umask(umask);
+  for (const std::string& name : replaced) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / ("album/" + name)).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << name;
+    EXPECT_EQ(st.st_uid, owner) << name;
+    EXPECT_EQ(st.st_gid, group) << name;
+  }
+  struct stat made {};
+  ASSERT_EQ(::stat((dir_ / "album/albumlist.js").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0600u);
+  EXPECT_EQ(made.st_uid, ::geteuid());
+}
+
+std::vector<std::pair<float, int>> g_progress;
+int RecordProgress(float percent, int reason) {
+  g_progress.emplace_back(percent, reason);
+  return 0;
+}
+
+// A disk that fills up at a picture: a file size limit makes every write past 200 KB fail,
+// as a full disk would. The first photo's files fit, the second's picture (noise, which
+// no JPEG compresses) does not: the album stops at that photo, with no thumbnail, slide
+// page or anything later, and the host hears why.
+TEST_F(AlbumPictures, PictureThatDoesNotFitStopsTheAlbum) {
+  fixtures::Rgba noise{640, 480, {}};
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 640 * 480; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      state = state * 1664525u + 1013904223u;
+      noise.pixels.push_back(static_cast<uint8_t>(state >> 24));
+    }
+    noise.pixels.push_back(255);
+  }
+  HostPhotos photos({MakePhoto(Photo("flat.png", Flat(64, 48, kRed)), ""),
+                     MakePhoto(Photo("noise.png", noise), ""),
+                     MakePhoto(Photo("later.png", Flat(64, 48, kBlue)), "")});
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 200 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  g_progress.clear();
+  convert_(&photos.queue, &settings_, RecordProgress);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_TRUE(fs::exists(dir_ / "album/Picture/flat_1.jpg"));
+  EXPECT_TRUE(fs::exists(dir_ / "album/Thumb/flat_1.jpg"));
+  EXPECT_TRUE(fs::exists(dir_ / "album/slide0.htm"));
+  for (const char* name : {"Picture/noise_2.jpg", "Thumb/noise_2.jpg", "slide1.htm",
+                           "Picture/later_3.jpg", "slide2.htm", "album0.htm", "slidelist.js"})
+    EXPECT_FALSE(fs::exists(dir_ / (std::string("album/") + name))) << name;
+  const std::vector<std::pair<float, int>> expected = {
+      {0.0f, 0}, {100.0f / 3, 0}, {ALBUM_PROGRESS_FAILED, ALBUM_FAILED_WRITE}};
+  EXPECT_EQ(g_progress, expected);
 }
 
 }  // namespace

@@ -45,6 +45,35 @@ TEST(PictureRect, FitsCentresAndNeverEnlarges) {
   }
 }
 
+struct TurnCase {
+  std::int32_t w, h, degrees;
+  PictureBox box;
+  std::int32_t wantW, wantH;
+};
+
+// The size a photo is fitted to before its turn: the whole turned photo fits the box.
+TEST(FittedBeforeTurn, TheTurnedPhotoFitsTheBox) {
+  const PictureBox box{640, 480, false};
+  const TurnCase cases[] = {
+      {1200, 900, 0, box, 640, 480},    // no turn: PictureRect's size
+      {1200, 900, 180, box, 640, 480},  // a half turn keeps the shape
+      {1200, 900, 90, box, 480, 360},   // turned 360 x 480
+      {1200, 900, -90, box, 480, 360},
+      {1200, 900, 450, box, 480, 360},
+      {1200, 900, 45, box, 387, 290},  // bounding box 1485 x 1485 into 480 high
+      {1200, 900, 15, box, 488, 366},
+      {300, 200, 45, box, 300, 200},  // the turned photo fits: kept
+      {300, 200, 90, box, 300, 200},
+      {4000, 3000, 90, {640, 480, true}, 4000, 3000},  // keepOriginal
+  };
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " turned " << c.degrees);
+    const auto [w, h] = album::FittedBeforeTurn(c.w, c.h, c.degrees, c.box);
+    EXPECT_EQ(w, c.wantW);
+    EXPECT_EQ(h, c.wantH);
+  }
+}
+
 struct ScaleCase {
   std::uint32_t w, h, bw, bh, wantW, wantH;
 };

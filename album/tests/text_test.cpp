@@ -58,10 +58,12 @@ TEST(PhotoPath, TitleAndExtension) {
     const char* title;
     const char* withExtension;
   } cases[] = {
-      {"C:\\Pics\\beach.png", "beach", "beach.png"},
       {"/home/me/pics/beach.png", "beach", "beach.png"},
       {"pics\\sub/cat.1.jpeg", "cat.1", "cat.1.jpeg"},
-      {"C:beach.png", "beach", "beach.png"},
+      // Only '/' separates folders: a backslash or a colon is part of the name.
+      {"/pics/a\\b.png", "a\\b", "a\\b.png"},
+      {"C:\\Pics\\beach.png", "C:\\Pics\\beach", "C:\\Pics\\beach.png"},
+      {"C:beach.png", "C:beach", "C:beach.png"},
       {"/pics/noext", "noext", "noext"},
       {"/pics.d/noext", "noext", "noext"},
       {"beach.png", "beach", "beach.png"},
@@ -77,6 +79,7 @@ TEST(PhotoPath, TitleAndExtension) {
 TEST(UnsafeNames, ReplacedInNamesAndEscapedInPages) {
   EXPECT_EQ(album::SafeFileName("a\"b<c>d\ne\tf\x1f"), "a_b_c_d_e_f_");
   EXPECT_EQ(album::SafeFileName("what?*:|.jpg"), "what____.jpg");
+  EXPECT_EQ(album::SafeFileName("a\\b"), "a_b");
   EXPECT_EQ(album::EscapeUnsafeForPage("a\"b<c>d\ne"), "a&quot;b&lt;c&gt;d&#10;e");
   // Every name a Windows file system accepts comes out unchanged as a file name, and in
   // page text only its '&' changes.
@@ -109,6 +112,28 @@ TEST(UnsafeNames, CutNeverSplitsACharacter) {
 
 // A text may not grow past the bound: the replacement refuses before it builds
 // anything, however many times the placeholder stands in the text.
+TEST(Utf8, WellFormedOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9t\xC3\xA9", true},      // été
+      {"\xE2\x82\xAC", true},           // euro sign
+      {"\xF0\x9F\x93\xB7", true},       // camera, four bytes
+      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+      {"\xE9t\xE9", false},             // Latin-1
+      {"\x80", false},                  // stray continuation
+      {"\xC3", false},                  // cut short
+      {"\xE2\x82", false},              // cut short
+      {"\xC0\xAF", false},              // overlong '/'
+      {"\xE0\x80\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false},  // five bytes
+      {"a\xC3\xA9\xC3", false},         // good, then cut short
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(album::IsUtf8(text), want) << text;
+}
+
 TEST(TextBound, ReplaceAndAppendRefuseToGrowPastTheBound) {
   std::string text(100000 * 3, 'x');
   for (std::size_t i = 0; i < text.size(); i += 3) text.replace(i, 3, "<P>");

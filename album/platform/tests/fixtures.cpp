@@ -451,9 +451,13 @@ Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height) {
     PutBe32(&file[16], width);
     PutBe32(&file[20], height);
     PutBe32(&file[29], Crc32(&file[12], 17));
-  } else if (file.size() > 10 && file[0] == 'G') {  // GIF: screen and first frame
-    file[6] = static_cast<uint8_t>(width), file[7] = static_cast<uint8_t>(width >> 8);
-    file[8] = static_cast<uint8_t>(height), file[9] = static_cast<uint8_t>(height >> 8);
+  } else if (file.size() > 10 && file[0] == 'G') {    // GIF: screen and first frame
+    size_t frame = 13 + 3u * (2u << (file[10] & 7));  // after the global table (Gif's own)
+    while (file[frame] != 0x2C) frame += 3 + file[frame + 2] + 1;  // an extension block
+    for (size_t at : {size_t{6}, frame + 5}) {
+      file[at] = static_cast<uint8_t>(width), file[at + 1] = static_cast<uint8_t>(width >> 8);
+      file[at + 2] = static_cast<uint8_t>(height), file[at + 3] = static_cast<uint8_t>(height >> 8);
+    }
   } else if (file.size() > 4 && file[0] == 0xFF) {  // JPEG: the frame header
     size_t frame = LastMarker(file, 0xC0);
     if (frame == 0) frame = LastMarker(file, 0xC2);

@@ -39,8 +39,8 @@ TEST(Corrupt, ForgedHugeSizesGiveNullWithoutAllocating) {
   Bytes bmp = fixtures::Bmp(fixtures::Quadrants(), 24, false);
   bmp[18] = bmp[19] = bmp[22] = bmp[23] = 0xFF, bmp[20] = bmp[24] = 0x7F;  // 2 G x 2 G
   EXPECT_EQ(RA_DecodeImage(bmp.data(), bmp.size(), true), nullptr);
-  Bytes gif = fixtures::Gif(fixtures::Quadrants());
-  gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;  // 65535 x 65535 screen
+  // 65535 x 65535 screen and first frame (a larger screen alone gives the frame: below).
+  const Bytes gif = fixtures::WithDeclaredSize(fixtures::Gif(fixtures::Quadrants()), 65535, 65535);
   EXPECT_EQ(RA_DecodeImage(gif.data(), gif.size(), true), nullptr);
 }
 
@@ -72,6 +72,28 @@ TEST(Corrupt, HostileFilesGiveNullWithinAFewMegabytes) {
     EXPECT_LT(ProcValue("status", "VmPeak:") - peakBefore, 64 * 1024) << "hostile file " << index;
     ++index;
   }
+  EXPECT_EQ(RA_LiveImageCount(), before);
+}
+
+// A GIF whose logical screen is far larger than its first frame: the frame alone is
+// decoded, within a few megabytes, whatever the screen asks for.
+TEST(Corrupt, GifScreenLargerThanItsFrameGivesTheFrame) {
+  const long before = RA_LiveImageCount();
+  Bytes gif = fixtures::Gif(fixtures::Quadrants(2));
+  gif[6] = gif[7] = 0xFF;  // 65535 x 65535
+  gif[8] = gif[9] = 0xFF;
+  const long peakBefore = ProcValue("status", "VmPeak:");
+  {
+    RaImagePtr image(RA_DecodeImage(gif.data(), gif.size(), true));
+    ASSERT_TRUE(image);
+    int w = 0, h = 0;
+    RA_DibGetSize(image.get(), &w, &h);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(fixtures::PixelOf(image.get(), 0, 0), 0x0000FFu);  // red
+    EXPECT_EQ(fixtures::PixelOf(image.get(), 1, 1), 0xFFFFFFu);  // white
+  }
+  EXPECT_LT(ProcValue("status", "VmPeak:") - peakBefore, 64 * 1024);
   EXPECT_EQ(RA_LiveImageCount(), before);
 }
 

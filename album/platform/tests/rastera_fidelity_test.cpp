@@ -1,7 +1,8 @@
 // Fine detail survives a JPEG decoded at a reduced scale: the picture fitted from it
 // stays within 38 dB PSNR of the same fitting made from a whole decode, for patterns
 // that alias first (text, stripes, a zone plate). A decode whose output is about the
-// fitted size leaves the resampler nothing to filter and falls to 20-33 dB on them.
+// fitted size leaves the resampler nothing to filter and falls to 20-33 dB on them, and
+// one that leaves it 2x to 36-38 dB on the zone plate.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,20 +83,21 @@ struct Case {
 };
 
 // Decoding at the scale whose output just covers the fitted size gives 22-34 dB on
-// these; the scale that leaves the resampler at least 2x gives 38 dB and more.
+// these; the scale that leaves the resampler at least 3x gives 38 dB and more.
 TEST(Fidelity, ReducedDecodeKeepsFineDetailOfTheWholeDecode) {
   const auto text = [](int scale) { return [scale](int x, int y) { return Text(x, y, scale); }; };
   const auto zonePlate = [](int x, int y) { return ZonePlate(x, y, 960); };
   const Case cases[] = {
-      // 8x, 6x and 5x: the resampler left exactly 2x, 3x and 2.5x.
+      // 16x, 8x, 6x and 7x: the resampler left exactly 4x, 4x, 3x and 3.5x.
+      {"text 16x", Grey(1920, 1440, text(4)), 120, 90},
       {"text 8x", Grey(960, 720, text(4)), 120, 90},
       {"text 6x", Grey(960, 720, text(4)), 160, 120},
       {"small print 6x", Grey(960, 720, text(2)), 160, 120},
-      {"small print 5x", Grey(1000, 750, text(2)), 200, 150},
+      {"small print 7x", Grey(1050, 770, text(2)), 150, 110},
       {"stripes 8x", Grey(960, 720, Stripes), 120, 90},
-      {"stripes 5.3x", Grey(850, 640, Stripes), 160, 120},
+      {"stripes 6.6x", Grey(850, 640, Stripes), 128, 96},
       {"zone plate 8x", Grey(960, 960, zonePlate), 120, 120},
-      {"zone plate 4x", Grey(960, 960, zonePlate), 240, 240},
+      {"zone plate 6x", Grey(960, 960, zonePlate), 160, 160},
   };
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("rastera-fidelity-" + std::to_string(::getpid()) + ".jpg"))
@@ -111,10 +113,10 @@ TEST(Fidelity, ReducedDecodeKeepsFineDetailOfTheWholeDecode) {
     EXPECT_EQ(std::pair(fullWidth, fullHeight), std::pair(c.picture.width, c.picture.height));
     int w = 0, h = 0;
     RA_DibGetSize(reduced.get(), &w, &h);
-    // The decode was reduced, and left the resampler at least 2x on both sides.
+    // The decode was reduced, and left the resampler at least 3x on both sides.
     EXPECT_LT(w, c.picture.width) << c.name;
-    EXPECT_GE(w, 2 * c.fitWidth) << c.name;
-    EXPECT_GE(h, 2 * c.fitHeight) << c.name;
+    EXPECT_GE(w, 3 * c.fitWidth) << c.name;
+    EXPECT_GE(h, 3 * c.fitHeight) << c.name;
     RaImagePtr fromReduced(RA_DibResampleHighQuality(reduced.get(), c.fitWidth, c.fitHeight));
     RaImagePtr fromWhole(RA_DibResampleHighQuality(whole.get(), c.fitWidth, c.fitHeight));
     ASSERT_TRUE(fromReduced && fromWhole) << c.name;
@@ -125,15 +127,16 @@ TEST(Fidelity, ReducedDecodeKeepsFineDetailOfTheWholeDecode) {
   std::filesystem::remove(path);
 }
 
-// A fitted size over half the file's leaves no scale with a 2x reduction: whole decode.
-TEST(Fidelity, NeedOverHalfTheSizeDecodesWhole) {
+// A fitted size over a sixth of the file's leaves no scale with a 3x reduction: whole
+// decode; below, the smallest scale that leaves 3x.
+TEST(Fidelity, NeedOverASixthOfTheSizeDecodesWhole) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("rastera-fidelity-whole-" + std::to_string(::getpid()) + ".jpg"))
                                .string();
   ASSERT_TRUE(fixtures::WriteFile(
       path, fixtures::Jpeg(Grey(800, 600, Stripes), fixtures::JpegKind::Baseline, 90)));
-  for (const auto& [need, want] : {std::pair(401, 800), std::pair(400, 800), std::pair(200, 400),
-                                   std::pair(100, 200), std::pair(99, 200), std::pair(1, 100)}) {
+  for (const auto& [need, want] : {std::pair(401, 800), std::pair(134, 800), std::pair(133, 400),
+                                   std::pair(67, 400), std::pair(66, 200), std::pair(1, 100)}) {
     const RaNeed fitted = [need = need](int, int, int* w, int* h) { *w = need, *h = 1; };
     RaImagePtr image(RA_GetFileDibReduced(path.c_str(), true, fitted, nullptr, nullptr));
     int w = 0, h = 0;

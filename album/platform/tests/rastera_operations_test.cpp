@@ -4,9 +4,12 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "image.h"
@@ -306,6 +309,74 @@ TEST_F(OperationsTest, ResampleMakesExactlyTheSizeAskedAndKeepsFlatColours) {
   EXPECT_EQ(RA_DibResampleHighQuality(picture.get(), 10, 0), nullptr);
   EXPECT_EQ(RA_DibResampleHighQuality(nullptr, 10, 10), nullptr);
   EXPECT_EQ(RA_DibResampleHighQuality(picture.get(), 70000, 10), nullptr);
+}
+
+// A Lanczos-3 resample computed in double precision: the filter stretched by the scale
+// when shrinking, the weights cut at the edges and normalised, rows then columns.
+std::vector<double> LanczosModel(const RaImage& from, int width, int height) {
+  const auto weights = [](int in, int out) {
+    const double scale = static_cast<double>(in) / out, stretch = std::max(scale, 1.0);
+    std::vector<std::vector<std::pair<int, double>>> all(static_cast<size_t>(out));
+    for (int i = 0; i < out; ++i) {
+      const double centre = (i + 0.5) * scale;
+      double sum = 0;
+      for (int s = 0; s < in; ++s) {
+        const double x = (s + 0.5 - centre) / stretch;
+        if (std::abs(x) >= 3) continue;
+        const double px = 3.14159265358979323846 * x;
+        const double w = x == 0 ? 1 : 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+        all[static_cast<size_t>(i)].emplace_back(s, w);
+        sum += w;
+      }
+      for (auto& entry : all[static_cast<size_t>(i)]) entry.second /= sum;
+    }
+    return all;
+  };
+  const auto columns = weights(from.width, width), rows = weights(from.height, height);
+  std::vector<double> out(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (const auto& [sy, wy] : rows[static_cast<size_t>(y)])
+        for (const auto& [sx, wx] : columns[static_cast<size_t>(x)])
+          for (int c = 0; c < 3; ++c)
+            out[(static_cast<size_t>(y) * width + x) * 3 + c] += wy * wx * from.At(sx, sy)[c];
+  return out;
+}
+
+// The resampler against the model on noise, shrinking and enlarging, on sizes whose rows
+// end inside and outside a 16-byte vector step: every byte within 1.5 of the model
+// (clamped), which only the rounding after each pass can explain.
+TEST_F(OperationsTest, ResampleIsLanczos3) {
+  std::uint32_t state = 7;
+  const auto noise = [&](int w, int h) {
+    RaImagePtr image(rastera::MakeImage(w, h));
+    for (uint8_t& byte : image->bgr) {
+      state = state * 1664525u + 1013904223u;
+      byte = static_cast<uint8_t>(state >> 24);
+    }
+    return image;
+  };
+  const std::pair<std::pair<int, int>, std::pair<int, int>> cases[] = {
+      {{37, 23}, {11, 7}},   // 3.4x, 3.3x
+      {{64, 48}, {16, 12}},  // 4x: rows of 48 bytes
+      {{50, 40}, {25, 10}},  // 2x one way, 4x the other
+      {{9, 7}, {23, 19}},    // enlarged
+      {{31, 5}, {6, 5}},     // one axis kept
+      {{3, 200}, {1, 33}},   // thin
+  };
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << from.first << "x" << from.second << " to " << to.first << "x" << to.second);
+    RaImagePtr source = noise(from.first, from.second);
+    RaImagePtr result(RA_DibResampleHighQuality(source.get(), static_cast<uint32_t>(to.first),
+                                                static_cast<uint32_t>(to.second)));
+    ASSERT_TRUE(result);
+    const std::vector<double> model = LanczosModel(*source, to.first, to.second);
+    double worst = 0;
+    for (size_t i = 0; i < model.size(); ++i)
+      worst = std::max(worst, std::abs(std::clamp(model[i], 0.0, 255.0) - result->bgr[i]));
+    EXPECT_LT(worst, 1.5);
+  }
 }
 
 TEST_F(OperationsTest, NullImagesAreRefusedEverywhere) {
