@@ -319,6 +319,7 @@ void CaptureBuffer::FillLoop() {
     }
     if (err == -EINTR) continue;
     if (err == -ESTRPIPE) {
+      overrun_ = true;  // what the suspend lasted is not in the ring
       while ((err = snd_pcm_resume(pcm_)) == -EAGAIN && !stopping_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (err == 0) continue;
@@ -326,7 +327,8 @@ void CaptureBuffer::FillLoop() {
       return Fail(E_DEVICE_FAILED, "read", err);
     }
     // An overrun, or a resume that needs a fresh start: the ring skips what the device
-    // dropped and capture goes on.
+    // dropped, capture goes on, and the gap is reported as a loss.
+    overrun_ = true;
     if ((err = snd_pcm_prepare(pcm_)) < 0 || (err = snd_pcm_start(pcm_)) < 0)
       return Fail(E_DEVICE_FAILED, "restart after an overrun", err);
   }

@@ -95,6 +95,9 @@ class CaptureBuffer {
   // The failure of a failed device (S_OK while it works); any thread, any time. Once it
   // is seen, the cursor has reached everything the device captured.
   HRESULT Failure() const { return failure_.load(); }
+  // Whether the device lost audio since the last call (an overrun, or a suspend that
+  // needed a fresh start): the ring then goes on after a gap. Any thread, any time.
+  bool TakeOverrun() { return overrun_.exchange(false); }
   // What failed, once Failure() reports it.
   const std::string& FailureText() const { return failureText_; }
   HRESULT GetCurrentPosition(std::uint32_t* captureCursor, std::uint32_t* readCursor) const;
@@ -128,6 +131,7 @@ class CaptureBuffer {
   std::atomic<HRESULT> failure_{S_OK};
   std::string failureText_;  // written by the filler before failure_, then fixed
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> overrun_{false};
   std::thread filler_;
   bool running_ = false;
 };
