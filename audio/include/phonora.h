@@ -60,6 +60,11 @@ inline constexpr std::int32_t PN_E_FILE_TOO_LARGE = static_cast<std::int32_t>(0x
 // call when audio had not reached the disk by the stop's bound.
 inline constexpr std::int32_t PN_E_AUDIO_DROPPED = static_cast<std::int32_t>(0x80040208);
 
+// Playback: the output device (ALSA's "default") could not be opened, so the file was
+// not played. Comes to the play callback as (0, PN_E_NO_OUTPUT_DEVICE) just before the
+// final (0, 100).
+inline constexpr std::int32_t PN_E_NO_OUTPUT_DEVICE = static_cast<std::int32_t>(0x80040209);
+
 // Longest device description, with its terminator.
 inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;
 // Most capture devices listed; later ones are left out.
@@ -159,12 +164,15 @@ PN_EXPORT void PN_StopRecord(const char* ignored);
 // finished file exactly; during the recording, the last callback's value or more.
 PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
-// Plays a media file on the library's play thread: 1 started, 0 when an earlier
-// playback still runs or the player cannot be created. It plays MPEG audio (libmpg123)
-// and the sampled formats of libsndfile (WAV, FLAC, ...), also behind an ID3v2 tag.
-// Only regular files are played. A file that cannot be opened or decoded (missing,
-// unreadable, a FIFO, a device, a folder, no audio the decoders know) still gives 1,
-// and its playback ends at once: the callback's only call is the final (0, 100).
+// Plays a media file on the library's play thread, on the output device (ALSA's
+// "default"): 1 started, 0 when an earlier playback still runs or the player cannot be
+// created. It plays MPEG audio (libmpg123) and the sampled formats of libsndfile (WAV,
+// FLAC, ...), also behind an ID3v2 tag. Only regular files are played. A file that
+// cannot be opened or decoded (missing, unreadable, a FIFO, a device, a folder, no
+// audio the decoders know) still gives 1, and its playback ends at once: the callback's
+// only call is the final (0, 100). When the output device cannot be opened, PN_PlayFile
+// still returns 1 (the device is opened on the play thread), and the callback gets
+// (0, PN_E_NO_OUTPUT_DEVICE) and then the final (0, 100).
 PN_EXPORT int PN_PlayFile(const char* path, AudioProgressProc progress);
 // Stops playback, waits for the play thread and destroys the player. From the
 // callback it returns at once; the player is destroyed by the next export. The callback

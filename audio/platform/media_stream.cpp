@@ -73,6 +73,8 @@ bool MediaStream::OpenFile(const std::string& path, bool run, const std::atomic<
     output_ = std::move(output);
     if (StartWorkerThread(&renderThread_, [this] { Render(); })) return true;
     output_.reset();
+  } else {
+    outputUnavailable_ = true;
   }
   PublishPlayed(frames_);
   return true;

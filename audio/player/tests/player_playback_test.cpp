@@ -218,13 +218,15 @@ TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
   ExpectWellFormed(g_first.Calls());
 }
 
-TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnce) {
+// No output device: the playback ends at once and says why before its final call,
+// which alone would read as a finished playback.
+TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnceAndSaysSo) {
   env_.Install({});  // no "default" at all
   CAudioPlayer player;
   ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   player.StopPlayback();
-  EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}}));
+  EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, PN_E_NO_OUTPUT_DEVICE}, {0, 100}}));
 }
 
 // Windows Media names never reach the MPEG decoder; a dot in a folder name is no extension.
