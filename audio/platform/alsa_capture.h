@@ -10,9 +10,10 @@
 //   filling, sets every notification event once so that waiters drain what it
 //   captured, and reports the failure from Stop (and Start) from then on.
 // - Lock hands out the ring memory itself: bytes before the read cursor stay valid
-//   until the filler comes round the ring again (a reader that falls a whole ring
-//   behind loses audio, as a ring must). Unlock hands them back: the filler's next
-//   lap over them is ordered after the reader's use.
+//   until they are unlocked; the filler never overwrites bytes the reader has not
+//   unlocked (with the ring full it leaves the audio in the device, which overruns if
+//   the reader stays away: a loss, reported by TakeOverrun). Unlock hands them back:
+//   the filler's next lap over them is ordered after the reader's use.
 //
 // Threads: the layer's own filler thread exists between Start and Stop and only writes
 // the ring, the cursor, the failure and the events. Callers may use a CaptureBuffer

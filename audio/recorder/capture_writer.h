@@ -66,8 +66,12 @@ class CaptureWriter {
   bool TakeLoss();
 
   // The stop's deadline for the last writes; set before the stop event is signalled.
-  void SetStopDeadline(Clock::time_point deadline) { stopDeadline_ = deadline; }
-  Clock::time_point StopDeadline() const { return stopDeadline_; }
+  void SetStopDeadline(Clock::time_point deadline) {
+    stopDeadline_.store(deadline.time_since_epoch().count(), std::memory_order_release);
+  }
+  Clock::time_point StopDeadline() const {
+    return Clock::time_point(Clock::duration(stopDeadline_.load(std::memory_order_acquire)));
+  }
 
   std::mutex& OwnerMutex() { return ownerMutex_; }
   // Both under the owner mutex.
@@ -91,7 +95,7 @@ class CaptureWriter {
   std::uint64_t bytesInHeader_ = 0;
   std::uint32_t bytesPerSecond_ = 1;
   Clock::time_point lastHeaderUpdate_;
-  Clock::time_point stopDeadline_;
+  std::atomic<Clock::rep> stopDeadline_{0};
   std::atomic<std::uint32_t> elapsedMs_{0};
   std::atomic<bool> lossNoted_{false};
   std::atomic<bool> lastCallClaimed_{false};

@@ -215,8 +215,9 @@ void CAudioRecorder::CaptureThreadLoop(const std::shared_ptr<CaptureWriter>& wri
       break;
     }
   }
+  const bool abandoned = writer->Abandoned();
   owner.unlock();
-  if (writer->Abandoned()) {
+  if (abandoned) {
     // Left behind by the stop: finish the file alone, touching nothing else.
     writer->Spool().DropQueued();
     writer->Finish();

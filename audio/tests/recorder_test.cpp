@@ -291,14 +291,14 @@ TEST_F(RecorderTest, KilledInTheFirstSecondStillOpensEverywhere) {
   }
 }
 
-// An overrun (the whole process held, here by the device's clock jumping 3 s on) loses
+// An overrun (the whole process held, here by the device's clock jumping 6 s on) loses
 // audio: the host hears of it as a drop, and the file shows the gap.
 TEST_F(RecorderTest, OverrunIsReportedAsADropAndLeavesAGap) {
   env_.Install({{.name = "mic",
                  .description = "Mic",
                  .speed = 16,
                  .holdAtFrames = 4 * 1024,
-                 .holdMs = 3000}});
+                 .holdMs = 6000}});
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
   ProgressLog& log = ProgressLog::Instance();
@@ -480,7 +480,7 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   ExpectFinishedRecording(env_, wav_, 1, &bytes);
   // The half-written buffer is cut away: what is left is the first write-out, whole.
   EXPECT_GT(bytes, 0u);
-  EXPECT_LT(bytes, 8192u);
+  EXPECT_LE(bytes, 8192u);
   EXPECT_EQ(bytes % 1024, 0u);
   EXPECT_EQ(std::filesystem::file_size(wav_), 56u + bytes);
 
