@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "phonora.h"
+#include "platform/worker_thread.h"
 #include "player/audio_player.h"
 #include "recorder/audio_recorder.h"
 #include "recorder/capture_device_table.h"
@@ -77,6 +78,9 @@ void DestroyPlayer() {
 
 int PN_Init() {
   return Guarded(0, [] {
+    // From a callback: destroying the objects would wait for the very thread that
+    // runs it.
+    if (phonora::OnWorkerThread()) return 0;
     DestroyRecorder();
     DestroyPlayer();
     {
@@ -90,6 +94,8 @@ int PN_Init() {
 
 void PN_UnInit() {
   Guarded(0, [] {
+    // From a callback: refused, for the reason PN_Init gives.
+    if (phonora::OnWorkerThread()) return 0;
     DestroyRecorder();
     DestroyPlayer();
     return 0;

@@ -51,11 +51,19 @@ inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x8
 inline constexpr std::int32_t PN_E_WRITE_FAILED = static_cast<std::int32_t>(0x80040206);
 // The WAV file reached the largest size its 32-bit RIFF sizes can state (4 GiB).
 inline constexpr std::int32_t PN_E_FILE_TOO_LARGE = static_cast<std::int32_t>(0x80040207);
-// Not a failure that ends the recording: audio was dropped, in whole blocks of about
-// 1/8 s, because the disk or the callback held the writing up for longer than the
-// memory between capture and disk holds (60 s of audio or 64 MiB, whichever is less).
-// The recording goes on; the file holds what was kept.
+// Not a failure that ends the recording: audio was lost. Either whole blocks of about
+// 1/8 s were dropped because the disk or the callback held the writing up for longer
+// than the memory between capture and disk holds (60 s of audio or 64 MiB, whichever is
+// less), or the device lost audio itself (an ALSA overrun or suspend, for instance
+// while the whole process was held up): the file then goes on after a gap. The
+// recording goes on; the file holds what was kept. Also the value of a stop's last
+// call when audio had not reached the disk by the stop's bound.
 inline constexpr std::int32_t PN_E_AUDIO_DROPPED = static_cast<std::int32_t>(0x80040208);
+
+// Playback: the output device (ALSA's "default") could not be opened, so the file was
+// not played. Comes to the play callback as (0, PN_E_NO_OUTPUT_DEVICE) just before the
+// final (0, 100).
+inline constexpr std::int32_t PN_E_NO_OUTPUT_DEVICE = static_cast<std::int32_t>(0x80040209);
 
 // Longest device description, with its terminator.
 inline constexpr std::size_t PN_DEVICE_DESCRIPTION_SIZE = 260;
@@ -65,34 +73,45 @@ inline constexpr int PN_MAX_CAPTURE_DEVICES = 20;
 inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 
 // Progress callback: from the capture thread after every drain as (milliseconds
-// recorded, 1); from the play thread as (position ms, percent) about four times a
-// second and last as (0, 100). Its result is ignored. It must not block for long and
-// must not wait for the thread that stops the recording or playback.
+// recorded, 1), about eight times a second and at least once a second also while the
+// disk is slower than the audio; from the play thread as (position ms, percent) about
+// four times a second and last as (0, 100). Its result is ignored. It must not block
+// for long and must not wait for the thread that stops the recording or playback.
 //
 // The milliseconds recorded are those the WAV file holds. A recording never waits for
 // the callback, nor for the disk: while either holds it up, the audio waits in memory
 // (up to 60 s of it, or 64 MiB, whichever is less), and the file catches up afterwards.
 // Past that, whole blocks of about 1/8 s are dropped, and the next call brings
-// (milliseconds, PN_E_AUDIO_DROPPED) in place of 1; the recording goes on, and later
-// calls bring 1 again.
+// (milliseconds, PN_E_AUDIO_DROPPED) in place of 1; so does the call after the device
+// lost audio (an overrun). The recording goes on, and later calls bring 1 again.
 //
 // A recording that fails after PN_Record returned 1 ends by itself: the WAV file is
-// finished with the audio that reached the disk (its header says exactly that), the
+// finished with every frame that reached the disk (its header says exactly that), the
 // device is released, and one last call brings (milliseconds recorded, failure) with a
 // negative failure: PN_E_DEVICE_FAILED, PN_E_WRITE_FAILED (for instance a full disk),
 // PN_E_FILE_TOO_LARGE (the 4 GiB a WAV header can state) or E_FAIL. No call follows it.
-// A recording that neither fails nor drops audio never sees anything but 1.
+// After PN_StopRecord no progress call comes, only such a last call when there is
+// something no call has reported yet: the recording's failure, or else
+// (milliseconds, PN_E_AUDIO_DROPPED) for audio lost since the last call or not on disk
+// by the stop's bound. A stop from the host's thread gets it before PN_StopRecord
+// returns (from that thread when the capture thread is held in the kernel by the disk);
+// a stop from the callback gets it right after the callback returns. A recording that
+// neither fails nor loses audio never sees anything but 1.
 //
 // From inside the callback the host may call PN_StopRecord or PN_StopPlay: the call
 // asks the library's thread to end and returns without waiting for it (the thread ends
-// when the callback returns). No other export may be called from the callback.
+// when the callback returns). PN_UnInit and PN_Init called from the callback are
+// refused: they do nothing (PN_Init returns 0), because they would wait for the thread
+// that runs the callback; call PN_UnInit from the host's thread. No other export may be
+// called from the callback.
 typedef int (*AudioProgressProc)(unsigned int milliseconds, long value);
 
 // Creates the player and the recorder, destroying earlier ones first (a running
 // recording or playback is stopped and its file finished). 1, or 0 when the recorder
-// could not be created.
+// could not be created or when called from a callback (refused: nothing changes).
 PN_EXPORT int PN_Init();
-// Stops and destroys the recorder and the player.
+// Stops and destroys the recorder and the player. Called from a record or play
+// callback, PN_UnInit is refused and does nothing.
 PN_EXPORT void PN_UnInit();
 
 // Lists the capture devices (ALSA PCMs with a hint that can capture; "default" is left
@@ -120,10 +139,10 @@ PN_EXPORT int PN_GetAudioSettingList(int ignored, WAVEFORMATEX* formats);
 // Makes *format (all 18 bytes) the recording format. Returns 0.
 PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 
-// Starts recording into a new WAV file at path (an existing file is replaced). While it
-// records, the header's RIFF and "data" sizes are brought up to date about once a
-// second, so the file of a process that is killed reads to within about a second of
-// the end. Result:
+// Starts recording into a new WAV file at path (an existing file is replaced). The
+// header states valid sizes from the start and is brought up to date with the first
+// samples and then about once a second, so the file of a process that is killed opens
+// in every reader and reads to within about a second of the end. Result:
 // 1 started; 0 when a recording runs, the file cannot be created, or before PN_Init;
 // a negative HRESULT when no device or no usable PCM format is selected, or the
 // capture cannot be set up, started or given its thread. A start that fails leaves the
@@ -131,7 +150,12 @@ PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
 // Stops the recording, closes the ALSA capture PCM (the device stays selected for the
 // next PN_Record), writes everything captured up to the stop (whole frames) and
-// finishes the WAV file; no callback follows. A recording that already ended on a
+// finishes the WAV file. `PN_StopRecord` returns within 10 s (plus the time the
+// callback takes): the disk gets 5 s to take what is still in memory; what is not on
+// disk then is dropped and reported lost by the last call (see AudioProgressProc)
+// before it returns, and the file is left a valid WAV of what reached it. A write that
+// is blocked in the kernel (a hung mount) past the bound finishes or fails on its own
+// thread later, and then finishes the file. A recording that already ended on a
 // failure has nothing left to do. From the callback it finishes the file in the
 // callback and returns without waiting for the capture thread.
 PN_EXPORT void PN_StopRecord(const char* ignored);
@@ -140,12 +164,15 @@ PN_EXPORT void PN_StopRecord(const char* ignored);
 // finished file exactly; during the recording, the last callback's value or more.
 PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
-// Plays a media file on the library's play thread: 1 started, 0 when an earlier
-// playback still runs or the player cannot be created. It plays MPEG audio (libmpg123)
-// and the sampled formats of libsndfile (WAV, FLAC, ...), also behind an ID3v2 tag.
-// Only regular files are played. A file that cannot be opened or decoded (missing,
-// unreadable, a FIFO, a device, a folder, no audio the decoders know) still gives 1,
-// and its playback ends at once: the callback's only call is the final (0, 100).
+// Plays a media file on the library's play thread, on the output device (ALSA's
+// "default"): 1 started, 0 when an earlier playback still runs or the player cannot be
+// created. It plays MPEG audio (libmpg123) and the sampled formats of libsndfile (WAV,
+// FLAC, ...), also behind an ID3v2 tag. Only regular files are played. A file that
+// cannot be opened or decoded (missing, unreadable, a FIFO, a device, a folder, no
+// audio the decoders know) still gives 1, and its playback ends at once: the callback's
+// only call is the final (0, 100). When the output device cannot be opened, PN_PlayFile
+// still returns 1 (the device is opened on the play thread), and the callback gets
+// (0, PN_E_NO_OUTPUT_DEVICE) and then the final (0, 100).
 PN_EXPORT int PN_PlayFile(const char* path, AudioProgressProc progress);
 // Stops playback, waits for the play thread and destroys the player. From the
 // callback it returns at once; the player is destroyed by the next export. The callback

@@ -18,6 +18,9 @@
 namespace phonora {
 namespace {
 
+// How often a filler that found the ring full looks again.
+constexpr int kFullRingPollMs = 5;
+
 // Conversions of any kind would hide what the device really takes.
 constexpr int kExactOpenMode =
     SND_PCM_NONBLOCK | SND_PCM_NO_AUTO_RESAMPLE | SND_PCM_NO_AUTO_CHANNELS | SND_PCM_NO_AUTO_FORMAT;
@@ -66,8 +69,9 @@ int SetExactHwParams(snd_pcm_t* pcm, const WAVEFORMATEX& format, snd_pcm_format_
   // Few wake-ups: the recorder drains blocks of an eighth of a second, so a period of
   // that length hands it one block per wake-up while the filler sleeps in between.
   snd_pcm_uframes_t period = std::max(32u, rate / 8);
-  // A deep device buffer rides out scheduling delays of the filler thread.
-  snd_pcm_uframes_t buffer = period * 16;
+  // A deep device buffer (4 s, as deep as the ring) rides out scheduling delays of the
+  // filler thread: an overrun loses audio.
+  snd_pcm_uframes_t buffer = period * 32;
   int err;
   if ((err = snd_pcm_hw_params_any(pcm, hw)) < 0) return *step = "hw params any", err;
   if ((err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 0)) < 0)
@@ -190,9 +194,9 @@ void CaptureBuffer::SetFallingBehindHandler(std::function<void()> handler, std::
 HRESULT CaptureBuffer::Start() {
   if (running_) return S_OK;
   if (Failed(failure_)) return failure_;
-  int err = snd_pcm_prepare(pcm_);
-  if (err >= 0) err = snd_pcm_start(pcm_);
-  if (err < 0) return E_FAIL;
+  // Started by the filler itself, just before its first read: a device started before
+  // its reader runs (thread creation can take long on a loaded machine) would overrun.
+  if (snd_pcm_prepare(pcm_) < 0) return E_FAIL;
   std::uint64_t drained;
   while (read(wakeFd_, &drained, sizeof drained) > 0) {
   }
@@ -289,11 +293,23 @@ void CaptureBuffer::FillLoop() {
   fds[0] = {wakeFd_, POLLIN, 0};
   if (snd_pcm_poll_descriptors(pcm_, fds.data() + 1, static_cast<unsigned>(count)) != count)
     return Fail(E_FAIL, "get poll descriptors", -EINVAL);
+  if (int err = snd_pcm_start(pcm_); err < 0) return Fail(E_DEVICE_FAILED, "start", err);
   while (!stopping_) {
-    // Orders the reader's use of the bytes it unlocked before our next lap over them.
-    released_.load(std::memory_order_acquire);
+    // Acquire: orders the reader's use of the bytes it unlocked before our next lap over
+    // them.
+    const std::uint64_t unreleased =
+        captured_.load(std::memory_order_relaxed) - released_.load(std::memory_order_acquire);
+    const std::uint64_t room = size_ - unreleased;
+    if (room < frameBytes_) {
+      // The reader still holds the whole ring: what it has not taken is never
+      // overwritten. The device's own buffer keeps the audio meanwhile; should the
+      // reader stay away longer, the device overruns and the gap is reported.
+      if (poll(fds.data(), 1, kFullRingPollMs) > 0 && (fds[0].revents & POLLIN)) return;
+      continue;
+    }
     auto offset = static_cast<std::uint32_t>(captured_.load(std::memory_order_relaxed) % size_);
     std::uint32_t frames = std::min((size_ - offset) / frameBytes_, chunkFrames_);
+    frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, room / frameBytes_));
     snd_pcm_sframes_t got = snd_pcm_readi(pcm_, ring_.get() + offset, frames);
     if (got > 0) {
       Advance(static_cast<std::uint32_t>(got) * frameBytes_);
@@ -319,6 +335,7 @@ void CaptureBuffer::FillLoop() {
     }
     if (err == -EINTR) continue;
     if (err == -ESTRPIPE) {
+      overrun_ = true;  // what the suspend lasted is not in the ring
       while ((err = snd_pcm_resume(pcm_)) == -EAGAIN && !stopping_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (err == 0) continue;
@@ -326,7 +343,8 @@ void CaptureBuffer::FillLoop() {
       return Fail(E_DEVICE_FAILED, "read", err);
     }
     // An overrun, or a resume that needs a fresh start: the ring skips what the device
-    // dropped and capture goes on.
+    // dropped, capture goes on, and the gap is reported as a loss.
+    overrun_ = true;
     if ((err = snd_pcm_prepare(pcm_)) < 0 || (err = snd_pcm_start(pcm_)) < 0)
       return Fail(E_DEVICE_FAILED, "restart after an overrun", err);
   }

@@ -10,9 +10,10 @@
 //   filling, sets every notification event once so that waiters drain what it
 //   captured, and reports the failure from Stop (and Start) from then on.
 // - Lock hands out the ring memory itself: bytes before the read cursor stay valid
-//   until the filler comes round the ring again (a reader that falls a whole ring
-//   behind loses audio, as a ring must). Unlock hands them back: the filler's next
-//   lap over them is ordered after the reader's use.
+//   until they are unlocked; the filler never overwrites bytes the reader has not
+//   unlocked (with the ring full it leaves the audio in the device, which overruns if
+//   the reader stays away: a loss, reported by TakeOverrun). Unlock hands them back:
+//   the filler's next lap over them is ordered after the reader's use.
 //
 // Threads: the layer's own filler thread exists between Start and Stop and only writes
 // the ring, the cursor, the failure and the events. Callers may use a CaptureBuffer
@@ -95,6 +96,9 @@ class CaptureBuffer {
   // The failure of a failed device (S_OK while it works); any thread, any time. Once it
   // is seen, the cursor has reached everything the device captured.
   HRESULT Failure() const { return failure_.load(); }
+  // Whether the device lost audio since the last call (an overrun, or a suspend that
+  // needed a fresh start): the ring then goes on after a gap. Any thread, any time.
+  bool TakeOverrun() { return overrun_.exchange(false); }
   // What failed, once Failure() reports it.
   const std::string& FailureText() const { return failureText_; }
   HRESULT GetCurrentPosition(std::uint32_t* captureCursor, std::uint32_t* readCursor) const;
@@ -128,6 +132,7 @@ class CaptureBuffer {
   std::atomic<HRESULT> failure_{S_OK};
   std::string failureText_;  // written by the filler before failure_, then fixed
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> overrun_{false};
   std::thread filler_;
   bool running_ = false;
 };

@@ -26,6 +26,7 @@ inline constexpr HRESULT E_DEVICE_FAILED = PN_E_DEVICE_FAILED;
 inline constexpr HRESULT E_WRITE_FAILED = PN_E_WRITE_FAILED;
 inline constexpr HRESULT E_FILE_TOO_LARGE = PN_E_FILE_TOO_LARGE;
 inline constexpr HRESULT E_AUDIO_DROPPED = PN_E_AUDIO_DROPPED;
+inline constexpr HRESULT E_NO_OUTPUT_DEVICE = PN_E_NO_OUTPUT_DEVICE;
 
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }

@@ -72,17 +72,26 @@ bool StartsLikeMpegAudio(int fd) {
   return IsFrameSync(head);
 }
 
-bool MpegSyncAfterId3Tags(int fd) {
+uint64_t OffsetAfterId3Tags(int fd) {
   uint64_t offset = 0;
   for (int tags = 0; tags <= kMostLeadingTags; ++tags) {
     unsigned char header[10] = {};
-    const ssize_t got = ReadAt(fd, header, sizeof header, offset);
-    if (got < 2) return true;  // nothing but tags
-    const uint64_t length = got == sizeof header ? Id3TagLength(header) : 0;
-    if (length == 0) return IsFrameSync(header);
+    if (ReadAt(fd, header, sizeof header, offset) != sizeof header) return offset;
+    const uint64_t length = Id3TagLength(header);
+    if (length == 0) return offset;
     offset += length;
   }
-  return true;
+  return offset;
+}
+
+bool StartsWithSampledContainer(int fd, uint64_t offset) {
+  static constexpr const char kMagics[][5] = {"RIFF", "RIFX", "RF64", "FORM",
+                                              "fLaC", "OggS", ".snd", "caff"};
+  char head[4] = {};
+  if (ReadAt(fd, head, sizeof head, offset) != sizeof head) return false;
+  for (const char* magic : kMagics)
+    if (std::memcmp(head, magic, 4) == 0) return true;
+  return false;
 }
 
 }  // namespace phonora::media

@@ -18,10 +18,11 @@ int OpenRegularFile(const std::string& path);
 bool StartsWithId3Tag(int fd);
 // True when the file starts like MPEG audio (an ID3v2 tag or a frame sync word).
 bool StartsLikeMpegAudio(int fd);
-// True when what follows the file's leading ID3v2 tags (one or more, each with its
-// footer when it has one) starts with an MPEG frame sync word, or when the tags end
-// at or past the end of the file.
-bool MpegSyncAfterId3Tags(int fd);
+// The offset of the first byte after the file's leading ID3v2 tags (one or more, each
+// with its footer when it has one); 0 without a tag.
+uint64_t OffsetAfterId3Tags(int fd);
+// True when the bytes at `offset` are the magic of a container that libsndfile reads.
+bool StartsWithSampledContainer(int fd, uint64_t offset);
 
 // The length of the ID3v2 tag whose first 10 bytes are `header` (its header, its body
 // and its footer), or 0 when they are no ID3v2 tag header.

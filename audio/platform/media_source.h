@@ -58,11 +58,13 @@ std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path,
 
 // WAV, FLAC and the other sampled formats of libsndfile, MPEG excepted (that is left to
 // the decoder above, whose length is exact, and which alone is kept quiet). It delivers
-// the file's own rate and channel count only. A file that starts with an ID3v2 tag is
-// refused unless `id3` is kAccept (the caller found no MPEG frames in it, or plays no
-// MPEG: a sampled file behind a tag, which libsndfile reads past itself); what follows
-// the tags must not start like MPEG audio. Null when the file is not a regular file or libsndfile
-// does not accept it.
+// the file's own rate and channel count only; floating-point samples are scaled to the
+// full 16-bit range. A file that starts with an ID3v2 tag is refused unless `id3` is
+// kAccept, and then taken only when what follows its tags is the magic of a container
+// libsndfile reads ("RIFF", "fLaC", "FORM", "OggS", ...): the samples of such a file
+// often look like MPEG frames, so a frame search cannot decide. libsndfile is handed the
+// stream after the tags (every tag, footers counted). Null when the file is not a
+// regular file or libsndfile does not accept it.
 enum class Id3Tagged { kRefuse, kAccept };
 std::unique_ptr<MediaSource> OpenPcmSource(const std::string& path,
                                            Id3Tagged id3 = Id3Tagged::kRefuse,

@@ -55,11 +55,12 @@ bool MediaStream::OpenFile(const std::string& path, bool run, const std::atomic<
     return cancel != nullptr && cancel->load(std::memory_order_acquire);
   };
   source_ = OpenPcmSource(path, Id3Tagged::kRefuse, request);
-  if (source_ == nullptr && !formatRefused_ && mpegDecoder_)
-    source_ = OpenMpegSource(path, cancel, request);
-  // A sampled file behind an ID3v2 tag: no MPEG frames were found in it.
-  if (source_ == nullptr && !formatRefused_ && !cancelled())
+  // Behind an ID3v2 tag, what follows the tag decides: a sampled container's magic is
+  // libsndfile's, anything else the MPEG decoder's.
+  if (source_ == nullptr && !formatRefused_)
     source_ = OpenPcmSource(path, Id3Tagged::kAccept, request);
+  if (source_ == nullptr && !formatRefused_ && mpegDecoder_ && !cancelled())
+    source_ = OpenMpegSource(path, cancel, request);
   if (source_ == nullptr) return false;
   rate_ = source_->Rate();
   frames_ = source_->Frames();
@@ -72,6 +73,8 @@ bool MediaStream::OpenFile(const std::string& path, bool run, const std::atomic<
     output_ = std::move(output);
     if (StartWorkerThread(&renderThread_, [this] { Render(); })) return true;
     output_.reset();
+  } else {
+    outputUnavailable_ = true;
   }
   PublishPlayed(frames_);
   return true;

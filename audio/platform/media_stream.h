@@ -65,6 +65,8 @@ class MediaStream {
   // Decode mode: the last OpenFile found a reader for the file that cannot deliver the
   // format.
   bool FormatRefused() const { return formatRefused_; }
+  // After OpenFile with `run`: a file was opened but the output device could not be.
+  bool OutputUnavailable() const { return outputUnavailable_; }
 
   // Decode mode: a sample that takes the decoded audio into `data`, whose format must be
   // the stream's and which must have a buffer; null otherwise.
@@ -92,6 +94,7 @@ class MediaStream {
   bool mpegDecoder_ = false;
   std::optional<PcmFormat> format_;  // decode mode
   bool formatRefused_ = false;
+  bool outputUnavailable_ = false;
   std::unique_ptr<MediaSource> source_;
   std::unique_ptr<AlsaOutput> output_;  // used by the render thread while it runs
   unsigned rate_ = 0;

@@ -7,6 +7,7 @@ namespace phonora {
 namespace {
 
 std::atomic<int> g_startsBeforeFailure{-1};
+thread_local bool t_onWorkerThread = false;
 
 bool InjectedFailure() {
   int left = g_startsBeforeFailure.load();
@@ -21,12 +22,17 @@ bool InjectedFailure() {
 bool StartWorkerThread(std::thread* thread, std::function<void()> body) {
   if (InjectedFailure()) return false;
   try {
-    *thread = std::thread(std::move(body));
+    *thread = std::thread([body = std::move(body)] {
+      t_onWorkerThread = true;
+      body();
+    });
     return true;
   } catch (const std::system_error&) {
     return false;
   }
 }
+
+bool OnWorkerThread() { return t_onWorkerThread; }
 
 void FailThreadStartAfterForTesting(int starts) { g_startsBeforeFailure.store(starts); }
 

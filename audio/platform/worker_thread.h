@@ -10,6 +10,10 @@ namespace phonora {
 // Starts `body` on a new thread in *thread; false when the system refuses a thread.
 bool StartWorkerThread(std::thread* thread, std::function<void()> body);
 
+// Whether the calling thread is one of the library's worker threads (the threads that
+// run the host's callbacks among them).
+bool OnWorkerThread();
+
 // Tests: the thread start after `starts` more successful ones fails (-1: none fails).
 void FailThreadStartAfterForTesting(int starts);
 

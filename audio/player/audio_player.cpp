@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/event.h"
+#include "platform/hresult.h"
 #include "platform/worker_thread.h"
 #include "player/play_position.h"
 
@@ -100,6 +101,8 @@ void CAudioPlayer::PlayThreadLoop() {
       if (m_hStopEvent->WaitFor(kPassPause) != phonora::Event::Outcome::TimedOut) break;
     }
   }
+  // A playback that could not start for want of an output device is no finished one.
+  if (m_pReader && m_pReader->OutputUnavailable()) Report(0, phonora::E_NO_OUTPUT_DEVICE);
   Report(0, 100);
   m_pReader.reset();
   // The thread's last touches of the player: a stop that sees either returns, joins

@@ -40,6 +40,8 @@ class CMediaStreamReader {
                  const std::atomic<bool>* cancel = nullptr);
   // The stream's current time in 100-ns units, or -1 without a stream.
   phonora::media::StreamTime GetStreamTime() const;
+  // Run mode: the file was opened but the output device could not be.
+  bool OutputUnavailable() const { return m_pStream && m_pStream->OutputUnavailable(); }
   // The file's duration in 100-ns units; 0 until OpenStream has read it.
   phonora::media::StreamTime Duration() const { return m_duration; }
 

@@ -3,32 +3,32 @@
 // into one WAV file at a time, through a looping capture buffer of 32 notify blocks.
 //
 // The capture thread (CaptureThreadLoop) wakes on every notification: it moves the
-// whole blocks the ring holds into the spool, writes the spool to the WAV file, keeps
-// the elapsed time (the bytes the file holds, as milliseconds), brings the file's header
-// up to date about once a second and calls m_pfnProgress: (ms, 1), or (ms,
-// PN_E_AUDIO_DROPPED) on the call after blocks were dropped. The callback may itself
-// call StopRecording.
+// whole blocks the ring holds into the writer's spool, lets the writer (CaptureWriter)
+// write for a bounded slice, and calls m_pfnProgress with the time the file holds:
+// (ms, 1), or (ms, PN_E_AUDIO_DROPPED) on the call after audio was lost (blocks dropped
+// past the spool's bound, or a gap the device reported after an overrun). A disk slower
+// than the audio therefore slows neither the calls nor the clock. The callback may
+// itself call StopRecording.
 //
 // The capture never waits on the disk or the host: when the capture thread is held up
 // (a stalled write, a slow callback) and the ring fills up, the capture layer's filler
 // thread moves the ring's whole blocks into the spool (RescueRing) instead, a memory
-// that grows as needed up to a bound (60 s of audio or 64 MiB, whichever is less), and
-// the file catches up afterwards. Past the bound, whole blocks are dropped.
+// that grows as needed up to a bound (60 s of audio or 64 MiB, whichever is less).
 //
 // m_drainMutex guards the capture buffer, the ring offset and m_hrEnded: every drain
 // (the capture thread's, the filler's rescue, the stop's final one) and the end of the
 // capture side (capture stopped, buffer released, spool closed), which the stop or the
 // capture thread (after a failure) performs, whichever comes first. The filler only
-// tries the mutex and never waits for it. The WAV file, the byte count and the write
-// batch belong to the capture thread while it runs, and to the host's thread before it
-// starts and after it has ended. The start sets every field the thread reads before the
-// thread exists; the stop sets the stop event, on which the thread writes what the
-// spool still holds, finishes the file and ends.
+// tries the mutex and never waits for it. The start sets every field the thread reads
+// before the thread exists.
 //
-// A recording that fails (device failure, a write the disk refuses, the WAV size
-// limit) ends by itself on the capture thread: the device is released, the file is
-// finished with what it holds, and the last callback carries the failure as its
-// negative second argument.
+// The stop ends the capture side (everything captured goes into the spool), gives the
+// thread until kStopWriteTime to write it, and waits at most kStopBound in all: a
+// thread still blocked in the kernel then is abandoned (see CaptureWriter) and the stop
+// itself reports the loss. A recording that fails (device failure, a write the disk
+// refuses, the WAV size limit) ends by itself on the capture thread. Either way one
+// last call carries a failure or a loss that no call reported yet, before the stop
+// returns.
 #pragma once
 
 #include <atomic>
@@ -43,9 +43,7 @@
 #include "platform/alsa_capture.h"
 #include "platform/event.h"
 #include "platform/hresult.h"
-#include "recorder/capture_spool.h"
-
-class CRiffWaveFile;
+#include "recorder/capture_writer.h"
 
 class CAudioRecorder {
  public:
@@ -67,7 +65,14 @@ class CAudioRecorder {
   // Capture side.
   int StartRecording(const char* path, AudioProgressProc progress);
   long StopRecording(const char* ignored);
-  std::uint32_t GetElapsedMs() const { return m_dwElapsedMs.load(); }
+  std::uint32_t GetElapsedMs() const {
+    return m_pWriter ? m_pWriter->ElapsedMs() : m_dwLastElapsedMs;
+  }
+
+  // The longest the stop waits (for the disk, then for a capture thread blocked in
+  // the kernel), and how long of it the capture thread may still write.
+  static constexpr auto kStopWriteTime = std::chrono::seconds(5);
+  static constexpr auto kStopBound = std::chrono::seconds(10);
 
   // Sizes of the current or last recording (for tests and the elapsed time).
   std::uint32_t NotifySize() const { return m_dwNotifySize; }
@@ -80,25 +85,30 @@ class CAudioRecorder {
  private:
   phonora::HRESULT AllocateCaptureBuffer(const WAVEFORMATEX& format);
   phonora::HRESULT SetupCaptureNotifications();
-  void CaptureThreadLoop();
+  void CaptureThreadLoop(const std::shared_ptr<phonora::CaptureWriter>& writer,
+                         std::shared_ptr<phonora::Event> notify,
+                         std::shared_ptr<phonora::Event> stop);
   phonora::HRESULT DrainCapturedData();
   phonora::HRESULT DrainLocked(bool wholeBlocks);
   phonora::HRESULT EndCaptureSide(bool finalDrain, phonora::HRESULT failure);
   void RescueRing();
-  phonora::HRESULT WriteSpool();
-  void FinishFile();
-  void WriteRestAndFinish();
+  void NoteOverruns();
+  // Writes what the spool holds until the deadline and finishes the file.
+  void WriteRestAndFinish(phonora::CaptureWriter& writer,
+                          phonora::CaptureWriter::Clock::time_point deadline);
+  // The recording's last call: its failure, else a loss no call has reported yet
+  // (always a loss when `unwritten`: the writer was left behind).
+  void MakeLastCall(phonora::CaptureWriter& writer, bool unwritten);
   // Makes hr the recording's result unless an earlier failure already is.
   void KeepFirstFailure(phonora::HRESULT hr);
   phonora::HRESULT EndResult();
-  bool CaptureThreadRuns() const { return m_threadRunning.load(); }
+  bool CaptureThreadRuns() const { return m_pWriter && m_pWriter->running.load(); }
   bool OnCaptureThread() const;
   void ReleaseCaptureBuffer();
 
   std::shared_ptr<phonora::Event> m_hNotifyEvent;  // automatic; signalled by every position
   std::shared_ptr<phonora::Event> m_hStopEvent;    // manual; reset by the thread as it ends
   std::thread m_hCaptureThread;
-  std::atomic<bool> m_threadRunning{false};  // cleared by the thread after its last access
   int m_nFormatCount = 0;
   WAVEFORMATEX m_aFormats[PN_PROBE_FORMAT_COUNT] = {};
   std::unique_ptr<phonora::CaptureDevice> m_pCapture;
@@ -109,15 +119,9 @@ class CAudioRecorder {
   std::uint32_t m_dwNextCaptureOffset = 0;  // guarded by m_drainMutex while recording
   std::uint32_t m_dwNotifySize = 0;
   std::uint32_t m_dwFrameBytes = 0;  // of the recording format; the final drain's unit
-  phonora::CaptureSpool m_spool;
-  std::unique_ptr<CRiffWaveFile> m_pWaveFile;
-  std::uint64_t m_qwBytesWritten = 0;  // sample bytes the file took in this recording
-  std::vector<phonora::CaptureSpool::Block*> m_writeBatch;
-  std::chrono::steady_clock::time_point m_lastHeaderUpdate;
-  std::atomic<std::uint32_t> m_dwElapsedMs{0};
-  // The selected format's bytes per second when the recording started: the thread
-  // reads this, so a selection made meanwhile cannot race it.
-  std::uint32_t m_dwRecordingBytesPerSec = 0;
+  // The current recording's writer; null after a stop.
+  std::shared_ptr<phonora::CaptureWriter> m_pWriter;
+  std::uint32_t m_dwLastElapsedMs = 0;  // what the last recording's file held
   AudioProgressProc m_pfnProgress = nullptr;
   std::mutex m_drainMutex;
   // Set by every stop; no callback is made after it.

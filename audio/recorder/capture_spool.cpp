@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace phonora {
@@ -11,11 +12,10 @@ void CaptureSpool::Reset(std::uint32_t blockBytes, std::uint64_t limitBytes) {
   blockBytes_ = blockBytes;
   maxBlocks_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, limitBytes / blockBytes));
   // Swapped with empty vectors: clear() would keep their memory.
-  decltype(free_)().swap(free_);
-  decltype(queue_)().swap(queue_);
-  decltype(owned_)().swap(owned_);
+  Batch().swap(free_);
+  Batch().swap(queue_);
+  held_ = 0;
   // Room for every pointer up front: taking and recycling then allocates nothing.
-  owned_.reserve(maxBlocks_);
   free_.reserve(maxBlocks_);
   queue_.reserve(maxBlocks_);
   lost_ = 0;
@@ -24,37 +24,36 @@ void CaptureSpool::Reset(std::uint32_t blockBytes, std::uint64_t limitBytes) {
 
 void CaptureSpool::Free() {
   std::lock_guard<std::mutex> lock(mutex_);
-  // Swapped with empty vectors: clear() would keep their memory.
-  decltype(free_)().swap(free_);
-  decltype(queue_)().swap(queue_);
-  decltype(owned_)().swap(owned_);
+  Batch().swap(free_);
+  Batch().swap(queue_);
+  held_ = 0;
 }
 
 void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
   while (bytes > 0) {
     const std::uint32_t piece = std::min(bytes, blockBytes_);
-    Block* block = nullptr;
+    std::unique_ptr<Block> block;
     bool grow = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (closed_) return;
       if (!free_.empty()) {
-        block = free_.back();
+        block = std::move(free_.back());
         free_.pop_back();
-      } else if (owned_.size() < maxBlocks_) {
+      } else if (held_ < maxBlocks_) {
         grow = true;
+        ++held_;
       } else {
         lost_ += piece;
       }
     }
     if (grow) {
-      auto made = std::make_unique<Block>();
-      made->bytes.reset(new (std::nothrow) std::uint8_t[blockBytes_]);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (made->bytes) {
-        block = made.get();
-        owned_.push_back(std::move(made));  // within the reserved room
-      } else {
+      block.reset(new (std::nothrow) Block);
+      if (block) block->bytes.reset(new (std::nothrow) std::uint8_t[blockBytes_]);
+      if (!block || !block->bytes) {
+        block.reset();
+        std::lock_guard<std::mutex> lock(mutex_);
+        --held_;
         lost_ += piece;
       }
     }
@@ -62,7 +61,7 @@ void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
       std::memcpy(block->bytes.get(), data, piece);
       block->used = piece;
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(block);
+      queue_.push_back(std::move(block));  // within the reserved room
     }
     data += piece;
     bytes -= piece;
@@ -74,18 +73,53 @@ void CaptureSpool::Close() {
   closed_ = true;
 }
 
-bool CaptureSpool::TakeQueued(std::vector<Block*>* batch) {
+bool CaptureSpool::TakeQueued(Batch* batch) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (queue_.empty()) return false;
-  batch->assign(queue_.begin(), queue_.end());  // allocates only while the batch grows
-  queue_.clear();
+  batch->swap(queue_);
+  // The queue takes the batch's room in exchange; from the second take on that is
+  // already the full room, so this allocates once per recording at most.
+  queue_.reserve(maxBlocks_);
   return true;
 }
 
-void CaptureSpool::Recycle(std::vector<Block*>* batch) {
+void CaptureSpool::Recycle(Batch* batch) {
   std::lock_guard<std::mutex> lock(mutex_);
-  free_.insert(free_.end(), batch->begin(), batch->end());
+  for (auto& block : *batch) free_.push_back(std::move(block));
   batch->clear();
+}
+
+void CaptureSpool::Requeue(Batch* blocks) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.insert(queue_.begin(), std::make_move_iterator(blocks->begin()),
+                std::make_move_iterator(blocks->end()));
+  blocks->clear();
+}
+
+std::size_t CaptureSpool::BlocksQueued() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+void CaptureSpool::Trim(std::size_t keepBlocks) {
+  Batch idle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!queue_.empty() || free_.size() <= keepBlocks) return;
+    for (std::size_t i = keepBlocks; i < free_.size(); ++i) idle.push_back(std::move(free_[i]));
+    free_.resize(keepBlocks);
+    held_ -= idle.size();
+  }
+  // Freed outside the lock: the filler may be appending meanwhile.
+}
+
+void CaptureSpool::DropQueued() {
+  Batch dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& block : queue_) lost_ += block->used;
+  held_ -= queue_.size();
+  dropped.swap(queue_);
+  queue_.reserve(maxBlocks_);
 }
 
 std::uint64_t CaptureSpool::TakeLostBytes() {
@@ -93,6 +127,11 @@ std::uint64_t CaptureSpool::TakeLostBytes() {
   std::uint64_t lost = lost_;
   lost_ = 0;
   return lost;
+}
+
+std::size_t CaptureSpool::BlocksHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
 }
 
 }  // namespace phonora

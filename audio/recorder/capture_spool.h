@@ -2,7 +2,8 @@
 // the ring (the recorder's capture thread, or the capture layer's filler while that
 // thread is held up by the disk or the host's callback) appends to it; the capture
 // thread takes the bytes out in order and writes them. The spool grows one block at a
-// time, up to a bound, so a stall loses nothing until the bound is reached.
+// time, up to a bound, so a stall loses nothing until the bound is reached, and gives
+// the blocks of a stall back once the file has caught up (Trim).
 //
 // Contract:
 // - Reset, before the recording's threads run, sets the block size and the bound and
@@ -11,7 +12,8 @@
 // - Append (one producer at a time) never waits: when no block is left under the
 //   bound, the bytes are dropped in whole blocks and counted as lost.
 // - TakeQueued (one consumer) moves the queued blocks out without waiting; Recycle
-//   hands them back.
+//   hands them back, Requeue returns the ones not written yet; DropQueued counts what is still
+//   queued as lost and frees it.
 // - Close ends the input: later Appends are ignored.
 // - Every member is guarded by mutex_; Append copies the bytes outside it, into a block
 //   that only the producer holds at that time.
@@ -30,6 +32,7 @@ class CaptureSpool {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::uint32_t used = 0;
   };
+  using Batch = std::vector<std::unique_ptr<Block>>;
 
   void Reset(std::uint32_t blockBytes, std::uint64_t limitBytes);
   // Queues `bytes` in blocks of the block size (the last one may be shorter).
@@ -38,19 +41,29 @@ class CaptureSpool {
   void Free();
   // Moves the queued blocks, oldest first, into *batch (which must be empty); false
   // when nothing is queued.
-  bool TakeQueued(std::vector<Block*>* batch);
-  void Recycle(std::vector<Block*>* batch);
+  bool TakeQueued(Batch* batch);
+  void Recycle(Batch* batch);
+  // Puts blocks taken but not written back in front of the queue, in their order.
+  void Requeue(Batch* blocks);
+  std::size_t BlocksQueued();
+  // When nothing is queued, frees the idle blocks beyond `keepBlocks`: the memory a
+  // stall made the spool take goes back once the file has caught up.
+  void Trim(std::size_t keepBlocks);
+  // Counts the queued bytes as lost and frees their blocks.
+  void DropQueued();
   // Bytes dropped since the last call.
   std::uint64_t TakeLostBytes();
+  // Blocks the spool holds now (queued, idle or out in a batch).
+  std::size_t BlocksHeld();
   std::uint32_t BlockBytes() const { return blockBytes_; }
 
  private:
   std::mutex mutex_;
   std::uint32_t blockBytes_ = 0;
   std::size_t maxBlocks_ = 0;
-  std::vector<std::unique_ptr<Block>> owned_;  // every block made, at most maxBlocks_
-  std::vector<Block*> free_;
-  std::vector<Block*> queue_;
+  std::size_t held_ = 0;  // blocks made and not freed, at most maxBlocks_
+  Batch free_;
+  Batch queue_;
   std::uint64_t lost_ = 0;
   bool closed_ = false;
 };

@@ -4,16 +4,17 @@
 
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
-#include "wave/riff_wave_file.h"
 
 using namespace phonora;
 
 namespace {
 
+using Clock = CaptureWriter::Clock;
+
 constexpr auto kStopPollInterval = std::chrono::milliseconds(5);
-// Checked after every write (about eight a second), so the header is never more than
-// about a second behind: a file whose process dies reads to within that of its end.
-constexpr auto kHeaderUpdateInterval = std::chrono::milliseconds(750);
+// The longest the writer keeps the capture thread from the ring and the host: short
+// enough for several calls a second on a disk slower than the audio.
+constexpr auto kWriteSlice = std::chrono::milliseconds(250);
 constexpr std::uint64_t kSpoolSeconds = 60;
 constexpr std::uint64_t kSpoolMostBytes = 64ull << 20;
 
@@ -33,22 +34,31 @@ bool IsRecordablePcm(const WAVEFORMATEX& f) {
          f.nAvgBytesPerSec % f.nBlockAlign == 0;
 }
 
-}  // namespace
+// Writes what the spool holds until the deadline (what is left then, or after a failed
+// write, is dropped as lost) and finishes the file; the first failure. Touches only the
+// writer.
+HRESULT FinishWriting(CaptureWriter& writer, Clock::time_point deadline) {
+  if (!writer.FileOpen()) return S_OK;
+  HRESULT written = writer.WriteRest(deadline);
+  if (Failed(written)) writer.Spool().DropQueued();
+  HRESULT closed = writer.Finish();
+  return Failed(written) ? written : closed;
+}
 
-CAudioRecorder::CAudioRecorder() = default;
-
-namespace {
 // The recorder whose capture thread (the thread of the callbacks) this is; null on
 // every other thread.
 thread_local const CAudioRecorder* t_captureThreadOf = nullptr;
+
 }  // namespace
+
+CAudioRecorder::CAudioRecorder() = default;
 
 bool CAudioRecorder::OnCaptureThread() const { return t_captureThreadOf == this; }
 
 CAudioRecorder::~CAudioRecorder() {
   StopRecording(nullptr);
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
-  m_pWaveFile.reset();
+  m_pWriter.reset();
   m_pCaptureBuffer.reset();
   m_pCapture.reset();
 }
@@ -78,21 +88,14 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   if (!m_pCapture) return E_FAIL;
   if (!IsRecordablePcm(m_wfxSelected)) return E_INVALIDARG;
 
-  m_pWaveFile.reset();
-  m_pWaveFile.reset(new (std::nothrow) CRiffWaveFile());
-  if (!m_pWaveFile) return 0;
+  m_pWriter.reset();
+  m_dwLastElapsedMs = 0;
+  auto writer = std::shared_ptr<CaptureWriter>(new (std::nothrow) CaptureWriter());
+  if (!writer) return 0;
 
   m_hNotifyEvent = Event::Create(Event::Reset::Automatic);
   m_hStopEvent = Event::Create(Event::Reset::Manual);
-  // Until its file is open the writer holds nothing; it is dropped on a failure before
-  // that, so a writer left behind always means a recording that a stop must finish.
-  if (!m_hNotifyEvent || !m_hStopEvent) {
-    m_pWaveFile.reset();
-    return E_OUTOFMEMORY;
-  }
-  m_dwElapsedMs = 0;
-  m_qwBytesWritten = 0;
-  m_dwRecordingBytesPerSec = m_wfxSelected.nAvgBytesPerSec;
+  if (!m_hNotifyEvent || !m_hStopEvent) return E_OUTOFMEMORY;
   m_dwFrameBytes = m_wfxSelected.nBlockAlign;
   m_bStopRequested = false;
   m_hrEnded = S_OK;
@@ -101,35 +104,36 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   // a time must not stay busy because a start failed.
   HRESULT hr = AllocateCaptureBuffer(m_wfxSelected);
   if (Failed(hr)) {
-    m_pWaveFile.reset();
     ReleaseCaptureBuffer();
     return hr;
   }
-  if (Failed(m_pWaveFile->Open(path, &m_wfxSelected, CRiffWaveFile::kModeWrite))) {
-    m_pWaveFile.reset();
+  hr = writer->Open(path, m_wfxSelected, m_dwNotifySize, SpoolLimitFor(m_wfxSelected));
+  if (Failed(hr)) {
     ReleaseCaptureBuffer();
     return 0;
   }
-  m_spool.Reset(m_dwNotifySize, SpoolLimitFor(m_wfxSelected));
-  m_lastHeaderUpdate = std::chrono::steady_clock::now();
+  // From here on a stop finishes the file.
+  m_pWriter = writer;
   // Half the ring undrained means the capture thread is held up: the filler moves the
   // ring into the spool before it comes round over those bytes.
   m_pCaptureBuffer->SetFallingBehindHandler([this] { RescueRing(); }, m_dwCaptureBufferSize / 2);
   hr = m_pCaptureBuffer->Start();
   if (Failed(hr)) {
-    m_pWaveFile.reset();  // finishes the header-only file
+    writer->Finish();  // the header-only file
     ReleaseCaptureBuffer();
     return hr;
   }
   m_pfnProgress = progress;
 
-  m_threadRunning = true;
-  if (!StartWorkerThread(&m_hCaptureThread, [this] { CaptureThreadLoop(); })) {
+  writer->running = true;
+  if (!StartWorkerThread(&m_hCaptureThread,
+                         [this, writer, notify = m_hNotifyEvent, stop = m_hStopEvent]() mutable {
+                           CaptureThreadLoop(writer, std::move(notify), std::move(stop));
+                         })) {
     // Nothing would drain the buffer: undo the start and keep the header-only file.
-    m_threadRunning = false;
+    writer->running = false;
     EndCaptureSide(false, S_OK);
-    m_pWaveFile.reset();
-    m_spool.Free();
+    writer->Finish();
     return E_OUTOFMEMORY;
   }
   return 1;
@@ -159,46 +163,83 @@ HRESULT CAudioRecorder::SetupCaptureNotifications() {
   return m_pCaptureBuffer->SetNotificationPositions(m_aPosNotify, kNotifyBlocks);
 }
 
-void CAudioRecorder::CaptureThreadLoop() {
+// The thread holds the writer's owner mutex whenever it touches the recorder, and lets
+// go of it around every wait and every disk write: a stop that gives up on a thread
+// blocked in the kernel takes it, marks the writer abandoned, and may then destroy the
+// recorder; the thread, once back, sees that and touches only the writer.
+void CAudioRecorder::CaptureThreadLoop(const std::shared_ptr<CaptureWriter>& writer,
+                                       std::shared_ptr<Event> notify, std::shared_ptr<Event> stop) {
   t_captureThreadOf = this;
+  std::unique_lock<std::mutex> owner(writer->OwnerMutex());
   while (true) {
-    int woke = Event::WaitAny(*m_hNotifyEvent, *m_hStopEvent);
+    owner.unlock();
+    int woke = Event::WaitAny(*notify, *stop);
+    owner.lock();
+    if (writer->Abandoned()) break;
     if (woke == 1) {
       // The stop has moved the rest of the capture into the spool.
-      WriteRestAndFinish();
+      owner.unlock();
+      HRESULT written = FinishWriting(*writer, writer->StopDeadline());
+      owner.lock();
+      if (writer->Abandoned()) break;
+      KeepFirstFailure(written);
+      MakeLastCall(*writer, false);
       break;
     }
     // A wait that fails would fail again at once: the recording cannot go on.
     HRESULT hr = woke == 0 ? DrainCapturedData() : E_FAIL;
-    // What was captured before a device failure is still written.
+    // What was captured before a device failure is in the spool and all of it is
+    // written.
     if (Failed(hr)) EndCaptureSide(false, hr);
-    HRESULT written = WriteSpool();
-    if (Failed(written)) EndCaptureSide(false, written);  // the rest is dropped
+    owner.unlock();
+    HRESULT written = Failed(hr) ? FinishWriting(*writer, Clock::now() + kStopWriteTime)
+                                 : writer->WriteSlice(Clock::now() + kWriteSlice);
+    if (Succeeded(hr) && Failed(written)) FinishWriting(*writer, Clock::now());
+    owner.lock();
+    if (writer->Abandoned()) break;
     if (Failed(hr) || Failed(written)) {
-      FinishFile();
-      const HRESULT ended = EndResult();
-      if (m_pfnProgress && !m_bStopRequested) m_pfnProgress(m_dwElapsedMs.load(), ended);
+      EndCaptureSide(false, Failed(hr) ? hr : written);
+      MakeLastCall(*writer, false);
       break;
     }
+    // After a stop only the last call follows, once the stop event says the rest is in
+    // the spool.
+    if (m_bStopRequested) continue;
     // Taken after the write: a loss the filler saw meanwhile is reported now.
-    const bool lost = m_spool.TakeLostBytes() != 0;
-    if (m_pfnProgress && !m_bStopRequested)
-      m_pfnProgress(m_dwElapsedMs.load(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
-    if (m_bStopRequested) break;  // the callback stopped the recording
+    const bool lost = writer->TakeLoss();
+    if (m_pfnProgress)
+      m_pfnProgress(writer->ElapsedMs(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
+    if (m_bStopRequested && !writer->FileOpen()) {
+      // The callback stopped the recording and finished the file.
+      MakeLastCall(*writer, false);
+      break;
+    }
   }
-  // Last accesses to the recorder: the stop may go on from here.
-  m_hStopEvent->Reset();
+  const bool abandoned = writer->Abandoned();
+  owner.unlock();
+  if (abandoned) {
+    // Left behind by the stop: finish the file alone, touching nothing else.
+    writer->Spool().DropQueued();
+    writer->Finish();
+  }
+  // Last accesses: the stop may go on from here.
+  stop->Reset();
   t_captureThreadOf = nullptr;
-  m_threadRunning = false;
+  writer->running = false;
+}
+
+void CAudioRecorder::NoteOverruns() {
+  if (m_pCaptureBuffer && m_pCaptureBuffer->TakeOverrun() && m_pWriter) m_pWriter->NoteLoss();
 }
 
 HRESULT CAudioRecorder::DrainCapturedData() {
   std::lock_guard<std::mutex> drainOneAtATime(m_drainMutex);
   if (!m_pCaptureBuffer) return S_FALSE;
   // Read before the drain: a failure seen here comes after the last bytes the device
-  // captured, so the drain below still moves all of them.
+  // captured, so the drain below still moves all of them, down to the last frame.
   const HRESULT deviceFailure = m_pCaptureBuffer->Failure();
-  HRESULT hr = DrainLocked(true);
+  HRESULT hr = DrainLocked(Succeeded(deviceFailure));
+  NoteOverruns();
   return Failed(hr) ? hr : Failed(deviceFailure) ? deviceFailure : hr;
 }
 
@@ -211,9 +252,9 @@ void CAudioRecorder::RescueRing() {
 }
 
 // Moves what the ring holds into the spool: whole notify blocks while recording, whole
-// frames at the stop.
+// frames at the end.
 HRESULT CAudioRecorder::DrainLocked(bool wholeBlocks) {
-  if (!m_pCaptureBuffer) return S_FALSE;
+  if (!m_pCaptureBuffer || !m_pWriter) return S_FALSE;
   std::uint32_t readCursor = 0;
   HRESULT hr = m_pCaptureBuffer->GetCurrentPosition(nullptr, &readCursor);
   if (Failed(hr)) return hr;
@@ -229,28 +270,30 @@ HRESULT CAudioRecorder::DrainLocked(bool wholeBlocks) {
                               &sizes[1]);
   if (Failed(hr)) return hr;
   for (int i = 0; i < 2 && parts[i]; ++i) {
-    m_spool.Append(parts[i], sizes[i]);
+    m_pWriter->Spool().Append(parts[i], sizes[i]);
     m_dwNextCaptureOffset = (m_dwNextCaptureOffset + sizes[i]) % m_dwCaptureBufferSize;
   }
   m_pCaptureBuffer->Unlock(parts[0], sizes[0], parts[1], sizes[1]);
   return S_OK;
 }
 
-// Stops the capture, optionally moves what it captured up to now into the spool, gives
-// the device back and closes the spool. `failure` (or a failure of the device) becomes
-// the recording's result. Returns the capture's own failure, S_OK when it stopped well
-// or had ended already.
+// Stops the capture, optionally moves what it captured up to now into the spool (whole
+// frames, also from a device that failed: what it gave before is kept), gives the
+// device back and closes the spool. `failure` (or a failure of the device) becomes the
+// recording's result. Returns the capture's own failure, S_OK when it stopped well or
+// had ended already.
 HRESULT CAudioRecorder::EndCaptureSide(bool finalDrain, HRESULT failure) {
   std::lock_guard<std::mutex> lock(m_drainMutex);
   HRESULT result = S_OK;
   if (m_pCaptureBuffer) {
     result = m_pCaptureBuffer->Stop();
-    if (finalDrain && Succeeded(result)) {
+    if (finalDrain) {
       HRESULT drained = DrainLocked(false);
-      if (Failed(drained)) result = drained;
+      if (Failed(drained) && Succeeded(result)) result = drained;
     }
+    NoteOverruns();
     m_pCaptureBuffer.reset();
-    m_spool.Close();
+    if (m_pWriter) m_pWriter->Spool().Close();
   }
   HRESULT ended = Failed(failure) ? failure : result;
   if (Failed(ended) && Succeeded(m_hrEnded)) m_hrEnded = ended;
@@ -268,69 +311,60 @@ HRESULT CAudioRecorder::EndResult() {
   return m_hrEnded;
 }
 
-// Writes what the spool holds (without waiting for more) and hands its blocks back;
-// keeps the elapsed time at what the file holds and the header's sizes less than a
-// second behind.
-HRESULT CAudioRecorder::WriteSpool() {
-  HRESULT hr = S_OK;
-  while (Succeeded(hr) && m_spool.TakeQueued(&m_writeBatch)) {
-    for (CaptureSpool::Block* block : m_writeBatch) {
-      std::uint32_t written = 0;
-      hr = m_pWaveFile->Write(block->used, block->bytes.get(), &written);
-      m_qwBytesWritten += written;
-      if (Failed(hr)) break;
-    }
-    m_spool.Recycle(&m_writeBatch);
-  }
-  m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
-  if (Failed(hr)) return hr;
-  auto now = std::chrono::steady_clock::now();
-  if (now - m_lastHeaderUpdate >= kHeaderUpdateInterval) {
-    m_lastHeaderUpdate = now;
-    hr = m_pWaveFile->UpdateHeader();
-  }
-  return hr;
+void CAudioRecorder::WriteRestAndFinish(CaptureWriter& writer, Clock::time_point deadline) {
+  KeepFirstFailure(FinishWriting(writer, deadline));
 }
 
-// Closes the file; the elapsed time becomes what the file finally holds (a disk that
-// refused the last bytes keeps fewer than were written).
-void CAudioRecorder::FinishFile() {
-  if (!m_pWaveFile) return;
-  HRESULT closed = m_pWaveFile->Close();
-  if (Succeeded(closed) || closed == E_WRITE_FAILED) m_qwBytesWritten = m_pWaveFile->DataSize();
-  m_dwElapsedMs = static_cast<std::uint32_t>(m_qwBytesWritten * 1000 / m_dwRecordingBytesPerSec);
-  m_pWaveFile.reset();
-  KeepFirstFailure(closed);
-}
-
-// After the stop's final drain: writes what the spool holds and finishes the file.
-void CAudioRecorder::WriteRestAndFinish() {
-  if (!m_pWaveFile) return;
-  KeepFirstFailure(WriteSpool());
-  FinishFile();
+void CAudioRecorder::MakeLastCall(CaptureWriter& writer, bool unwritten) {
+  if (!writer.ClaimLastCall()) return;
+  const HRESULT failure = EndResult();
+  const bool lost = writer.TakeLoss() || unwritten;
+  long value = Failed(failure) ? static_cast<long>(failure)
+               : lost          ? static_cast<long>(E_AUDIO_DROPPED)
+                               : 0;
+  if (value != 0 && m_pfnProgress) m_pfnProgress(writer.ElapsedMs(), value);
 }
 
 long CAudioRecorder::StopRecording(const char*) {
-  // Set first: no callback follows a stop.
+  // Set first: the capture thread makes no progress call after it, only the last call.
   m_bStopRequested = true;
   HRESULT stopped = EndCaptureSide(true, S_OK);
+  std::shared_ptr<CaptureWriter> writer = m_pWriter;
+  if (!writer) return stopped;
+  const auto deadline = Clock::now() + kStopWriteTime;
   if (OnCaptureThread()) {
-    // Called from the callback: the rest is written here, and the thread ends when the
-    // callback returns; waiting for it here would wait for ever.
-    WriteRestAndFinish();
+    // Called from the callback: the rest is written here, and the thread makes the last
+    // call when the callback returns; waiting for the thread here would wait for ever.
+    WriteRestAndFinish(*writer, deadline);
     return Failed(stopped) ? stopped : EndResult();
   }
-  if (m_hStopEvent) {
+  bool abandoned = false;
+  if (m_hStopEvent && writer->running) {
+    writer->SetStopDeadline(deadline);
     m_hStopEvent->Set();
-    // The thread writes the rest, finishes the file and resets the event.
-    while (m_hStopEvent->IsSet() && CaptureThreadRuns())
+    // The thread writes the rest, finishes the file, makes the last call and resets the
+    // event; a thread held in the kernel past the bound is left behind.
+    const auto giveUp = Clock::now() + kStopBound;
+    while (m_hStopEvent->IsSet() && writer->running && Clock::now() < giveUp)
       std::this_thread::sleep_for(kStopPollInterval);
+    if (m_hStopEvent->IsSet() && writer->running) {
+      std::lock_guard<std::mutex> owner(writer->OwnerMutex());
+      writer->Abandon();
+      abandoned = true;
+    }
   }
-  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
-  // No thread ran (a failed start), or it ended before the stop: the file is finished
-  // here.
-  WriteRestAndFinish();
-  m_spool.Free();
+  if (abandoned) {
+    // What the file holds so far is all the host gets; the rest counts as lost.
+    MakeLastCall(*writer, true);
+    m_hCaptureThread.detach();
+  } else {
+    if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+    // No thread ran (a failed start), or it ended before the stop: finish here.
+    WriteRestAndFinish(*writer, deadline);
+    MakeLastCall(*writer, false);
+  }
+  m_dwLastElapsedMs = writer->ElapsedMs();
+  m_pWriter.reset();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();
   return Failed(stopped) ? stopped : EndResult();

@@ -201,4 +201,30 @@ TEST_F(ExportsTest, StopRecordFromTheCallbackDoesNotDeadlock) {
   ExpectFinishedRecording(env_, env_.Path("next.wav"), 1);
 }
 
+std::atomic<int> g_uninitFromCallback{-1};
+int UnInitFromCallback(unsigned ms, long value) {
+  ProgressLog::Callback(ms, value);
+  if (ProgressLog::Instance().count == 2) {
+    PN_UnInit();
+    g_uninitFromCallback = PN_Init();
+  }
+  return 0;
+}
+
+// PN_UnInit and PN_Init from the callback are refused (they would wait for the thread
+// that runs the callback): the process lives on, the recording goes on, and the host
+// ends it as usual.
+TEST_F(ExportsTest, UnInitFromTheCallbackIsRefused) {
+  ASSERT_EQ(PN_Init(), 1);
+  ASSERT_EQ(PN_GetDeviceNum(), 2);
+  ASSERT_EQ(PN_SelectDevice(0), 0);
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
+  PN_SelectAudioSetting(&f);
+  ASSERT_EQ(PN_Record(wav_.c_str(), UnInitFromCallback), 1);
+  ASSERT_TRUE(WaitForCalls(4));
+  EXPECT_EQ(g_uninitFromCallback.load(), 0);
+  PN_UnInit();
+  ExpectFinishedRecording(env_, wav_, 1);
+}
+
 }  // namespace

@@ -50,6 +50,34 @@ TEST_F(PacerPluginTest, CaptureDeliversTheKnownDataAtTheClocksPace) {
   snd_pcm_close(pcm);
 }
 
+// Without a source the device captures silence in its format: the middle of the range
+// for unsigned 8-bit samples, zero for signed 16-bit ones.
+TEST_F(PacerPluginTest, CaptureWithoutSourceIsSilenceOfTheFormat) {
+  env_.Install({{.name = "mic", .description = "Mic", .speed = 16, .silent = true}});
+  const struct {
+    snd_pcm_format_t format;
+    std::uint8_t silence;
+  } cases[] = {{SND_PCM_FORMAT_U8, 0x80}, {SND_PCM_FORMAT_S16_LE, 0x00}};
+  for (auto c : cases) {
+    SCOPED_TRACE(snd_pcm_format_name(c.format));
+    snd_pcm_t* pcm = nullptr;
+    ASSERT_EQ(snd_pcm_open(&pcm, "mic", SND_PCM_STREAM_CAPTURE, 0), 0);
+    ASSERT_EQ(
+        snd_pcm_set_params(pcm, c.format, SND_PCM_ACCESS_RW_INTERLEAVED, 1, 8000, 0, kLatencyUs),
+        0);
+    std::vector<std::uint8_t> got(800 * 2, 0x55);
+    const std::size_t frameBytes = static_cast<std::size_t>(snd_pcm_format_width(c.format) / 8);
+    std::size_t frames = 0;
+    while (frames < 800) {
+      snd_pcm_sframes_t n = snd_pcm_readi(pcm, got.data() + frames * frameBytes, 800 - frames);
+      ASSERT_GT(n, 0) << snd_strerror(static_cast<int>(n));
+      frames += static_cast<std::size_t>(n);
+    }
+    for (std::size_t i = 0; i < 800 * frameBytes; ++i) ASSERT_EQ(got[i], c.silence) << i;
+    snd_pcm_close(pcm);
+  }
+}
+
 TEST_F(PacerPluginTest, PlaybackIsPacedAndKeptInTheSink) {
   env_.Install({{.name = "spk",
                  .description = "Speakers",

@@ -1,7 +1,8 @@
-// A disk that stalls and a callback that takes its time, during one recording on the
-// paced device in real time: the capture never waits for either, so the WAV file holds
-// every sample the device delivered. The disk is a FUSE file system of the tests' own
-// (support/stall_fs.py) whose writes stall once.
+// A disk that stalls, a disk slower than the audio and a callback that takes its time,
+// during recordings on the paced device in real time: the capture never waits for
+// them, the host keeps hearing from the recording, and the stop has its bound. The
+// disk is a FUSE file system of the tests' own (support/stall_fs.py) whose writes stall
+// once, or are held to a rate.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,8 +12,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "recorder/audio_recorder.h"
 #include "support/recording_fixture.h"
@@ -43,13 +47,20 @@ std::string FileText(const std::string& path) {
 // The stalling file system over a backing folder, mounted for the length of a test.
 class StallFs {
  public:
-  StallFs(const AlsaTestEnv& env, std::uint64_t stallAtBytes, double stallSeconds)
+  StallFs(const AlsaTestEnv& env, std::uint64_t stallAtBytes, double stallSeconds,
+          double bytesPerSecond = 0)
       : backing_(env.Path("backing")), mountpoint_(env.Path("mnt")), log_(env.Path("stall.log")) {
     std::filesystem::create_directory(backing_);
     std::filesystem::create_directory(mountpoint_);
     std::string at = std::to_string(stallAtBytes), seconds = std::to_string(stallSeconds);
-    std::vector<std::string> args = {
-        "/usr/bin/python3", STALL_FS_SCRIPT, backing_, mountpoint_, at, seconds, log_};
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     STALL_FS_SCRIPT,
+                                     backing_,
+                                     mountpoint_,
+                                     at,
+                                     seconds,
+                                     log_,
+                                     std::to_string(bytesPerSecond)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -70,6 +81,8 @@ class StallFs {
            Mounted(mountpoint_);
   }
   std::string Path(const std::string& name) const { return mountpoint_ + "/" + name; }
+  // The same file seen beside the file system, without waiting on it.
+  std::string BackingPath(const std::string& name) const { return backing_ + "/" + name; }
   std::string Log() const { return FileText(log_); }
 
  private:
@@ -129,6 +142,117 @@ TEST(RecorderStallTest, StalledDiskAndSlowCallbackLoseNothing) {
   for (std::size_t i = 1; i < calls.size(); ++i)
     biggestStep = std::max(biggestStep, calls[i].first - calls[i - 1].first);
   EXPECT_GT(biggestStep, 4000u);
+}
+
+// Progress calls with the moment each came.
+struct TimedCalls {
+  std::mutex mutex;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::pair<unsigned, long>>> calls;
+  static TimedCalls& Instance() {
+    static TimedCalls log;
+    return log;
+  }
+  static int Callback(unsigned ms, long value) {
+    std::lock_guard<std::mutex> lock(Instance().mutex);
+    Instance().calls.push_back({std::chrono::steady_clock::now(), {ms, value}});
+    return 0;
+  }
+  auto Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+};
+
+// The header's "data" size against the sample bytes on disk, read beside the disk.
+std::pair<std::uint32_t, std::uint64_t> HeaderAndDiskBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[56] = {};
+  in.read(header, sizeof header);
+  std::uint32_t dataSize = 0;
+  std::memcpy(&dataSize, header + 52, 4);
+  return {dataSize, std::filesystem::file_size(path) - 56};
+}
+
+// A disk at 0.8 times the audio's rate: the calls (at least one a second), the clock
+// and the header keep going while the file falls behind, and nothing is lost.
+TEST(RecorderStallTest, DiskSlowerThanTheAudioKeepsCallsClockAndHeaderGoing) {
+  if (std::string why = FuseUnavailable(); !why.empty())
+    GTEST_SKIP() << "FUSE is not available on this machine (" << why << ")";
+  AlsaTestEnv env;
+  env.Install({{.name = "mic", .description = "Mic"}});  // real time
+  const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+  StallFs fs(env, ~0ull >> 1, 0, 0.8 * format.nAvgBytesPerSec);
+  ASSERT_TRUE(fs.WaitMounted()) << "the FUSE file system did not mount";
+  TimedCalls::Instance().calls.clear();
+
+  CAudioRecorder recorder;
+  ASSERT_EQ(recorder.OpenCaptureDevice("mic"), S_OK);
+  recorder.SetCaptureFormat(&format);
+  const std::string wav = fs.Path("take.wav");
+  ASSERT_EQ(recorder.StartRecording(wav.c_str(), TimedCalls::Callback), 1);
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  // The header follows the file: within about a second of what is on disk.
+  auto [header, disk] = HeaderAndDiskBytes(fs.BackingPath("take.wav"));
+  EXPECT_GT(header, 0u);
+  EXPECT_LE(header, disk);
+  EXPECT_LE(disk - header, 2ull * format.nAvgBytesPerSec);
+  const std::uint32_t clock = recorder.GetElapsedMs();
+  EXPECT_GE(clock, 4000u);
+  EXPECT_EQ(recorder.StopRecording(nullptr), S_OK);
+
+  auto calls = TimedCalls::Instance().Calls();
+  ASSERT_GE(calls.size(), 7u);
+  for (std::size_t i = 1; i < calls.size(); ++i) {
+    EXPECT_LT(calls[i].first - calls[i - 1].first, std::chrono::seconds(1)) << i;
+    EXPECT_GE(calls[i].second.first, calls[i - 1].second.first) << i;
+  }
+  for (auto& call : calls) EXPECT_EQ(call.second.second, 1);
+  std::uint32_t bytes = 0;
+  ExpectFinishedRecording(env, wav, format.nBlockAlign, &bytes);
+  EXPECT_GE(bytes, 6 * format.nAvgBytesPerSec);
+}
+
+// A disk that hangs: the stop returns within its bound, the host hears of the loss
+// before it returns, the file opens with what reached it, and the writer left behind
+// finishes the file on its own once the disk answers, after the recorder is gone.
+TEST(RecorderStallTest, HungDiskStopReturnsWithinItsBoundAndReportsTheLoss) {
+  if (std::string why = FuseUnavailable(); !why.empty())
+    GTEST_SKIP() << "FUSE is not available on this machine (" << why << ")";
+  AlsaTestEnv env;
+  env.Install({{.name = "mic", .description = "Mic"}});  // real time
+  const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+  StallFs fs(env, 56 + format.nAvgBytesPerSec, 14.0);
+  ASSERT_TRUE(fs.WaitMounted()) << "the FUSE file system did not mount";
+  ProgressLog& log = ProgressLog::Instance();
+  log.Reset();
+
+  auto recorder = std::make_unique<CAudioRecorder>();
+  ASSERT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
+  recorder->SetCaptureFormat(&format);
+  const std::string wav = fs.Path("take.wav");
+  ASSERT_EQ(recorder->StartRecording(wav.c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitUntil([&] { return fs.Log().find("stall start") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto stop = std::chrono::steady_clock::now();
+  recorder->StopRecording(nullptr);
+  const auto took = std::chrono::steady_clock::now() - stop;
+  EXPECT_LE(took, CAudioRecorder::kStopBound + std::chrono::milliseconds(500));
+  auto calls = log.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().second, E_AUDIO_DROPPED);
+  const int callsAtStop = log.count;
+  // What the header says reached the disk opens now.
+  const std::string backing = fs.BackingPath("take.wav");
+  EXPECT_TRUE(ReadWithSndfile(backing).opened);
+  recorder.reset();
+
+  // Once the disk answers, the file is finished with the start of the stream, and no
+  // call comes any more.
+  ASSERT_TRUE(WaitUntil([&] { return fs.Log().find("stall end") != std::string::npos; },
+                        std::chrono::seconds(20)));
+  EXPECT_TRUE(WaitUntil([&] { return ParseWav(backing).wellFormed; }));
+  ExpectFinishedRecording(env, backing, format.nBlockAlign);
+  EXPECT_EQ(log.count, callsAtStop);
 }
 
 }  // namespace

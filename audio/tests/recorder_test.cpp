@@ -40,6 +40,34 @@ class RecorderTest : public ::testing::Test {
     return recorder;
   }
 
+  // Records into wav_ in a child process that is killed `after` the start; false when
+  // the recording did not start.
+  bool RecordInAChildAndKill(const WAVEFORMATEX& format, std::chrono::milliseconds after) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+      close(ready[0]);
+      // Never destroyed: the process is killed while it records.
+      auto* recorder = new CAudioRecorder();
+      recorder->SetCaptureFormat(&format);
+      char started = recorder->OpenCaptureDevice("mic") == S_OK &&
+                     recorder->StartRecording(wav_.c_str(), nullptr) == 1;
+      if (write(ready[1], &started, 1) != 1) _exit(1);
+      while (true) pause();
+    }
+    close(ready[1]);
+    char started = 0;
+    bool heard = read(ready[0], &started, 1) == 1;
+    close(ready[0]);
+    if (heard && started) std::this_thread::sleep_for(after);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return heard && started && WIFSIGNALED(status);
+  }
+
   AlsaTestEnv env_;
   std::string wav_ = env_.Path("take.wav");
   const WAVEFORMATEX mono8k_ = PcmFormat(8000, 8, 1);  // 1024-byte blocks of 128 ms
@@ -227,31 +255,7 @@ TEST_F(RecorderTest, StallPastTheBoundDropsWholeBlocksAndSaysSo) {
 TEST_F(RecorderTest, KilledRecordingStillReads) {
   Install(0, 1);  // real time
   const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    // Never destroyed: the process is killed while it records.
-    auto* recorder = new CAudioRecorder();
-    recorder->SetCaptureFormat(&format);
-    char started = recorder->OpenCaptureDevice("mic") == S_OK &&
-                   recorder->StartRecording(wav_.c_str(), nullptr) == 1;
-    if (write(ready[1], &started, 1) != 1) _exit(1);
-    while (true) pause();
-  }
-  close(ready[1]);
-  char started = 0;
-  bool heard = read(ready[0], &started, 1) == 1;
-  close(ready[0]);
-  if (heard && started) std::this_thread::sleep_for(std::chrono::seconds(3));
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(heard && started);
-  EXPECT_TRUE(WIFSIGNALED(status));
-
+  ASSERT_TRUE(RecordInAChildAndKill(format, std::chrono::seconds(3)));
   const std::size_t twoSeconds = 2 * format.nAvgBytesPerSec;
   auto view = ReadWithSndfile(wav_);
   ASSERT_TRUE(view.opened);
@@ -264,6 +268,81 @@ TEST_F(RecorderTest, KilledRecordingStillReads) {
   EXPECT_GE(soxBytes.size(), twoSeconds);
   for (std::size_t i = 0; i < soxBytes.size(); ++i)
     ASSERT_EQ(soxBytes[i], env_.KnownByte(i)) << "sox, byte " << i;
+}
+
+// Killed in its first second, before any refresh of the header was due: the file
+// still opens in every reader, holding the start of the stream.
+TEST_F(RecorderTest, KilledInTheFirstSecondStillOpensEverywhere) {
+  Install(0, 1);  // real time
+  const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+  for (int ms : {100, 300, 600, 900}) {
+    SCOPED_TRACE(ms);
+    ASSERT_TRUE(RecordInAChildAndKill(format, std::chrono::milliseconds(ms)));
+    auto view = ReadWithSndfile(wav_);
+    ASSERT_TRUE(view.opened);
+    for (std::size_t i = 0; i < view.raw.size(); ++i)
+      ASSERT_EQ(view.raw[i], env_.KnownByte(i)) << "libsndfile, byte " << i;
+    const std::string sox = "sox -q '" + wav_ + "' -t raw /dev/null";
+    EXPECT_EQ(std::system(sox.c_str()), 0);
+    const std::string python =
+        "/usr/bin/python3 -c 'import sys, wave; wave.open(sys.argv[1]).getnframes()' '" + wav_ +
+        "'";
+    EXPECT_EQ(std::system(python.c_str()), 0);
+  }
+}
+
+// An overrun (the whole process held, here by the device's clock jumping 6 s on) loses
+// audio: the host hears of it as a drop, and the file shows the gap.
+TEST_F(RecorderTest, OverrunIsReportedAsADropAndLeavesAGap) {
+  env_.Install({{.name = "mic",
+                 .description = "Mic",
+                 .speed = 16,
+                 .holdAtFrames = 4 * 1024,
+                 .holdMs = 6000}});
+  auto recorder = Recorder(mono8k_);
+  ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+  ProgressLog& log = ProgressLog::Instance();
+  ASSERT_TRUE(WaitUntil([&] {
+    auto calls = log.Calls();
+    return !calls.empty() && std::any_of(calls.begin(), calls.end(), [](auto call) {
+      return call.second == E_AUDIO_DROPPED;
+    }) && calls.back().first >= 12 * 128;
+  }));
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);  // not a failure
+  ParsedWav wav = ParseWav(wav_);
+  ASSERT_TRUE(wav.wellFormed);
+  std::size_t first = 0;
+  while (first < wav.data.size() && wav.data[first] == env_.KnownByte(first)) ++first;
+  EXPECT_GE(first, 4u * 1024);
+  EXPECT_LT(first, wav.data.size()) << "no gap in the recorded stream";
+}
+
+// A drop past the bound that the host's stop overtakes (no progress call came after
+// it) still reaches the host: in the last call, before the stop returns.
+TEST_F(RecorderTest, DropBeforeTheStopIsReportedBeforeTheStopReturns) {
+  auto recorder = Recorder(mono8k_);
+  CAudioRecorder::LimitSpoolForTesting(8 * 1024);  // 1 s of audio
+  ProgressLog& log = ProgressLog::Instance();
+  log.sleepAtMs = 2 * 128;
+  log.sleepAtForMs = 1000;  // 16 s of audio at the device's speed
+  int started = recorder->StartRecording(wav_.c_str(), ProgressLog::Callback);
+  CAudioRecorder::LimitSpoolForTesting(0);
+  ASSERT_EQ(started, 1);
+  // The stop comes while the callback holds the capture thread up, once the ring (4 s)
+  // and the spool (1 s) have overflowed.
+  ASSERT_TRUE(WaitUntil([&] {
+    auto calls = log.Calls();
+    return !calls.empty() && calls.back().first >= 2 * 128;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(recorder->StopRecording(nullptr), 0);
+  auto calls = log.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.back().second, E_AUDIO_DROPPED);
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].second, 1) << i;
+  ParsedWav wav = ParseWav(wav_);
+  ASSERT_TRUE(wav.wellFormed);
+  EXPECT_EQ(recorder->GetElapsedMs(), wav.dataSize / 8);
 }
 
 TEST_F(RecorderTest, SecondStartWhileRecordingIsRefused) {
@@ -349,9 +428,9 @@ TEST_F(RecorderTest, UncreatableFileIsNotStartedAndFreesTheDevice) {
   recorder->StopRecording(nullptr);
 }
 
-// A device that fails mid-recording: the recording ends on its own thread with the
-// blocks captured before, the last callback carries the failure, the device is given
-// back at once, and the stop reports the failure too.
+// A device that fails mid-recording: the recording ends on its own thread with every
+// frame captured before (also the part of a block), the last callback carries the
+// failure, the device is given back at once, and the stop reports the failure too.
 TEST_F(RecorderTest, DeviceFailureEndsTheRecordingAndReachesTheHost) {
   env_.Install({{.name = "mic",
                  .description = "Mic",
@@ -364,12 +443,12 @@ TEST_F(RecorderTest, DeviceFailureEndsTheRecordingAndReachesTheHost) {
   // Finished before the host does anything: the file is whole and the device free.
   std::uint32_t bytes = 0;
   ExpectFinishedRecording(env_, wav_, 1, &bytes);
-  EXPECT_EQ(bytes, 5u * 1024);
+  EXPECT_EQ(bytes, 5u * 1024 + 100);
   recorder->ProbeCaptureFormats();
   EXPECT_EQ(recorder->FormatCount(), 16);
   EXPECT_EQ(recorder->StopRecording(nullptr), E_DEVICE_FAILED);
   ExpectFailureReportedOnceAtTheEnd(E_DEVICE_FAILED);
-  EXPECT_EQ(recorder->GetElapsedMs(), 5u * 128);
+  EXPECT_EQ(recorder->GetElapsedMs(), (5u * 1024 + 100) * 1000 / 8000);
   ExpectFinishedRecording(env_, wav_, 1);
 
   Install(0);
@@ -385,7 +464,9 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  small.rlim_cur = 56 + 8192 + 10;  // the second write-out of the WAV buffer fails
+  // The first blocks go out with the first header refresh; the next write-out of the
+  // full WAV buffer fails half-way.
+  small.rlim_cur = 56 + 8192 + 10;
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
@@ -397,8 +478,11 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   ExpectFailureReportedOnceAtTheEnd(E_WRITE_FAILED);
   std::uint32_t bytes = 0;
   ExpectFinishedRecording(env_, wav_, 1, &bytes);
-  EXPECT_EQ(bytes, 8192u);  // the half-written second buffer is cut away
-  EXPECT_EQ(std::filesystem::file_size(wav_), 56u + 8192);
+  // The half-written buffer is cut away: what is left is the first write-out, whole.
+  EXPECT_GT(bytes, 0u);
+  EXPECT_LE(bytes, 8192u);
+  EXPECT_EQ(bytes % 1024, 0u);
+  EXPECT_EQ(std::filesystem::file_size(wav_), 56u + bytes);
 
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
   recorder->StopRecording(nullptr);

@@ -70,6 +70,9 @@ HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::i
     m_dwDataLimit = std::min(m_dwDataLimit, test - test % m_dwFrameUnit);
   m_dwDataStored = 0;
   m_dwDataSize = 0;
+  // Valid sizes from the start: a file whose process dies before the first refresh
+  // still opens, as an empty recording, in every reader.
+  if (Failed(UpdateHeader())) return Abandon(&m_hFile);
   return S_OK;
 }
 

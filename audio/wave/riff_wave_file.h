@@ -31,7 +31,8 @@ class CRiffWaveFile {
   CRiffWaveFile(const CRiffWaveFile&) = delete;
   CRiffWaveFile& operator=(const CRiffWaveFile&) = delete;
 
-  // Write mode: creates (or truncates) path and writes the header. With a non-PCM
+  // Write mode: creates (or truncates) path and writes the header, whose sizes are valid
+  // at once (an empty "data" chunk). With a non-PCM
   // tag, format must be followed in memory by its cbSize extra bytes. S_OK or E_FAIL.
   // Read mode (format ignored): opens an existing WAV file, takes its format and
   // finds its "data" chunk. S_OK, E_FAIL, or E_INVALIDARG for a null path.

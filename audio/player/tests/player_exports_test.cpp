@@ -116,9 +116,10 @@ TEST_F(PlayerExportsTest, StopPlayFromTheCallbackAndTheHostAtOnce) {
     ExpectWellFormed(calls);
     EXPECT_FALSE(g_first.WaitForCallBeyond(calls.size(), kQuietSpell));
   }
-  // Playback goes on as usual afterwards.
+  // Playback goes on as usual afterwards (at a rate the device takes: at another one the
+  // output device cannot be opened).
   g_first.Clear();
-  ASSERT_EQ(PN_PlayFile(Fixture("tone-11k-mono.wav").c_str(), FirstProgress), 1);
+  ASSERT_EQ(PN_PlayFile(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   ExpectWellFormed(g_first.Calls());
 }

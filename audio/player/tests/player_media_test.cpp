@@ -168,8 +168,8 @@ TEST_F(UnplayableFiles, OpeningFilesWritesNothingToStandardError) {
   EXPECT_EQ(fs::file_size(captured), 0u);
 }
 
-// WAV and FLAC files with an ID3v2 tag in front: the MPEG decoder finds no frames in
-// them, and libsndfile, which steps over the tag, reads them after all.
+// WAV and FLAC files with an ID3v2 tag in front: the container's magic after the tag
+// makes them libsndfile's, read from after the tag.
 class TaggedFiles : public UnplayableFiles {
  protected:
   void SetUp() override {

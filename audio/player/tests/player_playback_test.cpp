@@ -104,26 +104,52 @@ TEST_F(PlayerTest, TheDeviceReceivesEveryFrameOfTheFile) {
 }
 
 // WAV and FLAC files that a tagger gave an ID3v2 tag in front play like untagged ones.
-TEST_F(PlayerTest, TaggedSampledFilesPlayToTheirEnd) {
+// PCM files play every sample at its level: behind an ID3v2 tag whatever the samples
+// look like (noise and quiet tones are full of what looks like MPEG frames), behind a
+// tag with a footer, and as 32-bit floats.
+TEST_F(PlayerTest, SampledFilesPlayEverySampleAtItsLevel) {
   const auto tone = ToneFrames(11025, 1, 5513);  // half a second
-  ASSERT_TRUE(WriteSampled(env_.Path("plain.wav"), SF_FORMAT_WAV, 11025, 1, tone));
-  ASSERT_TRUE(WriteSampled(env_.Path("plain.flac"), SF_FORMAT_FLAC, 11025, 1, tone));
-  TagCopy(env_.Path("plain.wav"), env_.Path("tagged.wav"));
-  TagCopy(env_.Path("plain.flac"), env_.Path("tagged.flac"));
+  const auto quiet = ToneFrames(11025, 1, 5513, 32);
+  const auto noise = NoiseFrames(1, 5513);
+  struct Case {
+    const char* name;
+    int major;
+    int subtype;
+    const std::vector<int16_t>& samples;
+    enum { kPlain, kTagged, kTaggedWithFooter } tag;
+  };
+  const Case cases[] = {
+      {"tagged.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, tone, Case::kTagged},
+      {"tagged.flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_16, tone, Case::kTagged},
+      {"tagged-noise.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, noise, Case::kTagged},
+      {"tagged-quiet.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, quiet, Case::kTagged},
+      {"footer.wav", SF_FORMAT_WAV, SF_FORMAT_PCM_16, tone, Case::kTaggedWithFooter},
+      {"float.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, tone, Case::kPlain},
+      {"float-quiet.wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT, quiet, Case::kPlain},
+  };
   CAudioPlayer player;
-  for (const char* name : {"tagged.wav", "tagged.flac"}) {
-    SCOPED_TRACE(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = env_.Path("plain"), path = env_.Path(c.name);
+    ASSERT_TRUE(WriteSampled(plain, c.major, 11025, 1, c.samples, c.subtype));
+    if (c.tag == Case::kPlain) std::filesystem::rename(plain, path);
+    else TagCopy(plain, path, c.tag == Case::kTaggedWithFooter);
     g_first.Clear();
     std::filesystem::remove(sink_);
-    ASSERT_EQ(player.StartPlayback(env_.Path(name).c_str(), FirstProgress), 1);
+    ASSERT_EQ(player.StartPlayback(path.c_str(), FirstProgress), 1);
     ASSERT_TRUE(g_first.WaitForEnd(kPatience));
     player.StopPlayback();  // the thread may still be finishing after its final call
     const auto calls = g_first.Calls();
     ExpectWellFormed(calls);
     ASSERT_GE(calls.size(), 2u);  // the file was played, not only ended
     const auto played = phonora_test::ReadFileBytes(sink_);
-    ASSERT_EQ(played.size(), tone.size() * sizeof(int16_t));
-    EXPECT_EQ(std::memcmp(played.data(), tone.data(), played.size()), 0);
+    ASSERT_EQ(played.size(), c.samples.size() * sizeof(int16_t));
+    std::vector<int16_t> got(c.samples.size());
+    std::memcpy(got.data(), played.data(), played.size());
+    // Floats come back within a step of rounding.
+    const int tolerance = c.subtype == SF_FORMAT_FLOAT ? 1 : 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      ASSERT_LE(std::abs(got[i] - c.samples[i]), tolerance) << "sample " << i;
   }
 }
 
@@ -192,13 +218,15 @@ TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
   ExpectWellFormed(g_first.Calls());
 }
 
-TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnce) {
+// No output device: the playback ends at once and says why before its final call,
+// which alone would read as a finished playback.
+TEST_F(PlayerTest, NoDeviceEndsThePlaybackAtOnceAndSaysSo) {
   env_.Install({});  // no "default" at all
   CAudioPlayer player;
   ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   player.StopPlayback();
-  EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, 100}}));
+  EXPECT_EQ(g_first.Calls(), (std::vector<Call>{{0, PN_E_NO_OUTPUT_DEVICE}, {0, 100}}));
 }
 
 // Windows Media names never reach the MPEG decoder; a dot in a folder name is no extension.

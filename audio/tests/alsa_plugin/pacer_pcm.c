@@ -8,17 +8,24 @@
  *     formats [ "S16_LE" ]      # accepted sample formats (default U8 and S16_LE)
  *     rates [ 44100 ]           # accepted rates (default 8000 11025 22050 44100 48000)
  *     channels [ 1 2 ]          # accepted channel counts (default 1 and 2)
- *     source "/path/data.bin"   # capture: bytes delivered in a loop (default zeros)
+ *     source "/path/data.bin"   # capture: bytes delivered in a loop (default silence:
+ *                               # 0x80 for unsigned 8-bit samples, 0 for signed ones)
  *     sink "/path/out.bin"      # playback: bytes written are appended here (optional)
  *     fail_after 4096           # EIO once this many frames moved since open (0: never)
  *     speed 4                   # the clock runs this many times faster than real time
  *     exclusive "/path/lock"    # one open at a time, like a hardware device (else EBUSY)
+ *     hold_at 8000 hold_ms 3000 # once this many frames moved since open, the clock jumps
+ *                               # on by this long, as if the reader had been held
  *   }
  *
  * The poll descriptor is a periodic timerfd ticking once per period; the hardware
  * pointer is derived from the monotonic time since start. A capture that falls more
  * than one buffer behind reports an overrun; a playback that starves holds at what was
  * written, and ALSA reports the underrun once the whole buffer has played.
+ *
+ * The captured stream follows the clock, as a microphone's signal does: after an
+ * overrun the capture restarts at the position the clock has reached since the first
+ * start, so what the reader missed is a gap in the data that a content check sees.
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -47,9 +54,13 @@ typedef struct {
   /* Clock: frames(now) = base_frames + (now - base_ns) * rate * speed / 1e9. */
   uint64_t base_ns;
   uint64_t base_frames;
-  uint64_t transferred;     /* frames moved by transfer() since prepare */
-  uint64_t lifetime_frames; /* frames moved since open: what fail_after counts */
-  uint64_t stream_bytes;    /* capture: position in the looped source, kept across xruns */
+  uint64_t transferred;       /* frames moved by transfer() since prepare */
+  uint64_t lifetime_frames;   /* frames moved since open: what fail_after counts */
+  uint64_t stream_bytes;      /* capture: position in the looped source */
+  uint64_t origin_ns;         /* capture: when the first start was; 0 before it */
+  unsigned long long hold_at; /* frames since open that trigger the hold; 0 = never */
+  uint64_t hold_ns;           /* how long the simulated hold lasts */
+  unsigned char silence;      /* the format's silent byte, for a capture without source */
   int running;
 } pacer_t;
 
@@ -95,12 +106,31 @@ static int arm_timer(pacer_t* p, int on) {
   return timerfd_settime(p->timer_fd, 0, &its, NULL) < 0 ? -errno : 0;
 }
 
+/* Frames the device's clock has run through since the first start. */
+static uint64_t frames_since_origin(const pacer_t* p, uint64_t now) {
+  unsigned __int128 f =
+      (unsigned __int128)(now - p->origin_ns) * p->io.rate * p->speed / 1000000000u;
+  return (uint64_t)f;
+}
+
 static int pacer_start(snd_pcm_ioplug_t* io) {
   pacer_t* p = io->private_data;
   p->base_ns = now_ns();
   p->base_frames = 0;
   p->running = 1;
+  if (io->stream == SND_PCM_STREAM_CAPTURE) {
+    if (!p->origin_ns) p->origin_ns = p->base_ns;
+    p->stream_bytes = frames_since_origin(p, p->base_ns) * frame_bytes(io);
+  }
   return 0;
+}
+
+/* The simulated hold: the clock (and the stream with it) moves on while nobody reads. */
+static void maybe_hold(pacer_t* p) {
+  if (!p->hold_at || p->lifetime_frames < p->hold_at) return;
+  p->hold_at = 0;
+  p->base_ns -= p->hold_ns;
+  p->origin_ns -= p->hold_ns;
 }
 
 static int pacer_stop(snd_pcm_ioplug_t* io) {
@@ -141,7 +171,7 @@ static snd_pcm_sframes_t pacer_transfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
   size_t bytes = (size_t)size * fb;
   if (io->stream == SND_PCM_STREAM_CAPTURE) {
     for (size_t i = 0; i < bytes; ++i) {
-      buf[i] = p->source_len ? p->source[p->stream_bytes % p->source_len] : 0;
+      buf[i] = p->source_len ? p->source[p->stream_bytes % p->source_len] : p->silence;
       ++p->stream_bytes;
     }
   } else if (p->sink_fd >= 0) {
@@ -155,11 +185,14 @@ static snd_pcm_sframes_t pacer_transfer(snd_pcm_ioplug_t* io, const snd_pcm_chan
   }
   p->transferred += size;
   p->lifetime_frames += size;
+  if (io->stream == SND_PCM_STREAM_CAPTURE) maybe_hold(p);
   return (snd_pcm_sframes_t)size;
 }
 
 static int pacer_prepare(snd_pcm_ioplug_t* io) {
   pacer_t* p = io->private_data;
+  /* Unsigned 8-bit silence is the middle of the range; 16-bit silence is 0. */
+  p->silence = (unsigned char)(snd_pcm_format_silence_64(io->format) & 0xff);
   p->running = 0;
   p->base_frames = 0;
   p->transferred = 0;
@@ -272,7 +305,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
   const char* source = NULL;
   const char* sink = NULL;
   const char* lock = NULL;
-  long fail_after = 0, speed = 1;
+  long fail_after = 0, speed = 1, hold_at = 0, hold_ms = 0;
   int err;
   (void)root;
 
@@ -289,6 +322,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
     else if (!strcmp(id, "fail_after")) err = snd_config_get_integer(n, &fail_after);
     else if (!strcmp(id, "speed")) err = snd_config_get_integer(n, &speed);
     else if (!strcmp(id, "exclusive")) err = snd_config_get_string(n, &lock);
+    else if (!strcmp(id, "hold_at")) err = snd_config_get_integer(n, &hold_at);
+    else if (!strcmp(id, "hold_ms")) err = snd_config_get_integer(n, &hold_ms);
     else {
       SNDERR("pacer: unknown field %s", id);
       return -EINVAL;
@@ -298,12 +333,14 @@ SND_PCM_PLUGIN_DEFINE_FUNC(pacer) {
       return -EINVAL;
     }
   }
-  if (speed < 1 || fail_after < 0) return -EINVAL;
+  if (speed < 1 || fail_after < 0 || hold_at < 0 || hold_ms < 0) return -EINVAL;
 
   pacer_t* p = calloc(1, sizeof *p);
   if (!p) return -ENOMEM;
   p->speed = (unsigned)speed;
   p->fail_after = (unsigned long long)fail_after;
+  p->hold_at = (unsigned long long)hold_at;
+  p->hold_ns = (uint64_t)hold_ms * 1000000ull / (uint64_t)speed;
   p->sink_fd = -1;
   p->lock_fd = -1;
   if (lock) {

@@ -42,12 +42,14 @@ std::string PacerConfigText(const std::vector<PacerDevice>& devices, const std::
   std::ostringstream conf;
   conf << "pcm_type.pacer { lib " << Quoted(PACER_PLUGIN_PATH) << " }\n";
   for (const PacerDevice& d : devices) {
-    conf << "pcm." << d.name << " {\n  type pacer\n  source " << Quoted(source) << "\n";
+    conf << "pcm." << d.name << " {\n  type pacer\n";
+    if (!d.silent) conf << "  source " << Quoted(source) << "\n";
     if (!d.formats.empty()) conf << "  formats " << List(d.formats, true) << "\n";
     if (!d.rates.empty()) conf << "  rates " << List(d.rates, false) << "\n";
     if (!d.channels.empty()) conf << "  channels " << List(d.channels, false) << "\n";
     if (d.failAfterFrames) conf << "  fail_after " << d.failAfterFrames << "\n";
     if (d.speed != 1) conf << "  speed " << d.speed << "\n";
+    if (d.holdAtFrames) conf << "  hold_at " << d.holdAtFrames << " hold_ms " << d.holdMs << "\n";
     if (!d.sink.empty()) conf << "  sink " << Quoted(d.sink) << "\n";
     if (d.exclusive) conf << "  exclusive " << Quoted(source + "." + d.name + ".lock") << "\n";
     if (d.hint) {

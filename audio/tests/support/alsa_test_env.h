@@ -24,6 +24,9 @@ struct PacerDevice {
   unsigned speed = 1;                 // clock speed-up
   std::string sink;                   // playback: file that receives what is played
   bool exclusive = false;             // one open at a time (a second open is busy)
+  bool silent = false;                // capture silence instead of the known data
+  unsigned long holdAtFrames = 0;     // once this many frames moved, the clock jumps on
+  unsigned holdMs = 0;                // by this long, as if the reader had been held
 };
 
 class AlsaTestEnv {

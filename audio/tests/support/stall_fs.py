@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A FUSE file system for the recorder tests: the files of a backing folder, except that
 the first write reaching a given offset of a file stalls for a while, as a slow or
-network disk does.
+network disk does, and that writes may be held to a rate, as a disk slower than the
+audio is.
 
-usage: stall_fs.py BACKING MOUNTPOINT STALL_AT_BYTES STALL_SECONDS LOG
+usage: stall_fs.py BACKING MOUNTPOINT STALL_AT_BYTES STALL_SECONDS LOG [BYTES_PER_SECOND]
 
 Runs in the foreground until it is unmounted or gets SIGTERM. LOG receives a line
 "stall start OFFSET" when the stall begins and "stall end SECONDS" when it is over
@@ -18,8 +19,9 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class StallFs(Operations):
-    def __init__(self, root, stall_at, stall_seconds, log):
+    def __init__(self, root, stall_at, stall_seconds, log, rate):
         self.root = root
+        self.rate = rate
         self.stall_at = stall_at
         self.stall_seconds = stall_seconds
         self.log = log
@@ -69,6 +71,8 @@ class StallFs(Operations):
             start = time.monotonic()
             time.sleep(self.stall_seconds)
             self._note(f"stall end {time.monotonic() - start:.2f}")
+        if self.rate:
+            time.sleep(len(data) / self.rate)
         return os.pwrite(fh, data, offset)
 
     def truncate(self, path, length, fh=None):
@@ -100,10 +104,11 @@ class StallFs(Operations):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (6, 7):
         sys.exit(__doc__)
-    root, mountpoint, stall_at, stall_seconds, log = sys.argv[1:]
-    fs = StallFs(root, int(stall_at), float(stall_seconds), log)
+    root, mountpoint, stall_at, stall_seconds, log = sys.argv[1:6]
+    rate = float(sys.argv[6]) if len(sys.argv) == 7 else 0
+    fs = StallFs(root, int(stall_at), float(stall_seconds), log, rate)
     # Several threads: other requests are served while one write stalls.
     FUSE(fs, mountpoint, foreground=True, nothreads=False, big_writes=True)
 
