@@ -83,9 +83,7 @@ bool CFtpUploader::EnterRemoteDir(const std::string& path) {
 int CFtpUploader::UploadDirectory(const std::string& localDir) {
   local::Folder folder;
   if (!folder.Open(localDir)) {
-    // A root that does not exist lists nothing and sends nothing; one that exists but
-    // cannot be read is a failure, not an empty tree.
-    if (errno == ENOENT) return UL_OK;
+    // A root that cannot be opened (missing, unreadable) is a failure, not an empty tree.
     TakeLocalError(localDir, errno);
     return UL_E_OPEN_LOCAL;
   }

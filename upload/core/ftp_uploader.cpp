@@ -1,6 +1,7 @@
 #include "ftp_uploader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "ftp_url.h"
@@ -36,11 +37,15 @@ int CFtpUploader::Upload(std::string localPath, std::string url, std::string use
   Notify(UM_UPLOAD_CONNECTED, 0);
 
   const local::Kind kind = local::KindOf(m_strLocalPath);
+  const int kindError = errno;
   if (kind == local::Kind::kDirectory || kind == local::Kind::kMissing) {
-    // A path that cannot be queried takes the directory way too, where it lists
-    // nothing and sends nothing.
+    // A path that cannot be queried takes the directory way too, and fails there: a
+    // mistyped root that sent nothing must not pass as uploaded.
     int result = UL_E_NO_REMOTE_DIR;
-    if (ResolveRemoteBase()) {
+    if (kind == local::Kind::kMissing) {
+      TakeLocalError(m_strLocalPath, kindError);
+      result = UL_E_OPEN_LOCAL;
+    } else if (ResolveRemoteBase()) {
       SumLocalSizes(m_strLocalPath);
       result = UploadDirectory(m_strLocalPath);
     }

@@ -300,7 +300,12 @@ TEST_F(DirectoryUpload, EmptyOrMissingLocalRoot) {
   fs::create_directories(local_ + "/empty");
   for (const std::string& root : {local_ + "/empty", local_ + "/missing"}) {
     Record() = HostRecord{};
-    EXPECT_EQ(Upload(root, "/"), UL_OK);
+    const bool missing = root.back() == 'g';
+    EXPECT_EQ(Upload(root, "/"), missing ? UL_E_OPEN_LOCAL : UL_OK);
+    if (missing) {
+      EXPECT_EQ(errorText_, "The local file or folder \"" + root +
+                                "\" cannot be opened or read: No such file or directory");
+    }
     EXPECT_EQ(Record().messages.size(), 2U);
     ASSERT_EQ(Record().progress.size(), 1U);
     EXPECT_EQ(Record().progress[0].percent, 100.0F);

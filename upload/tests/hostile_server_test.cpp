@@ -247,46 +247,47 @@ TEST_F(HostileServer, PasswordWithControlByteIsMasked) {
     EXPECT_EQ(line.find(password.substr(4)), std::string::npos) << line;
 }
 
-// A local folder that cannot be read is reported with its path, not skipped. The upload
-// runs in a child without root's rights, since root reads any folder.
-TEST_F(HostileServer, UnreadableLocalFolderIsReported) {
+// A local folder that cannot be read or searched, and a root that does not exist, are
+// failures with their path, not an empty tree. The upload runs as an unprivileged user,
+// since root reads and searches any folder.
+TEST_F(HostileServer, LocalFailuresAreReported) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  struct Case {
+    const char* name;
+    const char* root;    // below local_
+    const char* locked;  // the folder that is reported, below local_ (null: the root)
+    mode_t mode;
+    bool sendsFirstFile;  // a.txt, before the locked folder, is sent
+  };
+  const Case cases[] = {
+      {"unreadable_subfolder", "pics", "pics/locked", 0, true},
+      {"unsearchable_subfolder", "pics", "pics/locked", 0644, true},
+      {"unsearchable_root", "pics/locked", nullptr, 0644, false},
+      {"missing_root", "pics/mistyped", nullptr, 0755, false},
+  };
   chmod(local_.c_str(), 0755);
-  WriteFile(local_ + "/pics/a.txt", "a");
-  WriteFile(local_ + "/pics/locked/b.txt", "b");
-  WriteFile(local_ + "/pics/z.txt", "z");
-  chmod((local_ + "/pics").c_str(), 0755);
-  chmod((local_ + "/pics/locked").c_str(), 0);
   server_.MakeDirectory("site");
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    char buffer[1024] = "";
-    int result = -1;
-    if (setgid(kNobody) == 0 && setuid(kNobody) == 0)
-      result = UL_UploadFiles((local_ + "/pics").c_str(), url_.c_str(), server_.User().c_str(),
-                              server_.Password().c_str(), "/site", buffer, nullptr, nullptr);
-    [[maybe_unused]] ssize_t ignored = write(pipeFds[1], &result, sizeof result);
-    ignored = write(pipeFds[1], buffer, std::strlen(buffer));
-    _exit(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(server_.Root() + "/site");
+    server_.MakeDirectory("site");
+    WriteFile(local_ + "/pics/a.txt", "a");
+    WriteFile(local_ + "/pics/locked/b.txt", "b");
+    WriteFile(local_ + "/pics/z.txt", "z");
+    chmod((local_ + "/pics").c_str(), 0755);
+    chmod((local_ + "/pics/locked").c_str(), c.mode);
+    int result = 0;
+    const bool ran = UploadAsNobody(local_ + "/" + c.root, "/site", result);
+    chmod((local_ + "/pics/locked").c_str(), 0755);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(result, UL_E_OPEN_LOCAL);
+    const std::string reported = local_ + "/" + (c.locked != nullptr ? c.locked : c.root);
+    EXPECT_NE(errorText_.find("\"" + reported + "\""), std::string::npos) << errorText_;
+    EXPECT_EQ(ReadFile(RemoteFile("site/a.txt")).has_value(), c.sendsFirstFile);
+    EXPECT_FALSE(ReadFile(RemoteFile("site/b.txt")).has_value());
+    EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
   }
-  close(pipeFds[1]);
-  int result = 0;
-  ASSERT_EQ(read(pipeFds[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
-  char text[1024] = "";
-  const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
-  close(pipeFds[0]);
-  waitpid(child, nullptr, 0);
-  errorText_ = std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
-  chmod((local_ + "/pics/locked").c_str(), 0755);
-  EXPECT_EQ(result, UL_E_OPEN_LOCAL);
-  EXPECT_NE(errorText_.find(local_ + "/pics/locked"), std::string::npos) << errorText_;
-  EXPECT_EQ(ReadFile(RemoteFile("site/a.txt")), "a");
-  EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
 }
 
 // Local folders are walked through descriptors: a tree whose paths pass PATH_MAX is

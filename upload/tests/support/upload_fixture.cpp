@@ -1,5 +1,8 @@
 #include "upload_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +126,36 @@ int UploadTest::Upload(const std::string& localPath, const std::string& remoteDi
                      window ? RecordingWindow() : nullptr, progress ? &RecordingProgress : nullptr);
   errorText_ = buffer;
   return result;
+}
+
+bool UploadTest::UploadAsNobody(const std::string& localPath, const std::string& remoteDir,
+                                int& result) {
+  if (geteuid() != 0) return false;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    char buffer[1024] = "";
+    int code = -1;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0)
+      code =
+          UL_UploadFiles(localPath.c_str(), url_.c_str(), server_.User().c_str(),
+                         server_.Password().c_str(), remoteDir.c_str(), buffer, nullptr, nullptr);
+    [[maybe_unused]] ssize_t ignored = write(pipeFds[1], &code, sizeof code);
+    ignored = write(pipeFds[1], buffer, std::strlen(buffer));
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  result = -1;
+  const bool got = read(pipeFds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  char text[1024] = "";
+  const ssize_t length = read(pipeFds[0], text, sizeof text - 1);
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  errorText_ = std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return got && result != -1;
 }
 
 }  // namespace ul::test

@@ -51,6 +51,9 @@ class UploadTest : public ::testing::Test {
   // Calls the export with the server's URL and credentials.
   int Upload(const std::string& localPath, const std::string& remoteDir, bool window = true,
              bool progress = true);
+  // The same without the window and callback, in a child process that runs as the user
+  // "nobody" (root reads and searches any folder); false when the test cannot switch.
+  bool UploadAsNobody(const std::string& localPath, const std::string& remoteDir, int& result);
   std::string RemoteFile(const std::string& relative) const {
     return server_.Root() + "/" + relative;
   }
