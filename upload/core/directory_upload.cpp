@@ -102,7 +102,7 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
     RemoteNames remoteNames;  // listed for this folder's first file
     if (mirrored != base) {
       remoteNames.emplace();  // a folder made here is known to be empty
-      remoteNames->complete = true;
+      remoteNames->createdHere = true;
     }
     if (mirrored != base && !m_pConnection->CreateDirectory(mirrored)) {
       // The server's reason goes to the caller whichever way this ends.

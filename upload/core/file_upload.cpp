@@ -82,7 +82,7 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     TakeError(error);
     return UL_E_CREATE_REMOTE;
   }
-  if (remoteNames) remoteNames->Add(remoteName);
+  if (remoteNames) remoteNames->Sent(remoteName);
 
   int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after

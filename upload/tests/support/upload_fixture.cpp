@@ -21,6 +21,8 @@ LRESULT RecordingProcedure(HWND, UINT message, WPARAM, LPARAM lParam) {
   const bool question = message == UM_UPLOAD_FILE_EXISTS || message == UM_UPLOAD_DIR_EXISTS;
   record.messages.push_back(
       {message, question && lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""});
+  if (message == UM_UPLOAD_FILE_EXISTS && record.declineOnly)
+    return record.messages.back().text == *record.declineOnly ? 0 : 1;
   if (message == UM_UPLOAD_FILE_EXISTS) return record.fileExistsReply;
   if (message == UM_UPLOAD_DIR_EXISTS) return record.dirExistsReply;
   return 0;

@@ -24,6 +24,8 @@ struct HostRecord {
   std::vector<WindowMessage> messages;
   LRESULT fileExistsReply = 1;
   LRESULT dirExistsReply = 1;
+  // When set, the file question is answered 0 for this name alone and 1 for others.
+  std::optional<std::string> declineOnly;
   struct ProgressCall {
     float percent;
     std::optional<std::string> path;
