@@ -99,6 +99,9 @@ class CFtpUploader {
   int RemoveFolderIn(const std::string& parent, const std::string& name,
                      const std::string& sendable, int depth, RemovalBudget& budget);
   bool ConfirmPosition(const std::string& expected);
+  // Deletes the folder entry `sendable` of the current folder as a file: true when the
+  // server did, so it was a link (or a file) and nothing it pointed to was touched.
+  bool RemovedAsLink(const std::string& sendable);
   void TakeError(const net::InternetException& error);
   void TakeError(const net::LastError& error);
   void TakeError(std::string text);

@@ -345,7 +345,8 @@ TEST_F(DirectoryUpload, EndlessRemoteTreeIsCut) {
   std::size_t directoryChanges = 0;
   for (const std::string& line : trace_) directoryChanges += line.rfind("> CWD", 0) == 0;
   EXPECT_GE(directoryChanges, static_cast<std::size_t>(kMaxRemoveDepth));
-  EXPECT_LE(directoryChanges, static_cast<std::size_t>(kMaxRemoveDepth) + 2);
+  // One per level, and three on the way in (see RemovalWorkIsBounded).
+  EXPECT_LE(directoryChanges, static_cast<std::size_t>(kMaxRemoveDepth) + 3);
 }
 
 }  // namespace

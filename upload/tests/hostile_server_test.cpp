@@ -202,7 +202,9 @@ TEST_F(HostileServer, RemovalWorkIsBounded) {
     WriteFile(local_ + "/pics/sub/x.txt", "x");
     EXPECT_EQ(Upload(local_ + "/pics", "/", false), UL_E_MAKE_DIR);
     EXPECT_NE(errorText_.find(c.text), std::string::npos) << errorText_;
-    EXPECT_LE(CountCommands(trace_, "CWD"), static_cast<std::size_t>(kMaxRemoveDepth) + 2);
+    // One per level, and three on the way in: the parent, and the folder entered and left
+    // before it is deleted as a link.
+    EXPECT_LE(CountCommands(trace_, "CWD"), static_cast<std::size_t>(kMaxRemoveDepth) + 3);
     EXPECT_LE(CountCommands(trace_, "LIST"), c.limits.entries);
     server_.Stop();
   }
@@ -246,6 +248,52 @@ TEST_F(HostileServer, PasswordWithControlByteIsMasked) {
   for (const std::string& line : trace_)
     EXPECT_EQ(line.find(password.substr(4)), std::string::npos) << line;
 }
+
+struct LinkCase {
+  const char* name;
+  ServerKind kind;
+  std::vector<std::string> options;
+  bool linkIsTheFolder;  // the replaced folder itself is the link, not an entry in it
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class LinkedFolder : public UploadTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// Replacing a folder never deletes what a link in it (or the folder itself, when it is a
+// link) points to, also on a server that lists the link as a folder and shows the path
+// through it after entering it.
+TEST_P(LinkedFolder, ReplacementKeepsTheLinkTarget) {
+  const LinkCase& c = GetParam();
+  UL_START_SERVER(c.kind, c.options);
+  server_.MakeDirectory("site/precious");
+  WriteFile(RemoteFile("site/precious/a"), "a");
+  WriteFile(RemoteFile("site/precious/b"), "b");
+  if (c.linkIsTheFolder) {
+    fs::create_directory_symlink("precious", RemoteFile("site/dir"));
+  } else {
+    server_.MakeDirectory("site/dir");
+    WriteFile(RemoteFile("site/dir/old.txt"), "old");
+    fs::create_directory_symlink("../precious", RemoteFile("site/dir/link"));
+  }
+  WriteFile(local_ + "/pics/dir/new.txt", "new");
+  EXPECT_EQ(Upload(local_ + "/pics", server_.RemotePath("site")), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/precious/a")), "a");
+  EXPECT_EQ(ReadFile(RemoteFile("site/precious/b")), "b");
+  EXPECT_FALSE(fs::is_symlink(RemoteFile("site/dir")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(RemoteFile("site/dir/link"))));
+  EXPECT_FALSE(fs::exists(RemoteFile("site/dir/old.txt")));
+  EXPECT_EQ(ReadFile(RemoteFile("site/dir/new.txt")), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, LinkedFolder,
+    ::testing::Values(
+        LinkCase{"following_link_inside", ServerKind::kPyftpdlib, {"--follow-links"}, false},
+        LinkCase{"following_link_is_the_folder", ServerKind::kPyftpdlib, {"--follow-links"}, true},
+        LinkCase{"vsftpd_link_inside", ServerKind::kVsftpd, {}, false},
+        LinkCase{"vsftpd_link_is_the_folder", ServerKind::kVsftpd, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A local folder that cannot be read or searched, and a root that does not exist, are
 // failures with their path, not an empty tree. The upload runs as an unprivileged user,
