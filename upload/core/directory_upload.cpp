@@ -105,12 +105,17 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
       remoteNames->createdHere = true;
     }
     if (mirrored != base && !m_pConnection->CreateDirectory(mirrored)) {
-      // The server's reason goes to the caller whichever way this ends.
+      // The server's reason goes to the caller whichever way this ends; a stop by the
+      // host during the wait ends it here.
       TakeError(m_pConnection->GetLastError());
+      if (m_cancelled) return UL_E_CANCELLED;
       const bool refused = m_pConnection->GetLastError().code == net::ErrorCode::kExtendedError;
       if (refused && m_hNotifyWnd != nullptr &&
-          Notify(UM_UPLOAD_DIR_EXISTS, reinterpret_cast<LPARAM>(mirrored.c_str())) == 0)
+          Notify(UM_UPLOAD_DIR_EXISTS, reinterpret_cast<LPARAM>(mirrored.c_str())) == 0) {
+        TakeError("The host declined to replace the remote folder \"" + mirrored +
+                  "\", which the FTP server did not create: " + ErrorText());
         return UL_E_MAKE_DIR;
+      }
       if (RemoveRemoteTree(mirrored) == 0) return UL_E_MAKE_DIR;
       if (!m_pConnection->CreateDirectory(mirrored)) {
         TakeError(m_pConnection->GetLastError());

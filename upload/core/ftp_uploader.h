@@ -52,6 +52,8 @@ class CFtpUploader {
   void GetErrorText(char* buffer) const;
 
   int Connect();
+  // After connecting: the file way or the directory way, as the local path is.
+  int SendLocalPath();
   int UploadSingleFile();
   int UploadFileToCurrentDir(const std::string& localFile);
   void SumLocalSizes(const std::string& localDir);
@@ -75,10 +77,15 @@ class CFtpUploader {
   // Copies the file's measured length in chunks, asking the host after every block.
   int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target, const std::string& localFile,
                  Progress progress);
-  // The last progress call made again (empty without a callback): while a transfer
+  // The last progress call made again (empty without a callback): while the client
   // waits on the server, the host still hears from it about once a second and can
   // cancel there.
   net::RemoteFile::WaitCall RepeatedProgress();
+  // The same call for every other wait of the session; a nonzero answer is kept in
+  // m_cancelled, since the step that waited only sees its operation fail.
+  bool CallWhileWaiting();
+  // The path of the last progress call (null before the first file, and in the file way).
+  const char* LastProgressPath() const { return m_hasLastPath ? m_lastPath.c_str() : nullptr; }
   // Whether the current remote folder already holds `name`, for the overwrite question.
   // One listing per folder, kept in `names` for the folder's later files, answers only
   // where it shows the name exactly; so do the names this upload sent there. Otherwise
@@ -140,7 +147,9 @@ class CFtpUploader {
   MissingAnswer m_missingAnswers[2];
   // The arguments of the last progress call of a block.
   float m_lastPercent = 0.0F;
-  const char* m_lastProgressPath = nullptr;
+  std::string m_lastPath;
+  bool m_hasLastPath = false;
+  bool m_cancelled = false;  // the host asked to stop during a wait on the server
 };
 
 // What is known of the names in one remote folder: what its listing showed, whether

@@ -132,7 +132,12 @@ TEST_F(DirectoryUpload, ExistingRemoteDirectoryQuestion) {
 
   Record().dirExistsReply = 0;
   EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_E_MAKE_DIR);
-  EXPECT_EQ(errorText_.substr(0, 4), "550 ");  // the server's reason for the refusal
+  // The host's answer, and the server's reason for the refusal.
+  EXPECT_EQ(errorText_.rfind("The host declined to replace the remote folder \"/site/trip\", "
+                             "which the FTP server did not create: 550 ",
+                             0),
+            0U)
+      << errorText_;
   ASSERT_EQ(Record().messages.size(), 3U);
   EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_DIR_EXISTS));
   EXPECT_EQ(Record().messages[2].text, "/site/trip");

@@ -231,6 +231,24 @@ TEST_F(HostileServer, DrippingListingIsCut) {
   EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);
 }
 
+// A listing that keeps above the minimum rate still ends within its whole bound, and
+// only its data connection is cut: the session goes on.
+TEST_F(HostileServer, ListingEndsWithinItsBound) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--drip-listing"});
+  net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  auto& timeouts = net::ActiveFtpTimeouts();
+  timeouts.minimumTransferRate = 1;
+  timeouts.listing = std::chrono::milliseconds(1500);
+  std::vector<net::ListingEntry> entries;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(connection.List("", entries));
+  EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(connection.GetLastError().text,
+            "The FTP server did not send the whole listing within 1 s");
+  std::string here;
+  EXPECT_TRUE(connection.GetCurrentDirectory(here)) << connection.GetLastError().text;
+}
+
 // A password with a control byte, echoed by the server, is masked before the reply is
 // rewritten for display.
 TEST_F(HostileServer, PasswordWithControlByteIsMasked) {

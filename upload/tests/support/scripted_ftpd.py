@@ -40,6 +40,8 @@ Listings and names the client cannot take at their word:
                       file system with Windows name rules
   --follow-links      links count as what they point to in listings and facts, as on a
                       file system that follows them
+  --slow CMD=S        wait S seconds before answering CMD (repeatable; blocks the server)
+  --data-from ADDRESS active data connections come from ADDRESS (127.0.0.2)
 """
 import argparse
 import logging
@@ -50,7 +52,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -84,8 +86,14 @@ def main():
     parser.add_argument("--probe-existing")
     parser.add_argument("--windows-names", action="store_true")
     parser.add_argument("--follow-links", action="store_true")
+    parser.add_argument("--slow", action="append", default=[])
+    parser.add_argument("--data-from")
     options = parser.parse_args()
     refused = {command.upper() for command in options.refuse}
+    slow = {}
+    for entry in options.slow:
+        command, seconds = entry.split("=", 1)
+        slow[command.upper()] = float(seconds)
     answers = {}
     for answer in options.answer:
         command, reply = answer.split("=", 1)
@@ -211,8 +219,15 @@ def main():
                 with open(sizes, "a") as out:
                     out.write("%d\n" % self.tot_bytes_received)
 
+    class ScriptedActiveDTP(ActiveDTP):
+        def connect_af_unspecified(self, addr, source_address=None):
+            if options.data_from:
+                source_address = (options.data_from, 0)
+            return super().connect_af_unspecified(addr, source_address)
+
     class ScriptedHandler(FTPHandler):
         dtp_handler = ScriptedDTPHandler
+        active_dtp = ScriptedActiveDTP
         permit_foreign_addresses = False
         auth_failed_timeout = 0.1  # keep refused logins quick
 
@@ -230,6 +245,8 @@ def main():
             super().close()
 
         def pre_process_command(self, line, cmd, arg):
+            if cmd in slow and self.authenticated:
+                time.sleep(slow[cmd])  # blocks the whole server; the test ends it
             if (options.probe_existing and self.authenticated and cmd in ("SIZE", "MDTM")
                     and self.fs.lexists(self.fs.ftp2fs(self.fs.ftpnorm(arg)))):
                 self.respond("550 " + options.probe_existing.replace("{}", arg))
