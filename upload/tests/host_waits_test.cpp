@@ -16,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 struct WaitCase {
   const char* name;
   std::vector<std::string> options;
-  const char* local;       // below the local folder: the file or tree sent
-  bool callsNameTheFile;   // the calls carry the path of the file about to be sent
+  const char* local;      // below the local folder: the file or tree sent
+  bool callsNameTheFile;  // the calls carry the path of the file about to be sent
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
@@ -51,8 +51,8 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
   char buffer[1024] = "";
   const Clock::time_point start = Clock::now();
   const int result = UL_UploadFiles(local.c_str(), url_.c_str(), server_.User().c_str(),
-                                    server_.Password().c_str(), "/site", buffer,
-                                    RecordingWindow(), &TimedProgress);
+                                    server_.Password().c_str(), "/site", buffer, RecordingWindow(),
+                                    &TimedProgress);
   const Clock::time_point end = Clock::now();
   errorText_ = buffer;
   EXPECT_EQ(result, UL_E_CANCELLED) << errorText_;
@@ -71,12 +71,12 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, HostWaits,
-    ::testing::Values(WaitCase{"trickled_listing", {"--drip-listing"}, "pics/sub/a.txt", false},
-                      WaitCase{"slow_probe", {"--slow", "SIZE=30"}, "pics/sub/a.txt", false},
-                      WaitCase{"slow_folder_creation", {"--slow", "MKD=30"}, "pics", false},
-                      WaitCase{"slow_directory_change", {"--slow", "CWD=30"}, "pics", false},
-                      WaitCase{"slow_probe_in_a_tree", {"--slow", "SIZE=30", "--hide", "sub"},
-                               "pics/sub", true}),
+    ::testing::Values(
+        WaitCase{"trickled_listing", {"--drip-listing"}, "pics/sub/a.txt", false},
+        WaitCase{"slow_probe", {"--slow", "SIZE=30"}, "pics/sub/a.txt", false},
+        WaitCase{"slow_folder_creation", {"--slow", "MKD=30"}, "pics", false},
+        WaitCase{"slow_directory_change", {"--slow", "CWD=30"}, "pics", false},
+        WaitCase{"slow_probe_in_a_tree", {"--slow", "SIZE=30", "--hide", "sub"}, "pics/sub", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
