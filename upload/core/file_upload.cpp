@@ -56,7 +56,7 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     if (progress == Progress::kFile && m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
   };
 
-  // Without a window nobody is asked, and the file is replaced as before.
+  // Without a window nobody is asked, and the file is replaced.
   if (m_hNotifyWnd != nullptr) {
     const Presence presence = RemoteNamePresence(remoteName, remoteNames);
     if (presence == Presence::kLost) return m_cancelled ? UL_E_CANCELLED : UL_E_CREATE_REMOTE;
