@@ -8,6 +8,12 @@ caused and the ratios. Needs root (vsftpd serves a local user that the script cr
 and the packages of scripts/packages-bench/upload.txt, which it installs when missing.
 
   sudo bench/upload_vs_peers.py --build build [--rounds 7] [--file-mib 1024] [--cases file]
+                                [--window] [--folders 5 --files-per-folder 100]
+
+Cases: "file" (one large file), "tree" (folders of small files into a new remote folder)
+and "flat" (the first folder's files alone into an existing remote folder, where the
+library asks the server about every name it sends when it has a window). --window gives
+the library a window that answers yes, so that it checks every name before sending it.
 """
 import argparse
 import os
@@ -160,7 +166,9 @@ def main():
     parser.add_argument("--files-per-folder", type=int, default=100)
     parser.add_argument("--file-kib", type=int, default=4)
     parser.add_argument("--cases", default="file,tree",
-                        help="comma-separated cases to run: file, tree")
+                        help="comma-separated cases to run: file, tree, flat")
+    parser.add_argument("--window", action="store_true",
+                        help="the library's host gives a window that answers yes")
     options = parser.parse_args()
     if os.geteuid() != 0:
         sys.exit("run as root: vsftpd serves a local user that this script creates")
@@ -186,7 +194,9 @@ def main():
         tree = os.path.join(local, "tree")
         make_tree(tree, options.folders, options.files_per_folder, options.file_kib * 1024)
         url = "ftp://127.0.0.1:%d" % server.port
-        env = dict(os.environ, UL_BENCH_PASSWORD=password)
+        env = dict(os.environ, UL_BENCH_PASSWORD=password,
+                   UL_BENCH_WINDOW="1" if options.window else "0")
+        flat = os.path.join(tree, sorted(os.listdir(tree))[0])
         netrc = os.path.join(base, "netrc")
         with open(netrc, "w") as out:
             out.write("machine 127.0.0.1 login %s password %s\n" % (USER, password))
@@ -198,6 +208,12 @@ def main():
                     # Paths below the login directory, which is the server's root.
                     out.write('upload-file = "%s"\nurl = "%s/in/tree/%s/%s"\n'
                               % (os.path.join(tree, folder, name), url, folder, name))
+
+        curl_flat = os.path.join(base, "curl-flat.conf")
+        with open(curl_flat, "w") as out:
+            for name in sorted(os.listdir(flat)):
+                out.write('upload-file = "%s"\nurl = "%s/in/flat/%s"\n'
+                          % (os.path.join(flat, name), url, name))
 
         def target(kind):
             path = os.path.join(server.root, kind)
@@ -224,6 +240,11 @@ def main():
                          "--ftp-create-dirs", "-K", curl_config],
                 "lftp": lftp("mirror -R %s in/tree" % tree),
             },
+            "flat": {
+                "library": [host, flat, url, USER, server.root + "/in/flat"],
+                "curl": ["curl", "-s", "-S", "--netrc-file", netrc, "-P", "-", "-K", curl_flat],
+                "lftp": lftp("mirror -R %s in/flat" % flat),
+            },
         }
         for case, clients in cases.items():
             if case not in options.cases.split(","):
@@ -243,6 +264,9 @@ def main():
                         os.makedirs(os.path.join(server.root, "in/tree"))
                         shutil.chown(os.path.join(server.root, "in/tree"), uid, gid)
                         command = command[:4] + [server.root + "/in/tree"]
+                    if case == "flat":  # every client sends into an existing folder
+                        os.makedirs(os.path.join(server.root, "in/flat"))
+                        shutil.chown(os.path.join(server.root, "in/flat"), uid, gid)
                     server.wait_idle()
                     cpu_before = server.cpu.seconds()
                     start = time.monotonic()

@@ -83,9 +83,7 @@ bool CFtpUploader::EnterRemoteDir(const std::string& path) {
 int CFtpUploader::UploadDirectory(const std::string& localDir) {
   local::Folder folder;
   if (!folder.Open(localDir)) {
-    // A root that does not exist lists nothing and sends nothing; one that exists but
-    // cannot be read is a failure, not an empty tree.
-    if (errno == ENOENT) return UL_OK;
+    // A root that cannot be opened (missing, unreadable) is a failure, not an empty tree.
     TakeLocalError(localDir, errno);
     return UL_E_OPEN_LOCAL;
   }
@@ -104,15 +102,20 @@ int CFtpUploader::UploadFolder(const local::Folder& folder, const std::string& l
     RemoteNames remoteNames;  // listed for this folder's first file
     if (mirrored != base) {
       remoteNames.emplace();  // a folder made here is known to be empty
-      remoteNames->complete = true;
+      remoteNames->createdHere = true;
     }
     if (mirrored != base && !m_pConnection->CreateDirectory(mirrored)) {
-      // The server's reason goes to the caller whichever way this ends.
+      // The server's reason goes to the caller whichever way this ends; a stop by the
+      // host during the wait ends it here.
       TakeError(m_pConnection->GetLastError());
+      if (m_cancelled) return UL_E_CANCELLED;
       const bool refused = m_pConnection->GetLastError().code == net::ErrorCode::kExtendedError;
       if (refused && m_hNotifyWnd != nullptr &&
-          Notify(UM_UPLOAD_DIR_EXISTS, reinterpret_cast<LPARAM>(mirrored.c_str())) == 0)
+          Notify(UM_UPLOAD_DIR_EXISTS, reinterpret_cast<LPARAM>(mirrored.c_str())) == 0) {
+        TakeError("The host declined to replace the remote folder \"" + mirrored +
+                  "\", which the FTP server did not create: " + ErrorText());
         return UL_E_MAKE_DIR;
+      }
       if (RemoveRemoteTree(mirrored) == 0) return UL_E_MAKE_DIR;
       if (!m_pConnection->CreateDirectory(mirrored)) {
         TakeError(m_pConnection->GetLastError());

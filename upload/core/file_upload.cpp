@@ -49,14 +49,17 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
                            const std::string& localFile, Progress progress,
                            RemoteNames& remoteNames) {
   const std::string remoteName = FileNameOf(name);
+  // Waits before the first block call the host with the file it is about.
+  m_hasLastPath = progress == Progress::kTree;
+  if (m_hasLastPath) m_lastPath = localFile;
   const auto closingCall = [&] {
     if (progress == Progress::kFile && m_pfnProgress != nullptr) m_pfnProgress(100.0F, nullptr);
   };
 
-  // Without a window nobody is asked, and the file is replaced as before.
+  // Without a window nobody is asked, and the file is replaced.
   if (m_hNotifyWnd != nullptr) {
     const Presence presence = RemoteNamePresence(remoteName, remoteNames);
-    if (presence == Presence::kLost) return UL_E_CREATE_REMOTE;
+    if (presence == Presence::kLost) return m_cancelled ? UL_E_CANCELLED : UL_E_CREATE_REMOTE;
     if (presence != Presence::kAbsent &&
         Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0)
       return UL_ABORTED;
@@ -82,7 +85,7 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     TakeError(error);
     return UL_E_CREATE_REMOTE;
   }
-  if (remoteNames) remoteNames->Add(remoteName);
+  if (remoteNames) remoteNames->Sent(remoteName);
 
   int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after
@@ -108,7 +111,6 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
   if (m_chunk.empty()) m_chunk.resize(kTransferChunkBytes);
   std::uint64_t sent = 0;
   bool firstBlock = true;  // an empty file is still one (empty) block
-  m_lastProgressPath = progressPath;
   const net::RemoteFile::WaitCall askAgain = RepeatedProgress();
   while (sent < length || firstBlock) {
     const auto wanted =
@@ -154,7 +156,7 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
 
 net::RemoteFile::WaitCall CFtpUploader::RepeatedProgress() {
   if (m_pfnProgress == nullptr) return {};
-  return [this] { return m_pfnProgress(m_lastPercent, m_lastProgressPath) != 0; };
+  return [this] { return m_pfnProgress(m_lastPercent, LastProgressPath()) != 0; };
 }
 
 }  // namespace ul

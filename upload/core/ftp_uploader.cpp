@@ -1,8 +1,10 @@
 #include "ftp_uploader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "ftp_settings.h"
 #include "ftp_url.h"
 #include "host_window.h"
 #include "local_files.h"
@@ -34,13 +36,25 @@ int CFtpUploader::Upload(std::string localPath, std::string url, std::string use
   const int connected = Connect();
   if (connected != UL_OK) return connected;
   Notify(UM_UPLOAD_CONNECTED, 0);
+  if (m_pfnProgress != nullptr)
+    m_pConnection->SetHostCalls(
+        net::HostCalls(net::ActiveFtpTimeouts().waitCall, [this] { return CallWhileWaiting(); }));
+  const int result = SendLocalPath();
+  // Whatever step saw its wait end, the host's stop is the reason.
+  return m_cancelled ? UL_E_CANCELLED : result;
+}
 
+int CFtpUploader::SendLocalPath() {
   const local::Kind kind = local::KindOf(m_strLocalPath);
+  const int kindError = errno;
   if (kind == local::Kind::kDirectory || kind == local::Kind::kMissing) {
-    // A path that cannot be queried takes the directory way too, where it lists
-    // nothing and sends nothing.
+    // A path that cannot be queried takes the directory way too, and fails there: a
+    // mistyped root that sent nothing must not pass as uploaded.
     int result = UL_E_NO_REMOTE_DIR;
-    if (ResolveRemoteBase()) {
+    if (kind == local::Kind::kMissing) {
+      TakeLocalError(m_strLocalPath, kindError);
+      result = UL_E_OPEN_LOCAL;
+    } else if (ResolveRemoteBase()) {
       SumLocalSizes(m_strLocalPath);
       result = UploadDirectory(m_strLocalPath);
     }
@@ -48,6 +62,11 @@ int CFtpUploader::Upload(std::string localPath, std::string url, std::string use
     return result;
   }
   return UploadSingleFile();
+}
+
+bool CFtpUploader::CallWhileWaiting() {
+  if (m_pfnProgress(m_lastPercent, LastProgressPath()) != 0) m_cancelled = true;
+  return m_cancelled;
 }
 
 void CFtpUploader::SetTexts(std::string localPath, std::string url, std::string user,

@@ -52,6 +52,8 @@ class CFtpUploader {
   void GetErrorText(char* buffer) const;
 
   int Connect();
+  // After connecting: the file way or the directory way, as the local path is.
+  int SendLocalPath();
   int UploadSingleFile();
   int UploadFileToCurrentDir(const std::string& localFile);
   void SumLocalSizes(const std::string& localDir);
@@ -75,18 +77,26 @@ class CFtpUploader {
   // Copies the file's measured length in chunks, asking the host after every block.
   int CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& target, const std::string& localFile,
                  Progress progress);
-  // The last progress call made again (empty without a callback): while a transfer
+  // The last progress call made again (empty without a callback): while the client
   // waits on the server, the host still hears from it about once a second and can
   // cancel there.
   net::RemoteFile::WaitCall RepeatedProgress();
+  // The same call for every other wait of the session; a nonzero answer is kept in
+  // m_cancelled, since the step that waited only sees its operation fail.
+  bool CallWhileWaiting();
+  // The path of the last progress call (null before the first file, and in the file way).
+  const char* LastProgressPath() const { return m_hasLastPath ? m_lastPath.c_str() : nullptr; }
   // Whether the current remote folder already holds `name`, for the overwrite question.
-  // One listing per folder, kept in `names` for the folder's later files, answers when
-  // it shows the name exactly, or, complete, does not show it in any case; otherwise the
-  // server is asked about the name alone. kLost: the connection failed meanwhile, and
-  // the error text says why.
+  // One listing per folder, kept in `names` for the folder's later files, answers only
+  // where it shows the name exactly; so do the names this upload sent there. Otherwise
+  // the server is asked about the name alone. kLost: the connection failed meanwhile,
+  // and the error text says why.
   enum class Presence { kAbsent, kPresent, kUnknown, kLost };
   Presence RemoteNamePresence(const std::string& name, RemoteNames& names);
   Presence AskServerAbout(const std::string& name);
+  // Asks once per session what the server answers the probe verb `verb` (index into
+  // the probe verbs) for a name that cannot exist; false when the connection failed.
+  bool LearnMissingAnswer(std::size_t verb);
   // Changes the remote current directory unless the client already stands there.
   bool EnterRemoteDir(const std::string& path);
   void SumFolder(const local::Folder& folder);
@@ -96,6 +106,9 @@ class CFtpUploader {
   int RemoveFolderIn(const std::string& parent, const std::string& name,
                      const std::string& sendable, int depth, RemovalBudget& budget);
   bool ConfirmPosition(const std::string& expected);
+  // Deletes the folder entry `sendable` of the current folder as a file: true when the
+  // server did, so it was a link (or a file) and nothing it pointed to was touched.
+  bool RemovedAsLink(const std::string& sendable);
   void TakeError(const net::InternetException& error);
   void TakeError(const net::LastError& error);
   void TakeError(std::string text);
@@ -125,18 +138,28 @@ class CFtpUploader {
   // Where the client stands on the server as far as it knows (empty: unknown).
   std::string m_knownRemoteDir;
   std::vector<char> m_chunk;  // the transfer buffer, allocated for the first file
+  // The server's answer to each probe verb for a missing name, without the name.
+  struct MissingAnswer {
+    bool learned = false;
+    int code = 0;
+    std::string text;
+  };
+  MissingAnswer m_missingAnswers[2];
   // The arguments of the last progress call of a block.
   float m_lastPercent = 0.0F;
-  const char* m_lastProgressPath = nullptr;
+  std::string m_lastPath;
+  bool m_hasLastPath = false;
+  bool m_cancelled = false;  // the host asked to stop during a wait on the server
 };
 
-// What one listing of a remote folder told (a folder the walk has just made is known
-// to be empty and complete without one).
+// What is known of the names in one remote folder: what its listing showed, whether
+// this upload created it (it was empty then), and what this upload sent into it.
 struct CFtpUploader::FolderNames {
-  bool complete = false;                   // every line understood, within its bound
-  std::unordered_set<std::string> exact;   // the names as listed
-  std::unordered_set<std::string> folded;  // the same in ASCII lower case
-  void Add(const std::string& name);
+  bool createdHere = false;
+  std::unordered_set<std::string> shown;     // the names as listed
+  std::unordered_set<std::string> sent;      // the names sent, as sent
+  std::unordered_set<std::string> sentKeys;  // the same as a server might fold them
+  void Sent(const std::string& name);
 };
 
 // The form in which a name can go on a command line without a server taking it for its

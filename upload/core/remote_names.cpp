@@ -1,10 +1,16 @@
 // Whether a remote name already exists, asked before a file is sent over it: nothing is
-// replaced without the host's say. A folder's listing answers only where it can be
-// trusted: a name it shows exactly exists, and a name it does not show in any letter
-// case is absent only when the server gave the listing whole and every line of it was
-// understood. Otherwise (no listing, a refused or foreign one, one past its bound, or a
-// name listed only in another case) the server is asked about that one name; when it
-// cannot tell, the name counts as existing.
+// replaced without the host's say. Only the server's own word makes a name absent. A
+// listing's silence does not: servers leave names out of complete listings (hidden
+// files, folders that may be written but not read, names they cannot show) and find
+// names under forms the listing does not show (letters of another case, a final dot or
+// blank dropped, bytes they could not decode). So a folder's one listing answers only
+// for the names it shows exactly, and so does the set of names this upload has sent
+// there; every other name is asked about on the server, where a 550 counts as absent
+// only when it is the answer the server gives for a name that cannot exist. A folder
+// the upload created was empty: there only a name that could fold onto one already
+// sent into it is asked about. When the server cannot tell, the name counts as existing.
+#include <random>
+
 #include "ftp_file_find.h"
 #include "ftp_uploader.h"
 
@@ -13,7 +19,8 @@ namespace ul {
 namespace {
 
 constexpr int kFileStatus = 213;  // SIZE, MDTM: the file is there
-constexpr int kNoSuchFile = 550;  // the file is not there, or may not be looked at
+constexpr int kNoSuchFile = 550;  // the file is not there, or the server will not say
+constexpr const char* kProbeVerbs[] = {"SIZE", "MDTM"};
 
 std::string Folded(std::string name) {
   for (char& c : name)
@@ -21,24 +28,39 @@ std::string Folded(std::string name) {
   return name;
 }
 
-// A refusal that speaks of rights says nothing about the name: the server would not
-// look at it. The name itself, which the reply may repeat, does not count.
-bool SpeaksOfRights(const std::string& text, const std::string& name) {
-  std::string folded = Folded(text);
-  const std::string foldedName = Folded(name);
-  for (std::size_t at = folded.find(foldedName); at != std::string::npos;
-       at = folded.find(foldedName, at))
-    folded.erase(at, foldedName.size());
-  for (const char* word : {"permission", "privilege", "denied", "access", "not allowed"})
-    if (folded.find(word) != std::string::npos) return true;
-  return false;
+// A key that two names share whenever some server could take them for one: ASCII
+// letters in one case, every run of other bytes (letters of any script and case, bytes
+// that are no UTF-8) as one mark, and final dots and blanks dropped.
+std::string FoldKey(const std::string& name) {
+  std::string key;
+  for (const char c : name) {
+    if ((static_cast<unsigned char>(c) & 0x80) == 0) key += c;
+    else if (key.empty() || key.back() != '\x01') key += '\x01';
+  }
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  return Folded(key);
 }
+
+void EraseAll(std::string& text, const std::string& part) {
+  if (part.empty()) return;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
+    text.erase(at, part.size());
+}
+
+// A reply's text without the name it was about, as a path or alone.
+std::string WithoutName(std::string text, const std::string& folder, const std::string& name) {
+  if (!folder.empty()) EraseAll(text, SetTrailingSeparator(folder, true) + name);
+  EraseAll(text, name);
+  return text;
+}
+
+bool Unsupported(int code) { return code == 500 || code == 502 || code == 504; }
 
 }  // namespace
 
-void CFtpUploader::FolderNames::Add(const std::string& name) {
-  exact.insert(name);
-  folded.insert(Folded(name));
+void CFtpUploader::FolderNames::Sent(const std::string& name) {
+  sent.insert(name);
+  sentKeys.insert(FoldKey(name));
 }
 
 CFtpUploader::Presence CFtpUploader::RemoteNamePresence(const std::string& name,
@@ -50,37 +72,61 @@ CFtpUploader::Presence CFtpUploader::RemoteNamePresence(const std::string& name,
       bool more = true;
       while (more) {
         more = find.FindNextFile();
-        names->Add(find.GetFileName());
+        names->shown.insert(find.GetFileName());
       }
     }
-    names->complete = find.IsComplete();
     find.Close();
     if (!m_pConnection->IsOpen()) {
       TakeError(m_pConnection->GetLastError());
       return Presence::kLost;
     }
   }
-  if (names->exact.count(name) != 0) return Presence::kPresent;
-  if (names->complete && names->folded.count(Folded(name)) == 0) return Presence::kAbsent;
+  if (names->shown.count(name) != 0 || names->sent.count(name) != 0) return Presence::kPresent;
+  if (names->createdHere && names->sentKeys.count(FoldKey(name)) == 0) return Presence::kAbsent;
   return AskServerAbout(name);
+}
+
+bool CFtpUploader::LearnMissingAnswer(std::size_t verb) {
+  MissingAnswer& answer = m_missingAnswers[verb];
+  if (answer.learned) return true;
+  // A name no one has made: the server's answer to it is its answer for "no such file".
+  std::random_device random;
+  std::string name = "ul-absent-";
+  for (int i = 0; i < 16; ++i) name += "0123456789abcdef"[random() % 16];
+  net::Reply reply;
+  if (!m_pConnection->Ask(kProbeVerbs[verb], name, reply)) return false;
+  answer.learned = true;
+  answer.code = reply.code;
+  answer.text = WithoutName(reply.Text(), m_knownRemoteDir, name);
+  return true;
 }
 
 CFtpUploader::Presence CFtpUploader::AskServerAbout(const std::string& name) {
   net::FtpConnection& connection = *m_pConnection;
   const std::string sendable = RelativeForm(name);
   if (sendable.empty()) return Presence::kUnknown;
-  const auto lost = [&] {
+  const auto failed = [&] {
+    if (connection.IsOpen()) return Presence::kUnknown;
     TakeError(connection.GetLastError());
     return Presence::kLost;
   };
   // The size or the time of a file only exists for a file that exists; a server without
-  // these commands answers 500 or 502 and the next way is tried.
-  for (const char* verb : {"SIZE", "MDTM"}) {
+  // the command answers 500 or 502 and the next one is asked. Any other answer leaves
+  // a doubt that a later "no such file" does not clear.
+  bool doubt = false;
+  for (std::size_t verb = 0; verb < std::size(kProbeVerbs); ++verb) {
     net::Reply reply;
-    if (!connection.Ask(verb, sendable, reply))
-      return connection.IsOpen() ? Presence::kUnknown : lost();
+    if (!connection.Ask(kProbeVerbs[verb], sendable, reply)) return failed();
     if (reply.code == kFileStatus) return Presence::kPresent;
-    if (reply.code == kNoSuchFile && !SpeaksOfRights(reply.Text(), name)) return Presence::kAbsent;
+    if (Unsupported(reply.code)) continue;
+    if (reply.code == kNoSuchFile && !doubt) {
+      if (!LearnMissingAnswer(verb)) return failed();
+      const MissingAnswer& missing = m_missingAnswers[verb];
+      if (missing.code == kNoSuchFile &&
+          WithoutName(reply.Text(), m_knownRemoteDir, sendable) == missing.text)
+        return Presence::kAbsent;
+    }
+    doubt = true;
   }
   // A listing of the name: an entry of that name in any case shows it is there (a server
   // whose names ignore case would replace it); an empty or refused one tells nothing.
@@ -90,7 +136,7 @@ CFtpUploader::Presence CFtpUploader::AskServerAbout(const std::string& name) {
     for (const net::ListingEntry& entry : entries)
       if (Folded(entry.name) == folded) return Presence::kPresent;
   } else if (!connection.IsOpen()) {
-    return lost();
+    return failed();
   }
   return Presence::kUnknown;
 }

@@ -6,7 +6,15 @@
 // sent at all), everything is addressed relative to the folder the client stands in,
 // and before anything in a folder is deleted the server must confirm with PWD that the
 // client stands exactly where it means to. The work of one removal is bounded.
+//
+// A link to a folder may be listed as a folder, and a server that follows links shows
+// the path through the link after entering it, so neither the listing nor PWD tells it
+// from a real subfolder; emptying it would delete outside the folder being replaced.
+// Every folder is therefore first deleted as a file (DELE), which removes a link itself
+// and never what it points to, and fails on a real folder: only a folder that the
+// server refuses to delete as a file is entered and emptied.
 #include "ftp_file_find.h"
+#include "ftp_settings.h"
 #include "ftp_uploader.h"
 #include "host_window.h"
 
@@ -62,6 +70,14 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
   return false;
 }
 
+bool CFtpUploader::RemovedAsLink(const std::string& sendable) {
+  if (m_pConnection->Remove(sendable)) {
+    net::Trace("removed \"" + sendable + "\" as a link, without entering it");
+    return true;
+  }
+  return false;
+}
+
 int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
   net::FtpConnection& connection = *m_pConnection;
   // Whatever happens, the client no longer knows where it stands.
@@ -85,17 +101,43 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
     return 0;
   }
   std::string parent = start;
-  if (slash != std::string::npos) {
-    const std::string parentPath = slash == 0 ? "/" : trimmed.substr(0, slash);
-    if (!connection.SetCurrentDirectory(parentPath) || !connection.GetCurrentDirectory(parent)) {
-      TakeError(connection.GetLastError());
-      return 0;
-    }
+  const std::string parentPath = slash == 0 ? "/" : trimmed.substr(0, slash);
+  if (slash != std::string::npos &&
+      (!connection.SetCurrentDirectory(parentPath) || !connection.GetCurrentDirectory(parent))) {
+    TakeError(connection.GetLastError());
+    return 0;
   }
-  RemovalBudget budget;
-  budget.entriesLeft = ActiveRemovalLimits().entries;
-  budget.pendingNameBytesLeft = ActiveRemovalLimits().pendingNameBytes;
-  if (RemoveFolderIn(parent, leaf, sendable, 0, budget) == 0) return 0;
+  // Only a folder is replaced: a name the server cannot enter (a file) is left alone.
+  // Where the server puts the client is noted, and from the parent a link is then
+  // deleted as a file. A server that shows the path through a link lands where it
+  // should; one that shows the path the link leads to lands elsewhere, which is taken
+  // for a link only when the parent itself is where it was asked to be.
+  const std::string expected = JoinRemote(parent, leaf);
+  std::string here;
+  if (!connection.SetCurrentDirectory(sendable) || !connection.GetCurrentDirectory(here) ||
+      !connection.SetCurrentDirectory(parent)) {
+    TakeError(connection.GetLastError());
+    return 0;
+  }
+  if (!ConfirmPosition(parent)) return 0;
+  const bool inPlace = SetTrailingSeparator(here, false) == SetTrailingSeparator(expected, false);
+  const bool parentAsAsked =
+      slash != std::string::npos && SetTrailingSeparator(parent, false) == parentPath;
+  const auto elsewhere = [&] {
+    TakeError(
+        "The FTP server did not put the client where it asked to go, so nothing more "
+        "was deleted: \"" +
+        here + "\" instead of \"" + expected + "\"");
+    return 0;
+  };
+  if (!inPlace && !parentAsAsked) return elsewhere();
+  if (!RemovedAsLink(sendable)) {
+    if (!inPlace) return elsewhere();
+    RemovalBudget budget;
+    budget.entriesLeft = ActiveRemovalLimits().entries;
+    budget.pendingNameBytesLeft = ActiveRemovalLimits().pendingNameBytes;
+    if (RemoveFolderIn(parent, leaf, sendable, 0, budget) == 0) return 0;
+  }
   if (!connection.SetCurrentDirectory(start)) {
     TakeError(connection.GetLastError());
     return 0;
@@ -179,7 +221,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
                 ServerText(JoinRemote(folder, subdirectory)) + "\"");
       return 0;
     }
-    if (RemoveFolderIn(folder, subdirectory, sendableSub, depth + 1, budget) == 0) {
+    if (!RemovedAsLink(sendableSub) &&
+        RemoveFolderIn(folder, subdirectory, sendableSub, depth + 1, budget) == 0) {
       release();
       return 0;
     }

@@ -23,7 +23,7 @@ extern "C" {
 #define UL_E_CONNECT ((int)0x80000001)       /* bad or non-FTP URL, connect or login failed */
 #define UL_E_NO_REMOTE_DIR ((int)0x80000002) /* file way: remote directory not found */
 #define UL_E_TRANSFER ((int)0x80000003)      /* sending data, or the server's final reply, failed */
-#define UL_E_OPEN_LOCAL ((int)0x80000004)    /* a local file cannot be opened or read */
+#define UL_E_OPEN_LOCAL ((int)0x80000004)    /* a local path cannot be opened, read or searched */
 #define UL_E_CREATE_REMOTE ((int)0x80000005) /* the server refused to create the remote file */
 #define UL_E_INTERNET ((int)0x80000007)      /* an FTP failure ended the directory walk */
 #define UL_E_MAKE_DIR ((int)0x80000008)      /* a mirrored remote directory cannot be made */
@@ -54,8 +54,10 @@ struct UL_HostWindow {
 #define UM_UPLOAD_DIR_EXISTS 0x10E7
 
 /* Progress: percent done (0..100) and the local file being sent (NULL when a single
- * file is sent). A nonzero return after a block cancels the upload (UL_E_CANCELLED).
- * The closing call passes 100 and NULL; its return is ignored. */
+ * file is sent). Called after every block, and about once a second while the library
+ * waits on the server once logged in (the last percent and path again). A nonzero
+ * return cancels the upload (UL_E_CANCELLED). The closing call passes 100 and NULL; its
+ * return is ignored. */
 typedef int (*UploadProgressProc)(float percent, const char* localFile);
 
 /* Sends `localPath` (a file, or a directory whose whole tree is mirrored) into

@@ -110,6 +110,7 @@ bool ActiveListener::Open(const sockaddr_storage& local, LastError& error) {
 }
 
 void ActiveListener::DropWaiting() {
+  refusedFrom_.clear();
   if (fd_ < 0) return;
   for (;;) {
     sockaddr_storage from{};
@@ -139,18 +140,29 @@ std::string ActiveListener::Argument() const {
   return text + "," + std::to_string(port >> 8) + "," + std::to_string(port & 0xFF);
 }
 
-int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError& error) {
+int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError& error,
+                           HostCalls* hostCalls) {
   const Deadline deadline = DeadlineAfter(ActiveFtpTimeouts().dataAccept);
+  const auto waitOnce = [&](Deadline until) { return WaitEither(fd_, control, until); };
   for (;;) {
-    const int ready = WaitEither(fd_, control, deadline);
+    const int ready =
+        hostCalls != nullptr ? hostCalls->Wait(waitOnce, deadline) : waitOnce(deadline);
     if (ready == 2) {
       error = {};
       return -1;
     }
+    if (ready == kWaitStopped) {
+      error = CancelledError();
+      return -1;
+    }
     if (ready <= 0) {
-      error = ready == 0 ? LastError{ErrorCode::kTimeout,
-                                     "The FTP server did not open the data connection in time"}
-                         : LastError{ErrorCode::kConnectionAborted, ErrnoText(errno)};
+      if (ready < 0) error = {ErrorCode::kConnectionAborted, ErrnoText(errno)};
+      else if (refusedFrom_.empty())
+        error = {ErrorCode::kTimeout, "The FTP server did not open the data connection in time"};
+      else
+        error = {ErrorCode::kCannotConnect, "The data connection came from " + refusedFrom_ +
+                                                ", not from the FTP server's address " +
+                                                AddressText(peer) + ", and was refused"};
       return -1;
     }
     sockaddr_storage from{};
@@ -166,7 +178,8 @@ int ActiveListener::Accept(const sockaddr_storage& peer, int control, LastError&
     }
     // Anyone could connect to the announced port; only the server's host may send.
     if (!SameHost(from, peer)) {
-      Trace("data connection from " + AddressText(from) + " refused");
+      refusedFrom_ = AddressText(from);
+      Trace("data connection from " + refusedFrom_ + " refused");
       CloseSocket(data);
       continue;
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "internet_error.h"
+#include "socket_io.h"
 
 namespace ul::net {
 
@@ -42,12 +43,17 @@ class ActiveListener {
   // `error` set. When `control` becomes readable first (the server answered instead of
   // connecting), returns -1 with error.code kNone; a negative `control` is not watched.
   // The listener stays open for the next transfer.
-  int Accept(const sockaddr_storage& peer, int control, LastError& error);
+  // With `hostCalls`, the host is called while it waits (kCancelled when it stops).
+  int Accept(const sockaddr_storage& peer, int control, LastError& error,
+             HostCalls* hostCalls = nullptr);
   void Close();
 
  private:
   int fd_ = -1;
   sockaddr_storage address_{};
+  // The last connection of this transfer refused for coming from another host, for the
+  // reason given when no other comes.
+  std::string refusedFrom_;
 };
 
 }  // namespace ul::net

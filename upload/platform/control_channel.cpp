@@ -126,7 +126,8 @@ bool ControlChannel::ReadReply(Reply& reply, LastError& error) {
   return ReadReply(reply, error, DeadlineAfter(ActiveFtpTimeouts().reply));
 }
 
-bool ControlChannel::ReadReply(Reply& reply, LastError& error, Deadline deadline) {
+bool ControlChannel::ReadReply(Reply& reply, LastError& error, Deadline deadline,
+                               HostCalls* hostCalls) {
   for (;;) {
     if (!IsOpen()) {
       error = {ErrorCode::kInvalidState, "The connection to the FTP server is closed"};
@@ -148,7 +149,14 @@ bool ControlChannel::ReadReply(Reply& reply, LastError& error, Deadline deadline
       Close();
       return false;
     }
-    const int ready = WaitReady(fd_, POLLIN, deadline);
+    const auto waitOnce = [this](Deadline until) { return WaitReady(fd_, POLLIN, until); };
+    const int ready =
+        hostCalls != nullptr ? hostCalls->Wait(waitOnce, deadline) : waitOnce(deadline);
+    if (ready == kWaitStopped) {
+      error = CancelledError();
+      Close();
+      return false;
+    }
     if (ready == 0) {
       error = {ErrorCode::kTimeout, "The FTP server did not answer in time"};
       Close();

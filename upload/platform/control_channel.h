@@ -32,7 +32,9 @@ class ControlChannel {
   bool Send(std::string_view verb, std::string_view argument, LastError& error,
             std::string_view traceAs = {});
   // Reads one reply; the whole wait, however the bytes trickle in, ends at `deadline`.
-  bool ReadReply(Reply& reply, LastError& error, Deadline deadline);
+  // With `hostCalls`, the host is called while it waits; when it asks to stop, the
+  // channel closes (a reply would still be owed) and the error is kCancelled.
+  bool ReadReply(Reply& reply, LastError& error, Deadline deadline, HostCalls* hostCalls = nullptr);
   bool ReadReply(Reply& reply, LastError& error);
   // A text (the password) that is masked in every reply before it is traced or kept.
   void SetSecret(std::string secret) { secret_ = std::move(secret); }

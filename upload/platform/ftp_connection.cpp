@@ -61,7 +61,7 @@ bool FtpConnection::ReadReply(Reply& reply) {
 
 bool FtpConnection::ReadReply(Reply& reply, Deadline deadline) {
   LastError error;
-  if (!channel_.ReadReply(reply, error, deadline)) {
+  if (!channel_.ReadReply(reply, error, deadline, ActiveHostCalls())) {
     Fail(std::move(error));
     return false;
   }
@@ -232,11 +232,11 @@ int FtpConnection::StartTransfer(std::string_view verb, std::string_view argumen
     return true;
   };
   if (channel_.HasPendingInput() && !takeEarlyReply()) return -1;
-  int data =
-      listener_.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(), error);
+  int data = listener_.Accept(channel_.PeerAddress(), finalSeen ? -1 : channel_.Descriptor(), error,
+                              ActiveHostCalls());
   if (data < 0 && error.code == ErrorCode::kNone) {
     if (!takeEarlyReply()) return -1;
-    data = listener_.Accept(channel_.PeerAddress(), -1, error);
+    data = listener_.Accept(channel_.PeerAddress(), -1, error, ActiveHostCalls());
   }
   if (data < 0) {
     // The server waits for a transfer that will not come: the connection is out of step.
@@ -288,12 +288,28 @@ bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entri
   if (data < 0) return false;
   std::string text;
   LastError error;
-  bool oversized = false;
+  // A listing cut on the client's side (past its size or its time) leaves the control
+  // connection in step once the server has answered.
+  bool cut = false;
   const auto& timeouts = ActiveFtpTimeouts();
   const TransferPace pace(timeouts.dataTransfer, timeouts.minimumTransferRate,
                           timeouts.dataTransfer);
+  const Deadline listingEnd = DeadlineAfter(timeouts.listing);
+  const auto waitOnce = [data](Deadline until) { return WaitReady(data, POLLIN, until); };
   for (;;) {
-    const int ready = WaitReady(data, POLLIN, pace.Next(text.size()));
+    const Deadline deadline = std::min(pace.Next(text.size()), listingEnd);
+    HostCalls* calls = ActiveHostCalls();
+    const int ready = calls != nullptr ? calls->Wait(waitOnce, deadline) : waitOnce(deadline);
+    if (ready == kWaitStopped) {
+      error = CancelledError();
+      break;
+    }
+    if (ready == 0 && Clock::now() >= listingEnd) {
+      error = {ErrorCode::kTimeout, "The FTP server did not send the whole listing within " +
+                                        std::to_string(timeouts.listing.count() / 1000) + " s"};
+      cut = true;
+      break;
+    }
     if (ready == 0) {
       error = {ErrorCode::kTimeout, "The FTP server did not send the listing in time"};
       break;
@@ -310,13 +326,13 @@ bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entri
     if (got == 0) break;
     if (text.size() + static_cast<std::size_t>(got) > kMaxListingBytes) {
       error = {ErrorCode::kProtocolError, "The FTP server sent an oversized listing"};
-      oversized = true;
+      cut = true;
       break;
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
   CloseSocket(data);
-  if (oversized) {
+  if (cut) {
     // Only the data connection is cut: the server's final reply (whatever it says) keeps
     // the control connection in step, so the folder can still receive files.
     FinishTransfer();
@@ -347,7 +363,9 @@ void FtpConnection::Close() {
   if (state_ == FtpState::kReady && channel_.IsOpen()) {
     LastError error;
     Reply reply;
-    const Deadline deadline = goodbyeBy_ ? *goodbyeBy_ : DeadlineAfter(ActiveFtpTimeouts().reply);
+    // The outcome is known by now: the goodbye is a courtesy and never holds the host
+    // for a reply timeout.
+    const Deadline deadline = goodbyeBy_ ? *goodbyeBy_ : DeadlineAfter(ActiveFtpTimeouts().stop);
     if (channel_.Send("QUIT", {}, error)) channel_.ReadReply(reply, error, deadline);
   }
   channel_.Close();
@@ -428,8 +446,11 @@ bool RemoteFile::Close(const WaitCall& whileWaiting) {
     // out of step and closes, and its goodbye is bounded the same way.
     deadline = *stopBy_;
     connection_.goodbyeBy_ = *stopBy_;
+    connection_.hostCallsPaused_ = true;
   }
-  return connection_.FinishTransfer(deadline);
+  const bool confirmed = connection_.FinishTransfer(deadline);
+  connection_.hostCallsPaused_ = false;
+  return confirmed;
 }
 
 std::unique_ptr<FtpConnection> InternetSession::GetFtpConnection(const std::string& server,

@@ -73,6 +73,10 @@ class FtpConnection {
   std::unique_ptr<RemoteFile> OpenFile(std::string_view name);
   // Says goodbye and closes; later operations fail.
   void Close();
+  // From now on every wait on the server (replies, the server's data connection, a
+  // listing) calls the host as `calls` says; when the host asks to stop, the operation
+  // fails with kCancelled and the connection closes at once.
+  void SetHostCalls(HostCalls calls) { hostCalls_ = std::move(calls); }
 
   const LastError& GetLastError() const { return lastError_; }
   // The text of the server's last reply (lines joined with "\n").
@@ -113,6 +117,11 @@ class FtpConnection {
   std::string lastResponse_;
   std::optional<Reply> earlyFinal_;    // a transfer's final reply that came before its data
   std::optional<Deadline> goodbyeBy_;  // after a stopped transfer, QUIT waits only until then
+  HostCalls hostCalls_;
+  bool hostCallsPaused_ = false;  // a stopped transfer's end: the host has had its say
+  HostCalls* ActiveHostCalls() {
+    return hostCalls_.Active() && !hostCallsPaused_ ? &hostCalls_ : nullptr;
+  }
 };
 
 class RemoteFile {

@@ -9,8 +9,7 @@ constexpr std::string_view kAllEntriesOption = "-a";
 }  // namespace
 
 bool FtpFileFind::Fetch(std::string_view name) {
-  std::size_t unparsed = 0;
-  complete_ = connection_.List(name, entries_, &unparsed) && unparsed == 0;
+  connection_.List(name, entries_);
   return !entries_.empty();
 }
 
@@ -53,7 +52,6 @@ void FtpFileFind::Close() {
   // keeps one search object per level.
   std::vector<ListingEntry>().swap(entries_);
   next_ = 0;
-  complete_ = false;
 }
 
 }  // namespace ul::net

@@ -20,9 +20,6 @@ class FtpFileFind {
   // Lists `name`, or the current directory with its hidden entries when `name` is
   // empty; true when the listing holds at least one entry.
   bool FindFile(std::string_view name);
-  // After FindFile: whether the server gave a listing whose every line was understood
-  // and which stayed within its bound, so that a name it does not show is absent.
-  bool IsComplete() const { return complete_; }
   bool FindNextFile();
   std::string GetFileName() const;
   bool IsDots() const;
@@ -37,7 +34,6 @@ class FtpFileFind {
   bool Fetch(std::string_view name);
 
   std::vector<ListingEntry> entries_;
-  bool complete_ = false;
   std::size_t next_ = 0;  // index of the entry the next FindNextFile makes current
 };
 

@@ -16,12 +16,16 @@ struct FtpTimeouts {
   std::chrono::milliseconds reply{60000};         // each reply on the control connection
   std::chrono::milliseconds dataAccept{20000};    // the server connecting back (active mode)
   std::chrono::milliseconds dataTransfer{60000};  // each wait for a data send or receive
+  // A listing's whole transfer: a server that trickles one just above the transfer
+  // floor would otherwise hold the call for hours.
+  std::chrono::milliseconds listing{120000};
   // What a transfer that the host stopped may still take, from the stop on: handing the
   // bytes it let through to the system, the server's final reply and the goodbye. The
   // host asked to stop, so no wait may hold it for a reply timeout.
   std::chrono::milliseconds stop{1500};
-  // How often a transfer that waits on the server (a send that waits for room, the wait
-  // for its final reply) calls the host again.
+  // How often the host is called while the client waits on the server once logged in
+  // (a reply, the server's data connection, a listing, a send that waits for room, a
+  // transfer's final reply).
   std::chrono::milliseconds waitCall{1000};
   // Once dataTransfer has passed since a transfer began, it must have moved at least
   // this many bytes per second on average (a trickling peer must not hold it for ever;

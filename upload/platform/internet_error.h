@@ -16,6 +16,7 @@ enum class ErrorCode : std::uint32_t {
   kNone = 0,
   kInvalidArgument = 87,       // CR, LF or NUL in a command argument, or an empty name
   kTimeout = 12002,            // the server did not answer in time
+  kCancelled = 12017,          // the host asked to stop while the client waited
   kExtendedError = 12003,      // the server answered with an error reply
   kNameNotResolved = 12007,    // the server name cannot be resolved
   kLoginFailure = 12015,       // the server refused the user name or password
@@ -29,6 +30,10 @@ struct LastError {
   ErrorCode code = ErrorCode::kNone;
   std::string text;  // readable reason; never holds the password
 };
+
+inline LastError CancelledError() {
+  return {ErrorCode::kCancelled, "The upload was cancelled while it waited for the FTP server"};
+}
 
 class InternetException : public std::exception {
  public:

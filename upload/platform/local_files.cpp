@@ -36,7 +36,11 @@ void CloseDescriptor(int& fd) {
 
 Kind KindOf(const std::string& path) {
   struct stat info {};
-  if (path.empty() || stat(path.c_str(), &info) != 0) return Kind::kMissing;
+  if (path.empty()) {
+    errno = ENOENT;
+    return Kind::kMissing;
+  }
+  if (stat(path.c_str(), &info) != 0) return Kind::kMissing;
   return KindOfMode(info.st_mode);
 }
 
@@ -78,15 +82,21 @@ bool Folder::List(std::vector<Entry>& entries) const {
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
     struct stat info {};
-    Kind kind = Kind::kOther;
-    if (fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      kind = KindOfMode(info.st_mode);
-      // A link to a file is sent as the file; a link to a folder is not followed, since
-      // it may point above itself and make the walk endless.
-      if (S_ISLNK(info.st_mode) && fstatat(fd_, name.c_str(), &info, 0) == 0 &&
-          S_ISREG(info.st_mode))
-        kind = Kind::kFile;
+    if (fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      // An entry that vanished since it was read is no longer there; any other failure
+      // (a folder that can be read but not searched) hides what the entry is, and
+      // skipping every such entry would pass a tree that sent nothing as uploaded.
+      if (errno == ENOENT) continue;
+      const int saved = errno;
+      closedir(folder);
+      errno = saved;
+      return false;
     }
+    Kind kind = KindOfMode(info.st_mode);
+    // A link to a file is sent as the file; a link to a folder is not followed, since
+    // it may point above itself and make the walk endless.
+    if (S_ISLNK(info.st_mode) && fstatat(fd_, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+      kind = Kind::kFile;
     entries.push_back({name, kind});
     errno = 0;
   }

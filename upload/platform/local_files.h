@@ -22,7 +22,8 @@ struct Entry {
 
 inline constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
-// Follows links: the kind of what the path names.
+// Follows links: the kind of what the path names; kMissing with errno set when the
+// path cannot be queried.
 Kind KindOf(const std::string& path);
 // The size of a regular file, or kUnknownSize.
 std::uint64_t FileSize(const std::string& path);
@@ -40,7 +41,7 @@ class Folder {
   // A subfolder of `parent`, never through a link.
   bool OpenIn(const Folder& parent, const std::string& name);
   // Entries other than "." and "..", sorted by name; false (errno set) when the folder
-  // cannot be read.
+  // cannot be read, or an entry's kind cannot be told (a folder without search right).
   bool List(std::vector<Entry>& entries) const;
   // The size of the regular file `name` in this folder, or kUnknownSize.
   std::uint64_t FileSize(const std::string& name) const;

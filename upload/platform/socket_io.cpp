@@ -41,6 +41,22 @@ Deadline TransferPace::Next(std::uint64_t done) const {
   return std::min(paced, DeadlineAfter(perWait_));
 }
 
+HostCalls::HostCalls(std::chrono::milliseconds interval, std::function<bool()> call)
+    : interval_(interval), call_(std::move(call)), due_(DeadlineAfter(interval)) {}
+
+int HostCalls::Wait(const std::function<int(Deadline)>& wait, Deadline deadline) {
+  if (!call_) return wait(deadline);
+  for (;;) {
+    if (Clock::now() >= due_) {
+      if (call_()) return kWaitStopped;
+      due_ = DeadlineAfter(interval_);
+    }
+    const int ready = wait(std::min(deadline, due_));
+    if (ready != 0) return ready;
+    if (Clock::now() >= deadline) return 0;
+  }
+}
+
 int WaitReady(int fd, short events, Deadline deadline) {
   pollfd entry{fd, events, 0};
   const int ready = PollUntil(&entry, 1, deadline);

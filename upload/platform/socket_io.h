@@ -55,6 +55,28 @@ struct WhileWaiting {
 
 enum class SendEnd { kSent, kStopped, kFailed };
 
+// What a wait answers when the host asked to stop during it.
+inline constexpr int kWaitStopped = -2;
+
+// The host's call during the waits of a session on the server: made whenever `interval`
+// has passed since the last one, however the waits are cut, so the host hears from the
+// library while the server takes its time and can end any wait. Empty: no calls.
+class HostCalls {
+ public:
+  HostCalls() = default;
+  HostCalls(std::chrono::milliseconds interval, std::function<bool()> call);
+  bool Active() const { return static_cast<bool>(call_); }
+  // Runs `wait` (a wait until a deadline, answering like WaitReady) in pieces until it
+  // answers nonzero or `deadline` passes, calling the host whenever a call is due:
+  // kWaitStopped when the host asked to stop.
+  int Wait(const std::function<int(Deadline)>& wait, Deadline deadline);
+
+ private:
+  std::chrono::milliseconds interval_{0};
+  std::function<bool()> call_;
+  Deadline due_{};
+};
+
 // Sends all bytes within the pace; `done` counts the transfer's bytes and grows with
 // every byte sent. With `whileWaiting`, a wait is cut into intervals and the call made
 // after each; when it asks to stop, the send ends with the rest unsent (kStopped).

@@ -132,7 +132,12 @@ TEST_F(DirectoryUpload, ExistingRemoteDirectoryQuestion) {
 
   Record().dirExistsReply = 0;
   EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_E_MAKE_DIR);
-  EXPECT_EQ(errorText_.substr(0, 4), "550 ");  // the server's reason for the refusal
+  // The host's answer, and the server's reason for the refusal.
+  EXPECT_EQ(errorText_.rfind("The host declined to replace the remote folder \"/site/trip\", "
+                             "which the FTP server did not create: 550 ",
+                             0),
+            0U)
+      << errorText_;
   ASSERT_EQ(Record().messages.size(), 3U);
   EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_DIR_EXISTS));
   EXPECT_EQ(Record().messages[2].text, "/site/trip");
@@ -300,7 +305,12 @@ TEST_F(DirectoryUpload, EmptyOrMissingLocalRoot) {
   fs::create_directories(local_ + "/empty");
   for (const std::string& root : {local_ + "/empty", local_ + "/missing"}) {
     Record() = HostRecord{};
-    EXPECT_EQ(Upload(root, "/"), UL_OK);
+    const bool missing = root.back() == 'g';
+    EXPECT_EQ(Upload(root, "/"), missing ? UL_E_OPEN_LOCAL : UL_OK);
+    if (missing) {
+      EXPECT_EQ(errorText_, "The local file or folder \"" + root +
+                                "\" cannot be opened or read: No such file or directory");
+    }
     EXPECT_EQ(Record().messages.size(), 2U);
     ASSERT_EQ(Record().progress.size(), 1U);
     EXPECT_EQ(Record().progress[0].percent, 100.0F);
@@ -340,7 +350,8 @@ TEST_F(DirectoryUpload, EndlessRemoteTreeIsCut) {
   std::size_t directoryChanges = 0;
   for (const std::string& line : trace_) directoryChanges += line.rfind("> CWD", 0) == 0;
   EXPECT_GE(directoryChanges, static_cast<std::size_t>(kMaxRemoveDepth));
-  EXPECT_LE(directoryChanges, static_cast<std::size_t>(kMaxRemoveDepth) + 2);
+  // One per level, and three on the way in (see RemovalWorkIsBounded).
+  EXPECT_LE(directoryChanges, static_cast<std::size_t>(kMaxRemoveDepth) + 3);
 }
 
 }  // namespace

@@ -202,7 +202,9 @@ TEST_F(HostileServer, RemovalWorkIsBounded) {
     WriteFile(local_ + "/pics/sub/x.txt", "x");
     EXPECT_EQ(Upload(local_ + "/pics", "/", false), UL_E_MAKE_DIR);
     EXPECT_NE(errorText_.find(c.text), std::string::npos) << errorText_;
-    EXPECT_LE(CountCommands(trace_, "CWD"), static_cast<std::size_t>(kMaxRemoveDepth) + 2);
+    // One per level, and three on the way in: the parent, and the folder entered and left
+    // before it is deleted as a link.
+    EXPECT_LE(CountCommands(trace_, "CWD"), static_cast<std::size_t>(kMaxRemoveDepth) + 3);
     EXPECT_LE(CountCommands(trace_, "LIST"), c.limits.entries);
     server_.Stop();
   }
@@ -229,6 +231,24 @@ TEST_F(HostileServer, DrippingListingIsCut) {
   EXPECT_EQ(connection.GetLastError().code, net::ErrorCode::kTimeout);
 }
 
+// A listing that keeps above the minimum rate still ends within its whole bound, and
+// only its data connection is cut: the session goes on.
+TEST_F(HostileServer, ListingEndsWithinItsBound) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--drip-listing"});
+  net::FtpConnection connection("127.0.0.1", server_.Port(), server_.User(), server_.Password());
+  auto& timeouts = net::ActiveFtpTimeouts();
+  timeouts.minimumTransferRate = 1;
+  timeouts.listing = std::chrono::milliseconds(1500);
+  std::vector<net::ListingEntry> entries;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(connection.List("", entries));
+  EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(connection.GetLastError().text,
+            "The FTP server did not send the whole listing within 1 s");
+  std::string here;
+  EXPECT_TRUE(connection.GetCurrentDirectory(here)) << connection.GetLastError().text;
+}
+
 // A password with a control byte, echoed by the server, is masked before the reply is
 // rewritten for display.
 TEST_F(HostileServer, PasswordWithControlByteIsMasked) {
@@ -247,46 +267,93 @@ TEST_F(HostileServer, PasswordWithControlByteIsMasked) {
     EXPECT_EQ(line.find(password.substr(4)), std::string::npos) << line;
 }
 
-// A local folder that cannot be read is reported with its path, not skipped. The upload
-// runs in a child without root's rights, since root reads any folder.
-TEST_F(HostileServer, UnreadableLocalFolderIsReported) {
+struct LinkCase {
+  const char* name;
+  ServerKind kind;
+  std::vector<std::string> options;
+  bool linkIsTheFolder;  // the replaced folder itself is the link, not an entry in it
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class LinkedFolder : public UploadTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// Replacing a folder never deletes what a link in it (or the folder itself, when it is a
+// link) points to, also on a server that lists the link as a folder and shows the path
+// through it after entering it.
+TEST_P(LinkedFolder, ReplacementKeepsTheLinkTarget) {
+  const LinkCase& c = GetParam();
+  UL_START_SERVER(c.kind, c.options);
+  server_.MakeDirectory("site/precious");
+  WriteFile(RemoteFile("site/precious/a"), "a");
+  WriteFile(RemoteFile("site/precious/b"), "b");
+  if (c.linkIsTheFolder) {
+    fs::create_directory_symlink("precious", RemoteFile("site/dir"));
+  } else {
+    server_.MakeDirectory("site/dir");
+    WriteFile(RemoteFile("site/dir/old.txt"), "old");
+    fs::create_directory_symlink("../precious", RemoteFile("site/dir/link"));
+  }
+  WriteFile(local_ + "/pics/dir/new.txt", "new");
+  EXPECT_EQ(Upload(local_ + "/pics", server_.RemotePath("site")), UL_OK) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile("site/precious/a")), "a");
+  EXPECT_EQ(ReadFile(RemoteFile("site/precious/b")), "b");
+  EXPECT_FALSE(fs::is_symlink(RemoteFile("site/dir")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(RemoteFile("site/dir/link"))));
+  EXPECT_FALSE(fs::exists(RemoteFile("site/dir/old.txt")));
+  EXPECT_EQ(ReadFile(RemoteFile("site/dir/new.txt")), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, LinkedFolder,
+    ::testing::Values(
+        LinkCase{"following_link_inside", ServerKind::kPyftpdlib, {"--follow-links"}, false},
+        LinkCase{"following_link_is_the_folder", ServerKind::kPyftpdlib, {"--follow-links"}, true},
+        LinkCase{"vsftpd_link_inside", ServerKind::kVsftpd, {}, false},
+        LinkCase{"vsftpd_link_is_the_folder", ServerKind::kVsftpd, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A local folder that cannot be read or searched, and a root that does not exist, are
+// failures with their path, not an empty tree. The upload runs as an unprivileged user,
+// since root reads and searches any folder.
+TEST_F(HostileServer, LocalFailuresAreReported) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  struct Case {
+    const char* name;
+    const char* root;    // below local_
+    const char* locked;  // the folder that is reported, below local_ (null: the root)
+    mode_t mode;
+    bool sendsFirstFile;  // a.txt, before the locked folder, is sent
+  };
+  const Case cases[] = {
+      {"unreadable_subfolder", "pics", "pics/locked", 0, true},
+      {"unsearchable_subfolder", "pics", "pics/locked", 0644, true},
+      {"unsearchable_root", "pics/locked", nullptr, 0644, false},
+      {"missing_root", "pics/mistyped", nullptr, 0755, false},
+  };
   chmod(local_.c_str(), 0755);
-  WriteFile(local_ + "/pics/a.txt", "a");
-  WriteFile(local_ + "/pics/locked/b.txt", "b");
-  WriteFile(local_ + "/pics/z.txt", "z");
-  chmod((local_ + "/pics").c_str(), 0755);
-  chmod((local_ + "/pics/locked").c_str(), 0);
   server_.MakeDirectory("site");
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    char buffer[1024] = "";
-    int result = -1;
-    if (setgid(kNobody) == 0 && setuid(kNobody) == 0)
-      result = UL_UploadFiles((local_ + "/pics").c_str(), url_.c_str(), server_.User().c_str(),
-                              server_.Password().c_str(), "/site", buffer, nullptr, nullptr);
-    [[maybe_unused]] ssize_t ignored = write(pipeFds[1], &result, sizeof result);
-    ignored = write(pipeFds[1], buffer, std::strlen(buffer));
-    _exit(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(server_.Root() + "/site");
+    server_.MakeDirectory("site");
+    WriteFile(local_ + "/pics/a.txt", "a");
+    WriteFile(local_ + "/pics/locked/b.txt", "b");
+    WriteFile(local_ + "/pics/z.txt", "z");
+    chmod((local_ + "/pics").c_str(), 0755);
+    chmod((local_ + "/pics/locked").c_str(), c.mode);
+    int result = 0;
+    const bool ran = UploadAsNobody(local_ + "/" + c.root, "/site", result);
+    chmod((local_ + "/pics/locked").c_str(), 0755);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(result, UL_E_OPEN_LOCAL);
+    const std::string reported = local_ + "/" + (c.locked != nullptr ? c.locked : c.root);
+    EXPECT_NE(errorText_.find("\"" + reported + "\""), std::string::npos) << errorText_;
+    EXPECT_EQ(ReadFile(RemoteFile("site/a.txt")).has_value(), c.sendsFirstFile);
+    EXPECT_FALSE(ReadFile(RemoteFile("site/b.txt")).has_value());
+    EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
   }
-  close(pipeFds[1]);
-  int result = 0;
-  ASSERT_EQ(read(pipeFds[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
-  char text[1024] = "";
-  const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
-  close(pipeFds[0]);
-  waitpid(child, nullptr, 0);
-  errorText_ = std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
-  chmod((local_ + "/pics/locked").c_str(), 0755);
-  EXPECT_EQ(result, UL_E_OPEN_LOCAL);
-  EXPECT_NE(errorText_.find(local_ + "/pics/locked"), std::string::npos) << errorText_;
-  EXPECT_EQ(ReadFile(RemoteFile("site/a.txt")), "a");
-  EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
 }
 
 // Local folders are walked through descriptors: a tree whose paths pass PATH_MAX is

@@ -4,6 +4,7 @@
 // server would expand, and local files that change their kind under the walk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +31,10 @@ struct ServerCase {
   const char* remoteName = "same.txt";
   // The server cannot tell whether a name exists: every file is asked about.
   bool cannotTell = false;
+  // The local name, which the server takes for the remote one.
+  const char* localName = "same.txt";
+  // The folder is a drop box: the server's user may write and search it, not read it.
+  bool dropBox = false;
 };
 
 void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.name; }
@@ -55,6 +60,31 @@ std::vector<ServerCase> ServerCases() {
        "same.txt",
        true},
       {"vsftpd_drop_box", ServerKind::kVsftpd, {"dirlist_enable=NO"}},
+      // Complete listings that leave the name out.
+      {"vsftpd_drop_box_0733", ServerKind::kVsftpd, {}, "same.txt", false, "same.txt", true},
+      {"vsftpd_hide_file", ServerKind::kVsftpd, {"hide_file={same.txt}"}},
+      {"hidden_from_listing", ServerKind::kPyftpdlib, {"--hide", "same.txt"}},
+      {"empty_listing", ServerKind::kPyftpdlib, {"--empty-listing"}},
+      // Names that the server folds where the library does not.
+      {"non_ascii_case",
+       ServerKind::kPyftpdlib,
+       {"--ignore-case"},
+       "\xC3\x84rger.txt",
+       false,
+       "\xC3\xA4rger.txt"},
+      {"windows_final_dot",
+       ServerKind::kPyftpdlib,
+       {"--windows-names"},
+       "report",
+       false,
+       "report."},
+      // A 550 that is not the server's answer for a missing name.
+      {"probe_not_permitted",
+       ServerKind::kPyftpdlib,
+       {"--empty-listing", "--probe-existing", "{}: Operation not permitted"}},
+      {"probe_refused_in_german",
+       ServerKind::kPyftpdlib,
+       {"--empty-listing", "--probe-existing", "Zugriff verweigert"}},
   };
 }
 
@@ -70,17 +100,24 @@ TEST_P(OverwriteQuestion, NoKeepsTheRemoteFile) {
   const std::string remote = std::string("in/") + c.remoteName;
   WriteFile(RemoteFile(remote), old);
   fs::permissions(RemoteFile(remote), fs::perms::all);  // vsftpd's user may replace it
-  WriteFile(local_ + "/same.txt", "new");
-  WriteFile(local_ + "/tree/same.txt", "new");
+  if (c.dropBox) {
+    ASSERT_EQ(chown(RemoteFile("in").c_str(), 0, 0), 0);
+    fs::permissions(RemoteFile("in"), fs::perms::owner_all | fs::perms::group_write |
+                                          fs::perms::group_exec | fs::perms::others_write |
+                                          fs::perms::others_exec);
+  }
+  const std::string local = local_ + "/" + c.localName;
+  WriteFile(local, "new");
+  WriteFile(local_ + "/tree/" + c.localName, "new");
   // A server's refusal may repeat the name: words in it say nothing about rights.
   WriteFile(local_ + "/access-denied.txt", "fresh");
 
   Record().fileExistsReply = 0;
-  EXPECT_EQ(Upload(local_ + "/same.txt", server_.RemotePath("in")), UL_ABORTED) << errorText_;
+  EXPECT_EQ(Upload(local, server_.RemotePath("in")), UL_ABORTED) << errorText_;
   EXPECT_EQ(ReadFile(RemoteFile(remote)), old);
   ASSERT_EQ(Record().messages.size(), 3U);
   EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_FILE_EXISTS));
-  EXPECT_EQ(Record().messages[2].text, "same.txt");
+  EXPECT_EQ(Record().messages[2].text, c.localName);
 
   Record() = HostRecord{};
   Record().fileExistsReply = 0;
@@ -94,12 +131,64 @@ TEST_P(OverwriteQuestion, NoKeepsTheRemoteFile) {
   EXPECT_EQ(Record().messages.size(), c.cannotTell ? 3U : 2U);
 
   Record() = HostRecord{};
-  EXPECT_EQ(Upload(local_ + "/same.txt", server_.RemotePath("in")), UL_OK) << errorText_;
+  EXPECT_EQ(Upload(local, server_.RemotePath("in")), UL_OK) << errorText_;
   EXPECT_EQ(ReadFile(RemoteFile(remote)), "new");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OverwriteQuestion, ::testing::ValuesIn(ServerCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct CollisionCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* first;  // local names in the order they are sent
+  const char* second;
+  const char* remote;  // the one remote name both land on
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* out) { *out << c.name; }
+
+class CollidingNames : public UploadTest, public ::testing::WithParamInterface<CollisionCase> {};
+
+// Two local names of one upload that the server takes for one remote file: the second
+// is asked about, in a folder the upload created and in one that existed, and "no"
+// keeps what the first sent. (The first may be asked about too: pyftpdlib names a
+// missing name that is no UTF-8 in another form than it was sent, so its 550 cannot be
+// told from a refusal.)
+TEST_P(CollidingNames, SecondIsAskedAbout) {
+  const CollisionCase& c = GetParam();
+  UL_START_SERVER(ServerKind::kPyftpdlib, c.options);
+  server_.MakeDirectory("site");
+  WriteFile(local_ + "/pics/" + c.first, "first");
+  WriteFile(local_ + "/pics/" + c.second, "second");
+  Record().declineOnly = c.second;
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_ABORTED) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile(std::string("site/") + c.remote)), "first");
+  EXPECT_EQ(Record().messages.back().text, c.second);
+
+  fs::remove(local_ + "/pics/" + c.first);
+  fs::remove(local_ + "/pics/" + c.second);
+  WriteFile(local_ + "/pics/made/" + c.first, "first");
+  WriteFile(local_ + "/pics/made/" + c.second, "second");
+  Record() = HostRecord{};
+  Record().declineOnly = c.second;
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_ABORTED) << errorText_;
+  EXPECT_EQ(ReadFile(RemoteFile(std::string("site/made/") + c.remote)), "first");
+  EXPECT_EQ(Record().messages.back().text, c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CollidingNames,
+    ::testing::Values(
+        // pyftpdlib decodes names as UTF-8 and stores what is no UTF-8 as U+FFFD.
+        CollisionCase{"replacement_character", {}, "x\xFE.txt", "x\xFF.txt", "x\xEF\xBF\xBD.txt"},
+        CollisionCase{"non_ascii_case",
+                      {"--ignore-case"},
+                      "\xC3\x84rger.txt",
+                      "\xC3\xA4rger.txt",
+                      "\xC3\x84rger.txt"},
+        CollisionCase{"windows_final_blank", {"--windows-names"}, "report", "report ", "report"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class RemoteNames : public UploadTest {};
 

@@ -286,5 +286,16 @@ TEST_F(ActiveMode, OnlyTheServersConnectionCarriesData) {
   EXPECT_EQ(CountLines(trace_, "stale data connection from 127.0.0.1 closed"), 1U);
 }
 
+// A server whose data connections come from another address than its control
+// connection is told apart from one that never connects.
+TEST_F(ActiveMode, DataConnectionFromAnotherAddressSaysSo) {
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--data-from", "127.0.0.2"});
+  WriteFile(local_ + "/a.bin", "a");
+  EXPECT_EQ(Upload(local_ + "/a.bin", "/", false, false), UL_E_CREATE_REMOTE);
+  EXPECT_EQ(errorText_,
+            "The data connection came from 127.0.0.2, not from the FTP server's address "
+            "127.0.0.1, and was refused");
+}
+
 }  // namespace
 }  // namespace ul::test

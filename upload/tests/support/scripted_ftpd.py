@@ -32,6 +32,16 @@ Listings and names the client cannot take at their word:
                       and append the file's final size as a line to the file
                       "stored-sizes" beside the root (what the client handed over)
   --silent-stor-end   never answer the end of a STOR
+  --hide NAME         listings leave NAME out (repeatable), as a hide rule does
+  --empty-listing     every LIST sends no entries and 226, as a server denying listings
+  --probe-existing T  SIZE and MDTM of a name that exists answer "550 T" ({} stands for
+                      the name), as a server refusing to look at a file it has
+  --windows-names     a final dot or blank of each part of a path is dropped, as on a
+                      file system with Windows name rules
+  --follow-links      links count as what they point to in listings and facts, as on a
+                      file system that follows them
+  --slow CMD=S        wait S seconds before answering CMD (repeatable; blocks the server)
+  --data-from ADDRESS active data connections come from ADDRESS (127.0.0.2)
 """
 import argparse
 import logging
@@ -42,7 +52,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -71,8 +81,19 @@ def main():
     parser.add_argument("--ignore-case", action="store_true")
     parser.add_argument("--read-rate", type=int)
     parser.add_argument("--silent-stor-end", action="store_true")
+    parser.add_argument("--hide", action="append", default=[])
+    parser.add_argument("--empty-listing", action="store_true")
+    parser.add_argument("--probe-existing")
+    parser.add_argument("--windows-names", action="store_true")
+    parser.add_argument("--follow-links", action="store_true")
+    parser.add_argument("--slow", action="append", default=[])
+    parser.add_argument("--data-from")
     options = parser.parse_args()
     refused = {command.upper() for command in options.refuse}
+    slow = {}
+    for entry in options.slow:
+        command, seconds = entry.split("=", 1)
+        slow[command.upper()] = float(seconds)
     answers = {}
     for answer in options.answer:
         command, reply = answer.split("=", 1)
@@ -131,6 +152,24 @@ def main():
                 found = candidate
             return found
 
+    class ScriptedFS(CaseBlindFS if options.ignore_case else AbstractedFS):
+        """The file system rules that the options choose."""
+
+        def ftp2fs(self, ftppath):
+            if options.windows_names:
+                ftppath = "/".join(part.rstrip(". ") or part
+                                   for part in ftppath.split("/"))
+            return super().ftp2fs(ftppath)
+
+        def listdir(self, path):
+            return [name for name in super().listdir(path) if name not in options.hide]
+
+        def lstat(self, path):
+            return self.stat(path) if options.follow_links else super().lstat(path)
+
+        def islink(self, path):
+            return False if options.follow_links else super().islink(path)
+
     class DripProducer:
         def more(self):
             time.sleep(0.3)  # blocks the whole server; the test ends it
@@ -180,8 +219,15 @@ def main():
                 with open(sizes, "a") as out:
                     out.write("%d\n" % self.tot_bytes_received)
 
+    class ScriptedActiveDTP(ActiveDTP):
+        def connect_af_unspecified(self, addr, source_address=None):
+            if options.data_from:
+                source_address = (options.data_from, 0)
+            return super().connect_af_unspecified(addr, source_address)
+
     class ScriptedHandler(FTPHandler):
         dtp_handler = ScriptedDTPHandler
+        active_dtp = ScriptedActiveDTP
         permit_foreign_addresses = False
         auth_failed_timeout = 0.1  # keep refused logins quick
 
@@ -199,6 +245,12 @@ def main():
             super().close()
 
         def pre_process_command(self, line, cmd, arg):
+            if cmd in slow and self.authenticated:
+                time.sleep(slow[cmd])  # blocks the whole server; the test ends it
+            if (options.probe_existing and self.authenticated and cmd in ("SIZE", "MDTM")
+                    and self.fs.lexists(self.fs.ftp2fs(self.fs.ftpnorm(arg)))):
+                self.respond("550 " + options.probe_existing.replace("{}", arg))
+                return
             if cmd in answers and self.authenticated:
                 self.respond(answers[cmd])
                 return
@@ -249,6 +301,8 @@ def main():
                 except OSError as err:
                     self.respond("550 %s." % err.strerror)
                     return None
+            elif options.empty_listing:
+                listing = b""
             elif options.huge_listing:
                 line = b"-rw-r--r-- 1 owner group 1 Jan 01 12:00 f\r\n"
                 listing = line * (options.huge_listing // len(line) + 1)
@@ -261,8 +315,7 @@ def main():
     authorizer.add_user(options.user, os.environ["UL_TEST_FTP_PASSWORD"], options.root,
                         perm="elradfmwMT")
     ScriptedHandler.authorizer = authorizer
-    if options.ignore_case:
-        ScriptedHandler.abstracted_fs = CaseBlindFS
+    ScriptedHandler.abstracted_fs = ScriptedFS
     logging.basicConfig(level=logging.CRITICAL)
     server = FTPServer((options.host, 0), ScriptedHandler)
     print("PORT %d" % server.address[1], flush=True)

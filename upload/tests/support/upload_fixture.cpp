@@ -1,5 +1,8 @@
 #include "upload_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,8 @@ LRESULT RecordingProcedure(HWND, UINT message, WPARAM, LPARAM lParam) {
   const bool question = message == UM_UPLOAD_FILE_EXISTS || message == UM_UPLOAD_DIR_EXISTS;
   record.messages.push_back(
       {message, question && lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""});
+  if (message == UM_UPLOAD_FILE_EXISTS && record.declineOnly)
+    return record.messages.back().text == *record.declineOnly ? 0 : 1;
   if (message == UM_UPLOAD_FILE_EXISTS) return record.fileExistsReply;
   if (message == UM_UPLOAD_DIR_EXISTS) return record.dirExistsReply;
   return 0;
@@ -123,6 +128,36 @@ int UploadTest::Upload(const std::string& localPath, const std::string& remoteDi
                      window ? RecordingWindow() : nullptr, progress ? &RecordingProgress : nullptr);
   errorText_ = buffer;
   return result;
+}
+
+bool UploadTest::UploadAsNobody(const std::string& localPath, const std::string& remoteDir,
+                                int& result) {
+  if (geteuid() != 0) return false;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    char buffer[1024] = "";
+    int code = -1;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0)
+      code =
+          UL_UploadFiles(localPath.c_str(), url_.c_str(), server_.User().c_str(),
+                         server_.Password().c_str(), remoteDir.c_str(), buffer, nullptr, nullptr);
+    [[maybe_unused]] ssize_t ignored = write(pipeFds[1], &code, sizeof code);
+    ignored = write(pipeFds[1], buffer, std::strlen(buffer));
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  result = -1;
+  const bool got = read(pipeFds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  char text[1024] = "";
+  const ssize_t length = read(pipeFds[0], text, sizeof text - 1);
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  errorText_ = std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return got && result != -1;
 }
 
 }  // namespace ul::test

@@ -24,6 +24,8 @@ struct HostRecord {
   std::vector<WindowMessage> messages;
   LRESULT fileExistsReply = 1;
   LRESULT dirExistsReply = 1;
+  // When set, the file question is answered 0 for this name alone and 1 for others.
+  std::optional<std::string> declineOnly;
   struct ProgressCall {
     float percent;
     std::optional<std::string> path;
@@ -51,6 +53,9 @@ class UploadTest : public ::testing::Test {
   // Calls the export with the server's URL and credentials.
   int Upload(const std::string& localPath, const std::string& remoteDir, bool window = true,
              bool progress = true);
+  // The same without the window and callback, in a child process that runs as the user
+  // "nobody" (root reads and searches any folder); false when the test cannot switch.
+  bool UploadAsNobody(const std::string& localPath, const std::string& remoteDir, int& result);
   std::string RemoteFile(const std::string& relative) const {
     return server_.Root() + "/" + relative;
   }
