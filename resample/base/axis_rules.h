@@ -15,8 +15,13 @@ namespace viru {
 inline double CentredStart(double origin, double step) { return ((step * 0.5) + origin) - 0.5; }
 
 // The share of the next source pixel at distance d past a pixel: trunc(d * 255 + 0.5),
-// 0 for d <= 0 (and NaN).
-std::uint32_t FractionWeight(double d);
+// 0 for d <= 0 (and NaN), at most 255. Inline: the tables' double paths call it for
+// every destination.
+inline std::uint32_t FractionWeight(double d) {
+  if (!(d > 0)) return 0;
+  const double weight = (d * 255.0) + 0.5;
+  return weight >= 255.0 ? 255u : static_cast<std::uint32_t>(weight);
+}
 
 // The bounds of one table: the leading destinations end at the furthest end given (never
 // past the table's count), the trailing ones start at the first index given.

@@ -256,8 +256,6 @@ void BuildBoxCentred(TableWriter& w, std::uint32_t count, std::uint32_t srcLengt
 
 }  // namespace
 
-std::uint32_t FractionWeight(double d) { return d <= 0 ? 0u : Weight((d * 255.0) + 0.5); }
-
 void BuildAxisTable(std::uint32_t count, std::uint32_t srcLength, std::uint32_t* entries,
                     SrcOffset* offsets, std::uint64_t unit, double origin, double step,
                     AxisBounds* bounds, int mode) {
