@@ -6,47 +6,25 @@
 #include "sixteen_bit_paths.h"
 
 namespace viru {
-namespace {
 
-// What a record from 16-bit pixels states of its own; the rest follows from its formats.
-struct OwnRules {
-  RightStartRule rightStart;
-};
-
-template <class Src, class Dst>
-constexpr PairDriver FromSixteenBits(OwnRules own) {
-  return {
-      .src = Src::kColour,
-      .dst = Dst::kColour,
-      .rightStart = own.rightStart,
-      .paths = kClampPaths,
-      .equalWidthRow = EqualWidthRowOf<Src, Dst>(),
-      .gather = SixteenBitKernels<Src, Dst>::kNearest,
-      .clamp = SixteenBitClampPath<Src, Dst>(),
-      .background = SixteenBitBackgroundPath<Src, Dst>(),
-  };
-}
-
-}  // namespace
-
-constexpr PairDriver kPair555To24 = FromSixteenBits<Rgb555, Rgb24>({
+constexpr PairDriver kPair555To24 = SixteenBitPairDriver<Rgb555, Rgb24>({
     // The last column in the right region, which never starts before the left one
     // ends: when every column lies before the source the right region is empty.
     .rightStart = &RightStartRaised,
 });
 
-constexpr PairDriver kPair555To32 = FromSixteenBits<Rgb555, Rgb32>({
+constexpr PairDriver kPair555To32 = SixteenBitPairDriver<Rgb555, Rgb32>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });
 
-constexpr PairDriver kPair565To24 = FromSixteenBits<Rgb565, Rgb24>({
+constexpr PairDriver kPair565To24 = SixteenBitPairDriver<Rgb565, Rgb24>({
     // The last column in the right region, which never starts before the left one
     // ends: when every column lies before the source the right region is empty.
     .rightStart = &RightStartRaised,
 });
 
-constexpr PairDriver kPair565To32 = FromSixteenBits<Rgb565, Rgb32>({
+constexpr PairDriver kPair565To32 = SixteenBitPairDriver<Rgb565, Rgb32>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });

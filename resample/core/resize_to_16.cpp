@@ -8,61 +8,40 @@
 #include "sixteen_bit_paths.h"
 
 namespace viru {
-namespace {
 
-// What a record into 16-bit pixels states of its own; the rest follows from its formats.
-struct OwnRules {
-  RightStartRule rightStart;
-};
-
-template <class Src, class Dst>
-constexpr PairDriver IntoSixteenBits(OwnRules own) {
-  return {
-      .src = Src::kColour,
-      .dst = Dst::kColour,
-      .rightStart = own.rightStart,
-      .paths = {Path::kBackground, Path::kBackground, Path::kFieldsBackground, Path::kBackground},
-      .equalWidthRow = EqualWidthRowOf<Src, Dst>(),
-      .gather = Src::kColour == Dst::kColour ? RowCopyWords : SixteenBitKernels<Src, Dst>::kNearest,
-      .background = SixteenBitBackgroundPath<Src, Dst>(),
-  };
-}
-
-}  // namespace
-
-constexpr PairDriver kPair24To555 = IntoSixteenBits<Rgb24, Rgb555>({
+constexpr PairDriver kPair24To555 = SixteenBitPairDriver<Rgb24, Rgb555>({
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
     .rightStart = &RightStartLast,
 });
 
-constexpr PairDriver kPair24To565 = IntoSixteenBits<Rgb24, Rgb565>({
+constexpr PairDriver kPair24To565 = SixteenBitPairDriver<Rgb24, Rgb565>({
     // The last column in the right region, which may start before the left
     // one ends: the overlapping columns are drawn twice, alike.
     .rightStart = &RightStartLast,
 });
 
-constexpr PairDriver kPair32To555 = IntoSixteenBits<Rgb32, Rgb555>({
+constexpr PairDriver kPair32To555 = SixteenBitPairDriver<Rgb32, Rgb555>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });
 
-constexpr PairDriver kPair32To565 = IntoSixteenBits<Rgb32, Rgb565>({
+constexpr PairDriver kPair32To565 = SixteenBitPairDriver<Rgb32, Rgb565>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });
 
-constexpr PairDriver kPair555To555 = IntoSixteenBits<Rgb555, Rgb555>({
+constexpr PairDriver kPair555To555 = SixteenBitPairDriver<Rgb555, Rgb555>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });
 
-constexpr PairDriver kPair555To565 = IntoSixteenBits<Rgb555, Rgb565>({
+constexpr PairDriver kPair555To565 = SixteenBitPairDriver<Rgb555, Rgb565>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });
 
-constexpr PairDriver kPair565To555 = IntoSixteenBits<Rgb565, Rgb555>({
+constexpr PairDriver kPair565To555 = SixteenBitPairDriver<Rgb565, Rgb555>({
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
 });
