@@ -1,14 +1,17 @@
-# Fails when a source of libViru includes a header of a folder above its own. The folders
-# are layers: base/ at the bottom, box/ and simd/ each on base alone, core/ (the drivers,
-# the dispatch and the export) on all of them; include/ is the public header, open to all.
-# Tests are not checked: they may look into any layer. Run by CTest with DIR set to
-# resample/.
+# Fails when a source of libViru includes a header of a folder above its own, or when an
+# object of a layer needs a symbol that only a layer above defines (a call through a
+# declaration written in place, or an inline function of a lower header that calls up,
+# which no include shows). The folders are layers: base/ at the bottom, simd/ on base,
+# box/ on both, core/ (the drivers, the dispatch and the export) on all of them; include/
+# is the public header, open to all. Tests are not checked: they may look into any layer.
+# Run by CTest with DIR set to resample/, and with NM and OBJECTS_<layer> (each layer's
+# object files) for the symbols.
 cmake_minimum_required(VERSION 3.25)
-set(layers base box simd core)
+set(layers base simd box core)
 set(allowed_base base include)
-set(allowed_box base box include)
 set(allowed_simd base simd include)
-set(allowed_core base box simd core include)
+set(allowed_box base simd box include)
+set(allowed_core base simd box core include)
 
 # Which folder holds each header name; a name held twice would make the check ambiguous.
 foreach(folder IN LISTS layers ITEMS include)
@@ -48,3 +51,63 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "no include found under ${DIR}")
 endif()
 message(STATUS "${checked} includes follow the layers")
+
+# The symbols: each object's undefined ones against the global ones (code and data,
+# strong or weak) that the layers above define and no layer up to its own does.
+if(NOT NM)
+  message(FATAL_ERROR "NM is not set: the objects' symbols cannot be checked")
+endif()
+function(layer_symbols folder kind out)
+  set(names "")
+  foreach(object IN LISTS OBJECTS_${folder})
+    execute_process(COMMAND ${NM} -P ${kind} ${object} OUTPUT_VARIABLE listing
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${NM} failed on ${object}")
+    endif()
+    string(REGEX MATCHALL "[^\n]+" rows "${listing}")
+    foreach(row IN LISTS rows)
+      # nm -P: name, type, then value and size for defined symbols; only global ones
+      # (an upper-case type) can be reached from another object.
+      if(row MATCHES "^([^ ]+) ([A-Z])")
+        list(APPEND names "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT OBJECTS_${folder})
+    message(FATAL_ERROR "no objects of ${folder}/ given")
+  endif()
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+set(below "")
+set(symbols_checked 0)
+foreach(folder IN LISTS layers)
+  layer_symbols(${folder} --defined-only defined_${folder})
+  list(APPEND below ${defined_${folder}})
+  set(below_${folder} "${below}")
+endforeach()
+set(above "")
+set(reversed ${layers})
+list(REVERSE reversed)
+foreach(folder IN LISTS reversed)
+  if(above)
+    layer_symbols(${folder} --undefined-only needed)
+    string(JOIN "\n" above_text ${above})
+    set(above_text "\n${above_text}\n")
+    foreach(name IN LISTS needed)
+      string(FIND "${above_text}" "\n${name}\n" at)
+      if(at GREATER -1 AND NOT name IN_LIST below_${folder})
+        list(APPEND faults "${folder}/ needs ${name}, defined only above it")
+      endif()
+      math(EXPR symbols_checked "${symbols_checked} + 1")
+    endforeach()
+  endif()
+  list(APPEND above ${defined_${folder}})
+endforeach()
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "symbols against the layers:\n${text}")
+endif()
+message(STATUS "${symbols_checked} symbols the lower layers need follow the layers")

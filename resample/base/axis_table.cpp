@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "axis_rules.h"
 #include "fixed_positions.h"
 #include "viru.h"
 
@@ -60,11 +61,11 @@ class TableWriter {
  public:
   TableWriter(std::uint32_t count, std::uint32_t srcLength, std::uint32_t* entries,
               SrcOffset* offsets, std::uint64_t unit)
-      : count_(count), last_(std::int64_t{srcLength} - 1), entries_(entries), offsets_(offsets),
-        unit_(unit) {}
+      : last_(std::int64_t{srcLength} - 1), entries_(entries), offsets_(offsets), unit_(unit),
+        bounds_(count) {}
 
   std::int64_t last() const { return last_; }
-  const AxisBounds& bounds() const { return bounds_; }
+  const AxisBounds& bounds() const { return bounds_.bounds(); }
 
   // Clamps the index into the source before it becomes an offset, so that no window,
   // however degenerate, can point outside the source.
@@ -74,7 +75,6 @@ class TableWriter {
                   unit_;
   }
   void Entry(std::uint32_t i, std::uint32_t entry) { entries_[i] = entry; }
-  // An index already known to lie within the source.
   // Where interior destinations are written directly.
   std::uint32_t* entries() const { return entries_; }
   SrcOffset* offsets() const { return offsets_; }
@@ -84,18 +84,15 @@ class TableWriter {
     Entry(i, entry);
   }
 
-  void Leading(std::uint32_t endIndex) {
-    bounds_.leadCount = std::max(bounds_.leadCount, std::min(endIndex, count_));
-  }
-  void Trailing(std::uint32_t i) { bounds_.trailStart = std::min(bounds_.trailStart, i); }
+  void Leading(std::uint32_t endIndex) { bounds_.Leading(endIndex); }
+  void Trailing(std::uint32_t i) { bounds_.Trailing(i); }
 
  private:
-  std::uint32_t count_;
   std::int64_t last_;
   std::uint32_t* entries_;
   SrcOffset* offsets_;
   std::uint64_t unit_;
-  AxisBounds bounds_{0, count_};
+  AxisBoundsTracker bounds_;
 };
 
 void BuildNearest(TableWriter& w, std::uint32_t count, double origin, double step) {
@@ -122,8 +119,7 @@ void BuildNearest(TableWriter& w, std::uint32_t count, double origin, double ste
 
 // Interior weight: the share of the next source pixel at distance d past pixel k.
 std::uint32_t InteriorWeight(double e, std::int64_t k) {
-  const double d = e - static_cast<double>(k);
-  return d <= 0 ? 0u : Repeated(Weight((d * 255.0) + 0.5));
+  return Repeated(FractionWeight(e - static_cast<double>(k)));
 }
 
 void BuildBilinear(TableWriter& w, std::uint32_t count, double origin, double step,
@@ -159,7 +155,7 @@ void BuildBilinear(TableWriter& w, std::uint32_t count, double origin, double st
       w.Set(i, k, InteriorWeight(e, k));
     }
   };
-  ForEachPosition(count, ((step * 0.5) + origin) - 0.5, step, w.last(), inside, general);
+  ForEachPosition(count, CentredStart(origin, step), step, w.last(), inside, general);
 }
 
 void BuildBox(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, double origin,
@@ -200,7 +196,7 @@ void BuildFields(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, d
   const std::uint32_t pairs = count / 2 + count % 2;
   const std::int64_t lastPair = std::int64_t{srcLength / 2} - 1;
   const double lastPairPos = static_cast<double>(lastPair);
-  double e = ((step * 0.5) + origin) - 0.5;
+  double e = CentredStart(origin, step);
   for (std::uint32_t pair = 0; pair < pairs; ++pair, e += step) {
     const std::uint32_t j = 2 * pair;
     std::int64_t k;

@@ -28,15 +28,15 @@ enum class RowKernelKind : std::uint8_t {
   kAlongThenBackground,
   kBackgroundThenAcross,
   kAcrossThenBackground,
-  kVertical,
+  kVertical,  // the last edge formula
   kBilinear,
   kHorizontal,
   kNearest,
   // Whole 16-bit words moved as they are (RowCopyPixels<2>); the same for every pair.
-  kCopyWords,
+  kCopyWords,  // the last kind
 };
-inline constexpr int kEdgeKindCount = 6;
-inline constexpr int kRowKernelKindCount = 10;
+inline constexpr int kEdgeKindCount = static_cast<int>(RowKernelKind::kVertical) + 1;
+inline constexpr int kRowKernelKindCount = static_cast<int>(RowKernelKind::kCopyWords) + 1;
 constexpr bool IsEdgeKind(RowKernelKind kind) { return static_cast<int>(kind) < kEdgeKindCount; }
 // The row of an edge kind in the vector tables' `edge` rows.
 constexpr int EdgeIndexOf(RowKernelKind kind) { return static_cast<int>(kind); }
@@ -74,6 +74,13 @@ struct RowKernelRef {
   RowKernelFn scalar = nullptr;
   RowKernelKind kind = RowKernelKind::kNearest;
   std::uint8_t pair = 0;  // PairIndexOf its source and destination format
+
+  // No kernel.
+  constexpr RowKernelRef() = default;
+  // A kernel always comes with its kind and pair: a kernel alone would silently name the
+  // nearest kernel of pair 0, and a vector target would run that one's twin in its place.
+  constexpr RowKernelRef(RowKernelFn kernel, RowKernelKind formula, int pairIndex)
+      : scalar(kernel), kind(formula), pair(static_cast<std::uint8_t>(pairIndex)) {}
   constexpr operator RowKernelFn() const { return scalar; }
   constexpr explicit operator bool() const { return scalar != nullptr; }
 };

@@ -1,50 +1,41 @@
 #include "dispatch.h"
 
+#include <array>
+#include <utility>
+
 #include "drivers.h"
+#include "pair_driver.h"
 #include "pixel_formats.h"
 #include "viru.h"
 
 namespace viru {
 namespace {
 
-// The drivers of the sixteen colour pairs, by PairIndexOf; a public code becomes its
-// ColourFormat in one place (ColourFormatOfCode, pixel_formats.h).
-struct ColourDriver {
-  ColourFormat src;
-  ColourFormat dst;
-  Driver driver;
-};
-constexpr ColourDriver kColourDriverList[] = {
-    {ColourFormat::kRgb555, ColourFormat::kRgb555, &Resize555To555},
-    {ColourFormat::kRgb555, ColourFormat::kRgb24, &Resize555To24},
-    {ColourFormat::kRgb555, ColourFormat::kRgb32, &Resize555To32},
-    {ColourFormat::kRgb555, ColourFormat::kRgb565, &Resize555To565},
-    {ColourFormat::kRgb24, ColourFormat::kRgb555, &Resize24To555},
-    {ColourFormat::kRgb24, ColourFormat::kRgb24, &Resize24To24},
-    {ColourFormat::kRgb24, ColourFormat::kRgb32, &Resize24To32},
-    {ColourFormat::kRgb24, ColourFormat::kRgb565, &Resize24To565},
-    {ColourFormat::kRgb32, ColourFormat::kRgb555, &Resize32To555},
-    {ColourFormat::kRgb32, ColourFormat::kRgb24, &Resize32To24},
-    {ColourFormat::kRgb32, ColourFormat::kRgb32, &Resize32To32},
-    {ColourFormat::kRgb32, ColourFormat::kRgb565, &Resize32To565},
-    {ColourFormat::kRgb565, ColourFormat::kRgb555, &Resize565To555},
-    {ColourFormat::kRgb565, ColourFormat::kRgb24, &Resize565To24},
-    {ColourFormat::kRgb565, ColourFormat::kRgb32, &Resize565To32},
-    {ColourFormat::kRgb565, ColourFormat::kRgb565, &Resize565To565},
-};
-struct ColourDrivers {
-  Driver byPair[kColourPairCount] = {};
-};
-constexpr ColourDrivers MakeColourDrivers() {
-  ColourDrivers drivers;
-  for (const ColourDriver& entry : kColourDriverList)
-    drivers.byPair[PairIndexOf(entry.src, entry.dst)] = entry.driver;
-  return drivers;
+// Every colour pair runs the driver template on its record (ColourPairDriver); a public
+// code becomes its ColourFormat in one place (ColourFormatOfCode, pixel_formats.h).
+template <int kPair>
+void RunColourPair(const ResizeRequest& request) {
+  RunPairDriver(ColourPairDriver(kPair), request);
 }
-constexpr ColourDrivers kColourDrivers = MakeColourDrivers();
+template <int... kPairs>
+constexpr std::array<Driver, kColourPairCount> ColourDrivers(
+    std::integer_sequence<int, kPairs...>) {
+  return {&RunColourPair<kPairs>...};
+}
+constexpr std::array<Driver, kColourPairCount> kColourDrivers =
+    ColourDrivers(std::make_integer_sequence<int, kColourPairCount>{});
 
 // True unless the step is at least 2.0; NaN counts as below.
 bool BelowBoxStep(double step) { return !(step >= 2.0); }
+
+// The pairs with a 16-bit side have no box filter: run on box tables, their kernels
+// would take box sizes for weights. The single-channel driver draws every mode but 0
+// and 5 alike.
+bool ColourPairWithoutBoxFilter(const ResizeRequest& r) {
+  ColourFormat src{}, dst{};
+  return ColourFormatOfCode(r.srcFormat, src) && ColourFormatOfCode(r.dstFormat, dst) &&
+         ColourPairDriver(PairIndexOf(src, dst)).boxHead == nullptr;
+}
 
 }  // namespace
 
@@ -54,12 +45,12 @@ Driver FindDriver(int srcFormat, int dstFormat) {
     return srcFormat == dstFormat ? &Resize8To8 : nullptr;
   ColourFormat src{}, dst{};
   if (!ColourFormatOfCode(srcFormat, src) || !ColourFormatOfCode(dstFormat, dst)) return nullptr;
-  return kColourDrivers.byPair[PairIndexOf(src, dst)];
+  return kColourDrivers[PairIndexOf(src, dst)];
 }
 
 int NormalisedMode(const ResizeRequest& r) {
   int mode = r.mode;
-  if (BelowBoxStep(r.stepX) || BelowBoxStep(r.stepY)) {
+  if (BelowBoxStep(r.stepX) || BelowBoxStep(r.stepY) || ColourPairWithoutBoxFilter(r)) {
     if (mode == ZM_MODE_BOX_BG) mode = ZM_MODE_BILINEAR_BG;
     if (mode == ZM_MODE_BOX) mode = ZM_MODE_BILINEAR;
   }

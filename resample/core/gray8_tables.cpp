@@ -2,33 +2,12 @@
 
 #include <algorithm>
 
+#include "axis_rules.h"
 #include "fixed_positions.h"
 #include "viru.h"
 
 namespace viru {
 namespace {
-
-// weight(f) = trunc(f * 255 + 0.5) for a fraction 0 <= f < 1.
-std::uint32_t Weight(double fraction) {
-  return fraction > 0 ? static_cast<std::uint32_t>(fraction * 255.0 + 0.5) : 0u;
-}
-
-// The first position of the column rule, evaluated left to right as written.
-double CentredStart(double origin, double step) { return origin + 0.5 * step - 0.5; }
-
-class Bounds {
- public:
-  explicit Bounds(std::uint32_t count) : count_(count), bounds_{0, count} {}
-  void Leading(std::uint32_t end) {
-    bounds_.leadCount = std::max(bounds_.leadCount, std::min(end, count_));
-  }
-  void Trailing(std::uint32_t i) { bounds_.trailStart = std::min(bounds_.trailStart, i); }
-  AxisBounds get() const { return bounds_; }
-
- private:
-  std::uint32_t count_;
-  AxisBounds bounds_;
-};
 
 // The positions below are tested with !(e >= 0) rather than e < 0 so that a NaN
 // position counts as lying before the source; infinite ones fall on either edge. Only
@@ -36,7 +15,7 @@ class Bounds {
 
 void BuildRowsFields(std::uint32_t count, std::uint32_t srcLength, std::uint32_t* entries,
                      SrcOffset* offsets, std::uint64_t unit, double origin, double step,
-                     Bounds& bounds) {
+                     AxisBoundsTracker& bounds) {
   const std::uint32_t lastRow = srcLength - 1;
   const std::int64_t lastPair = std::int64_t{srcLength / 2} - 1;
   const auto row = [&](std::int64_t index) {
@@ -56,7 +35,7 @@ void BuildRowsFields(std::uint32_t count, std::uint32_t srcLength, std::uint32_t
       k = lastPair;
     } else {
       k = static_cast<std::int64_t>(h);
-      weight = Weight(h - static_cast<double>(k));
+      weight = FractionWeight(h - static_cast<double>(k));
     }
     offsets[j] = row(2 * k);
     entries[j] = weight * 0x01010101u;
@@ -74,7 +53,7 @@ void BuildRowsFields(std::uint32_t count, std::uint32_t srcLength, std::uint32_t
 void BuildColumnTable8(std::uint32_t count, std::uint32_t srcLength, std::uint8_t* weights,
                        std::uint32_t* indices, double origin, double step, AxisBounds* out,
                        int mode) {
-  Bounds bounds(count);
+  AxisBoundsTracker bounds(count);
   const std::uint32_t last = srcLength - 1;
   const double lastPos = static_cast<double>(last);
   if (mode == ZM_MODE_NEAREST) {
@@ -110,18 +89,18 @@ void BuildColumnTable8(std::uint32_t count, std::uint32_t srcLength, std::uint8_
       } else {
         const auto k = static_cast<std::uint32_t>(e);
         indices[i] = k;
-        weights[i] = static_cast<std::uint8_t>(Weight(e - k));
+        weights[i] = static_cast<std::uint8_t>(FractionWeight(e - k));
       }
     };
     ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
   }
-  *out = bounds.get();
+  *out = bounds.bounds();
 }
 
 void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t* entries,
                     SrcOffset* offsets, std::uint64_t unit, double origin, double step,
                     AxisBounds* out, int mode) {
-  Bounds bounds(count);
+  AxisBoundsTracker bounds(count);
   const std::uint32_t last = srcLength - 1;
   const double lastPos = static_cast<double>(last);
   if (mode == ZM_MODE_FIELDS) {
@@ -163,12 +142,12 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
       } else {
         const auto k = static_cast<std::uint32_t>(e);
         offsets[j] = SrcOffset{k} * unit;
-        entries[j] = Weight(e - k) * 0x01010101u;
+        entries[j] = FractionWeight(e - k) * 0x01010101u;
       }
     };
     ForEachPosition(count, origin, step, last, inside, general);
   }
-  *out = bounds.get();
+  *out = bounds.bounds();
 }
 
 }  // namespace viru

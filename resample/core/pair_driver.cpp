@@ -175,14 +175,16 @@ void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
   DriverFrame frame;
   // A mode without tables, or no memory: nothing is written.
   if (!frame.Build(request, pair.srcBytes(), pair.rightStart)) return;
-  switch (pair.paths[request.mode]) {
-    case Path::kNearest: RunNearest(pair, request, frame.job); break;
-    case Path::kBox:
+  switch (request.mode) {
+    case ZM_MODE_NEAREST: RunNearest(pair, request, frame.job); break;
+    case ZM_MODE_BOX:
+    case ZM_MODE_BOX_BG:
       if (pair.boxHead != nullptr) pair.boxHead(frame.job);
       break;
-    case Path::kClamp:
-    case Path::kBackground:
-    case Path::kFieldsBackground: RunBands(pair, request, frame, pair.paths[request.mode]); break;
+    case ZM_MODE_BILINEAR: RunBands(pair, request, frame, pair.paths.bilinear); break;
+    case ZM_MODE_BILINEAR_BG: RunBands(pair, request, frame, pair.paths.bilinearBackground); break;
+    case ZM_MODE_FIELDS: RunBands(pair, request, frame, pair.paths.fields); break;
+    case kModeBoxCentred: RunBands(pair, request, frame, pair.paths.boxCentred); break;
   }
 }
 

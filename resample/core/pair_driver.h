@@ -15,9 +15,8 @@
 
 namespace viru {
 
-// How a pair draws a mode.
+// How a pair draws an interpolating mode.
 enum class Path : std::uint8_t {
-  kNearest,     // mode-0 rows: a converter or copy for equal widths, a gather otherwise
   kClamp,       // the bands with the clamp kernels: edge pixels continue
   kBackground,  // the bands with the background-blending kernels
   // The background-blending kernels on field-pair rows, the bottom band's row weights
@@ -26,8 +25,23 @@ enum class Path : std::uint8_t {
   // bottom edge fades like the top one instead of showing the background beside the
   // source and the last source row far from it.
   kFieldsBackground,
-  kBox,  // the pair's box head
 };
+
+// The path of each interpolating mode, each on the tables of its own mode. Mode 0 always
+// takes the nearest rows and the box modes the pair's box head: the dispatcher gives the
+// box modes only to pairs that have one (NormalisedMode).
+struct ModePaths {
+  Path bilinear;            // ZM_MODE_BILINEAR
+  Path bilinearBackground;  // ZM_MODE_BILINEAR_BG
+  Path fields;              // ZM_MODE_FIELDS
+  Path boxCentred;          // kModeBoxCentred (axis_table.h)
+};
+// The pairs whose interpolating modes continue their edge pixels, but for
+// ZM_MODE_BILINEAR_BG.
+inline constexpr ModePaths kClampPaths{Path::kClamp, Path::kBackground, Path::kClamp, Path::kClamp};
+// The pairs that blend their edges toward the background in every interpolating mode.
+inline constexpr ModePaths kBackgroundPaths{Path::kBackground, Path::kBackground, Path::kBackground,
+                                            Path::kBackground};
 
 // A driver names its kernels as RowKernelRef values, so that the chosen target's twin
 // of each is looked up by its pair and kind (simd::FasterRowKernel).
@@ -55,7 +69,7 @@ struct PairDriver {
   ColourFormat src;
   ColourFormat dst;
   RightStartRule rightStart;
-  Path paths[7];               // by mode 0-6; other modes write nothing
+  ModePaths paths;             // modes 1, 2, 5 and 6; other modes write nothing
   RowConverter equalWidthRow;  // mode 0 with equal widths, whole rows
   RowKernelRef gather;         // mode 0 otherwise, whole rows
   PathKernels clamp = {};      // empty: no clamp path
@@ -64,20 +78,23 @@ struct PairDriver {
   // top band and of the last row when it lies in the bottom band; none: the band's own.
   RowKernelRef endRowsRight = {};
   const InteriorShortcuts* shortcuts = nullptr;  // null: none
-  BoxHead boxHead = nullptr;                     // null: the box modes write nothing
+  // Null: the pair has no box filter, and the dispatcher turns its box modes into the
+  // bilinear ones.
+  BoxHead boxHead = nullptr;
 
   constexpr std::uint32_t srcBytes() const { return BytesOf(src); }
   constexpr std::uint32_t dstBytes() const { return BytesOf(dst); }
   constexpr int pair() const { return PairIndexOf(src, dst); }
 };
 
-// The drivers of the sixteen colour pairs (resize_*.cpp), for the dispatcher's drivers
-// and for tests that go over every pair.
+// The records of the sixteen colour pairs (resize_*.cpp), for tests that go over every
+// pair.
 extern const PairDriver kPair24To24, kPair24To32, kPair24To565, kPair24To555;
 extern const PairDriver kPair32To24, kPair32To32, kPair32To565, kPair32To555;
 extern const PairDriver kPair565To24, kPair565To32, kPair565To565, kPair565To555;
 extern const PairDriver kPair555To24, kPair555To32, kPair555To565, kPair555To555;
-// The driver of a pair index (PairIndexOf).
+// The record of a pair index (PairIndexOf): the one list of the colour drivers, which the
+// dispatcher runs.
 const PairDriver& ColourPairDriver(int pair);
 
 void RunPairDriver(const PairDriver& pair, const ResizeRequest& request);

@@ -1,6 +1,5 @@
 // The driver from 24-bit to 24-bit pixels.
 #include "box_resize.h"
-#include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_24.h"
 
@@ -10,8 +9,7 @@ constexpr PairDriver kPair24To24{
     .src = ColourFormat::kRgb24,
     .dst = ColourFormat::kRgb24,
     .rightStart = &RightStartRaisedThenLast,
-    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
-              Path::kClamp},
+    .paths = kClampPaths,
     .equalWidthRow = &CopyRow<Rgb24::kBytes>,
     .gather = RowNearest24,
     // Beyond the source edges the edge pixels continue: outside rows interpolate only
@@ -26,7 +24,5 @@ constexpr PairDriver kPair24To24{
     .endRowsRight = RowNearest24,
     .boxHead = &BoxResize24To24,
 };
-
-void Resize24To24(const ResizeRequest& request) { RunPairDriver(kPair24To24, request); }
 
 }  // namespace viru

@@ -1,7 +1,6 @@
 // The driver from 24-bit to 32-bit pixels. Every path but the box modes writes the
 // fourth destination byte as kOpaqueFourth.
 #include "box_resize.h"
-#include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_24_32.h"
 
@@ -13,8 +12,7 @@ constexpr PairDriver kPair24To32{
     // Never raised to the left region's end: where the regions overlap, the right
     // region's kernel writes last.
     .rightStart = &RightStartLast,
-    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
-              Path::kClamp},
+    .paths = kClampPaths,
     .equalWidthRow = &ConvertRow24To32,
     .gather = RowNearest24To32,
     .clamp = {{RowNearest24To32, RowHorz24To32, RowNearest24To32},
@@ -27,7 +25,5 @@ constexpr PairDriver kPair24To32{
                    {RowEdgeBottomLeft24To32, RowEdgeBottomCenter24To32, RowNearest24To32}},
     .boxHead = &BoxResize24To32,
 };
-
-void Resize24To32(const ResizeRequest& request) { RunPairDriver(kPair24To32, request); }
 
 }  // namespace viru

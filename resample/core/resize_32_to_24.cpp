@@ -1,7 +1,6 @@
 // The driver from 32-bit to 24-bit pixels. The fourth source byte never reaches the
 // destination.
 #include "box_resize.h"
-#include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_24_32.h"
 
@@ -13,8 +12,7 @@ constexpr PairDriver kPair32To24{
     // Raised to the left region's end and not clamped again: when every column lies
     // before the source the right region is empty.
     .rightStart = &RightStartRaised,
-    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kBox, Path::kBox, Path::kClamp,
-              Path::kClamp},
+    .paths = kClampPaths,
     .equalWidthRow = &ConvertRow32To24,
     .gather = RowNearest32To24,
     .clamp = {{RowNearest32To24, RowHorz32To24, RowNearest32To24},
@@ -25,7 +23,5 @@ constexpr PairDriver kPair32To24{
                    {RowEdgeBottomLeft32To24, RowEdgeBottomCenter32To24, RowNearest32To24}},
     .boxHead = &BoxResize32To24,
 };
-
-void Resize32To24(const ResizeRequest& request) { RunPairDriver(kPair32To24, request); }
 
 }  // namespace viru

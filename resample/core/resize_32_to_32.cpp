@@ -1,7 +1,6 @@
 // The driver from 32-bit to 32-bit pixels. It has no clamp path: every interpolating
 // mode blends its edges toward the background, all four bytes of it.
 #include "box_resize.h"
-#include "drivers.h"
 #include "pair_driver.h"
 #include "row_kernels_32.h"
 
@@ -21,15 +20,12 @@ constexpr PairDriver kPair32To32{
     .src = ColourFormat::kRgb32,
     .dst = ColourFormat::kRgb32,
     .rightStart = &RightStartTrailing,
-    .paths = {Path::kNearest, Path::kBackground, Path::kBackground, Path::kBox, Path::kBox,
-              Path::kBackground, Path::kBackground},
+    .paths = kBackgroundPaths,
     .equalWidthRow = &CopyRow<Rgb32::kBytes>,
     .gather = RowNearest32To32,
     .background = kBackgroundPath32To32,
     .shortcuts = &kShortcuts32To32,
     .boxHead = &BoxResize32To32,
 };
-
-void Resize32To32(const ResizeRequest& request) { RunPairDriver(kPair32To32, request); }
 
 }  // namespace viru

@@ -2,8 +2,6 @@
 // result narrowed back to a word. It stands apart from the other 16-bit destinations:
 // modes 1, 5 and 6 keep the clamp path, mode 0 copies whole rows as they are, and the
 // right region of the top and bottom bands shows the nearest source word on every row.
-#include "box_modes_as_bilinear.h"
-#include "drivers.h"
 #include "pair_driver.h"
 #include "sixteen_bit_paths.h"
 
@@ -18,8 +16,7 @@ constexpr PairDriver kPair565To565{
     .dst = ColourFormat::kRgb565,
     // The trailing columns only.
     .rightStart = &RightStartTrailing,
-    .paths = {Path::kNearest, Path::kClamp, Path::kBackground, Path::kClamp, Path::kBackground,
-              Path::kClamp, Path::kClamp},
+    .paths = kClampPaths,
     .equalWidthRow = &CopyRow<Rgb565::kBytes>,
     .gather = RowCopyWords,
     .clamp = SixteenBitClampPath<Rgb565, Rgb565>(RowCopyWords),
@@ -27,9 +24,5 @@ constexpr PairDriver kPair565To565{
                    {K565::kEdgeSide, K565::kBilinear, K565::kEdgeSide},
                    {K565::kCorner, K565::kEdgeCentre, RowCopyWords}},
 };
-
-void Resize565To565(const ResizeRequest& request) {
-  RunPairDriver(kPair565To565, BoxModesAsBilinear(request));
-}
 
 }  // namespace viru

@@ -2,9 +2,9 @@
 // instruction-set target, and the choice of target. Nothing here names a vector type, so
 // any file may include it; each target's code lives in its own source compiled with that
 // target's flags (vector_sse2.cpp, vector_avx2.cpp) and is reached only through these
-// tables, so no instruction of a wider set runs on a CPU that lacks it. The table is
-// declared in the base layer and defined by simd/, so that the box heads reach their
-// vector twins without including the vector layer.
+// tables, so no instruction of a wider set runs on a CPU that lacks it. The box heads
+// (box/) and the drivers (core/) reach the table through this header alone; the base
+// knows nothing of it.
 //
 // Every vector kernel writes exactly the bytes of its scalar twin: the same arithmetic
 // on the same lanes, only more lanes at once. A null entry means "use the scalar path".
