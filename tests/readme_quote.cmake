@@ -3,13 +3,8 @@
 # order, so that a host who copies them gets what the project ships and tests.
 #   cmake -DREADME=... -DQUOTED=... -DFIRST_LINE=... -P readme_quote.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(variable README QUOTED FIRST_LINE)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
-
 include(${CMAKE_CURRENT_LIST_DIR}/ReadLines.cmake)
+require_variables(README QUOTED FIRST_LINE)
 read_lines(${README} readme_lines)
 set(block "")
 set(inside OFF)
