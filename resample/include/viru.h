@@ -35,10 +35,11 @@ inline constexpr int ZM_MODE_BOX = 3;
 inline constexpr int ZM_MODE_BOX_BG = 4;
 inline constexpr int ZM_MODE_FIELDS = 5;
 
-// The detailed edge rules. They apply only beyond the source: in modes 1 and 2 a
-// destination pixel whose centre lies at or after the centre of the source's first pixel
-// and before the centre of its last one (on both axes; in the box modes, a box wholly
-// inside the source) is drawn from the source alone, the last column and row included.
+// The detailed edge rules. They apply only beyond the source: a destination pixel whose
+// centre lies at or after the centre of the source's first pixel and before the centre of
+// its last one, on both axes, is drawn from the source alone in modes 1 and 2, the last
+// column and row included, and so is one whose box lies wholly inside the source in
+// modes 3 and 4. So a reduction of the whole picture never shows the background.
 // - Modes 1 and 5 continue the edge pixels, except in 32 to 32 and the pairs into
 //   RGB555/RGB565 other than RGB565 to RGB565: these show the background beyond the left
 //   and top edges, cut hard, and run the edge colour on beyond the right and bottom ones
@@ -54,9 +55,9 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // - Mode 6 blends the source pixel at the start of each box with its right and lower
 //   neighbours by weights that differ per channel, so gradients pick up colour fringes of
 //   a few levels while flat areas stay flat. Its edges are those of mode 1 for the pair;
-//   in 32 to 32 and the pairs into RGB555/RGB565 other than RGB565 to RGB565 the last
-//   column and row, which its rule counts as beyond the source, turn toward the
-//   background. ZM_FMT_GRAY8 draws it exactly as ZM_MODE_BILINEAR.
+//   its rule counts the pixels over the source's last two columns and rows as beyond the
+//   source, so in 32 to 32 and the pairs into RGB555/RGB565 other than RGB565 to RGB565
+//   they turn toward the background. ZM_FMT_GRAY8 draws it exactly as ZM_MODE_BILINEAR.
 // - A mode outside 0-6 writes nothing between the colour formats unless a side is
 //   1 pixel (every mode is then nearest-neighbour); ZM_FMT_GRAY8 draws it as mode 1.
 // An RGB555 word made from a 32-bit pixel takes bit 15 from the lowest bit of its fourth
