@@ -8,6 +8,12 @@
 namespace viru {
 namespace {
 
+// No column reaches the source's last column, and not every column lies before the
+// source: the last column lies inside it and belongs to the centre region.
+bool LastColumnInside(std::uint32_t leftWidth, std::uint32_t trailStart, std::uint32_t dstWidth) {
+  return trailStart >= dstWidth && leftWidth < dstWidth;
+}
+
 // Truncation toward zero that saturates instead of overflowing; NaN gives 0.
 std::int32_t SaturatingStep(double step) {
   if (!(step == step)) return 0;
@@ -20,6 +26,7 @@ std::int32_t SaturatingStep(double step) {
 
 std::uint32_t RightStartRaisedThenLast(std::uint32_t leftWidth, std::uint32_t trailStart,
                                        std::uint32_t dstWidth) {
+  if (LastColumnInside(leftWidth, trailStart, dstWidth)) return dstWidth;
   return std::min(RightStartRaised(leftWidth, trailStart, dstWidth), dstWidth - 1);
 }
 
@@ -28,7 +35,9 @@ std::uint32_t RightStartRaised(std::uint32_t leftWidth, std::uint32_t trailStart
   return std::max(leftWidth, RightStartLast(leftWidth, trailStart, dstWidth));
 }
 
-std::uint32_t RightStartLast(std::uint32_t, std::uint32_t trailStart, std::uint32_t dstWidth) {
+std::uint32_t RightStartLast(std::uint32_t leftWidth, std::uint32_t trailStart,
+                             std::uint32_t dstWidth) {
+  if (LastColumnInside(leftWidth, trailStart, dstWidth)) return dstWidth;
   return std::min(trailStart, dstWidth - 1);
 }
 

@@ -13,15 +13,21 @@
 
 namespace viru {
 
-// Where a pair's right region starts, from the column table's bounds. Every pair but
-// 32 to 32 puts the last column into the right region; they differ in whether the
-// right region may start before the left region ends, and in what happens when every
-// column lies before the source.
+// Where a pair's right region starts, from the column table's bounds. The pairs differ
+// in whether the right region may start before the left region ends, and in what happens
+// when every column lies before the source.
 using RightStartRule = std::uint32_t (*)(std::uint32_t leftWidth, std::uint32_t trailStart,
                                          std::uint32_t dstWidth);
 
+// The three rules below hold the last column in the right region, whose edge kernels
+// blend it with the background or stop interpolating along the row, except where it
+// lies inside the source: when no column reaches the source's last column (trailStart
+// is dstWidth) and some column lies at or after the source's start, the right region is
+// empty and the centre kernels draw the last column like every inner one. So a window
+// wholly inside the source never shows the background or a stretched edge there.
+
 // Raised to the left region's end, then clamped to the last column, so the last column
-// is in the right region even when every column lies before the source.
+// is in the right region when every column lies before the source.
 std::uint32_t RightStartRaisedThenLast(std::uint32_t leftWidth, std::uint32_t trailStart,
                                        std::uint32_t dstWidth);
 // Raised to the left region's end: when every column lies before the source the right

@@ -13,26 +13,53 @@ inline constexpr int ZM_FMT_RGB24 = 3;     // bytes B, G, R
 inline constexpr int ZM_FMT_RGB32 = 4;     // bytes B, G, R, X
 inline constexpr int ZM_FMT_RGB565 = 102;  // 16-bit LE: blue 0-4, green 5-10, red 11-15
 
-// Resampling modes. Beyond the source, ZM_MODE_BILINEAR and ZM_MODE_FIELDS continue the
-// edge pixels; 32 to 32 and the pairs into RGB555/RGB565 other than RGB565 to RGB565 show
-// the background beyond the left and top edges instead, cut hard, and run the edge colour
-// on beyond the right and bottom ones (32 to 32 in ZM_MODE_FIELDS shows the background
-// below the source as well). ZM_MODE_BILINEAR_BG fades to the background over one
-// destination pixel, except the right region of the top and bottom bands, which shows the
-// nearest source pixel in 24 to 32, 32 to 24 and RGB565 to RGB565 (on every row) and in
-// 24 to 24 (on the first and last row).
+// Resampling modes: what a host sees, in one line each. The rules at the picture's edges
+// differ by format pair; they follow below.
+//   0 ZM_MODE_NEAREST     every destination pixel is the source pixel under its centre.
+//   1 ZM_MODE_BILINEAR    each pixel blends the 2x2 source pixels around its centre;
+//                         beyond the source the edge pixels continue (most pairs).
+//   2 ZM_MODE_BILINEAR_BG as 1 inside the source; beyond it the picture fades to the
+//                         background over one destination pixel, then shows the background.
+//   3 ZM_MODE_BOX         each pixel is the mean of the source pixels its box covers
+//                         (24/32-bit pairs with both steps at least 2; else as mode 1).
+//   4 ZM_MODE_BOX_BG      as 3, and boxes partly outside the source are blended toward
+//                         black (24/32-bit pairs with both steps at least 2; else as mode 2).
+//   5 ZM_MODE_FIELDS      as 1 along the rows; rows in field pairs: even destination rows
+//                         from even source rows, odd from odd (interlaced video).
+//   6 (no name)           a rough interpolation on tables of a rule of its own (each pixel
+//                         near the start of its box); see below. Not meant for pictures.
 inline constexpr int ZM_MODE_NEAREST = 0;
 inline constexpr int ZM_MODE_BILINEAR = 1;
 inline constexpr int ZM_MODE_BILINEAR_BG = 2;
-inline constexpr int ZM_MODE_BOX = 3;     // area average; steps below 2 fall back to bilinear
-inline constexpr int ZM_MODE_BOX_BG = 4;  // area average, partial cells blended toward black
-inline constexpr int ZM_MODE_FIELDS = 5;  // bilinear; even rows from even rows, odd from odd
+inline constexpr int ZM_MODE_BOX = 3;
+inline constexpr int ZM_MODE_BOX_BG = 4;
+inline constexpr int ZM_MODE_FIELDS = 5;
 
-// Box filtering exists only between ZM_FMT_RGB24 and ZM_FMT_RGB32; the pairs with a 16-bit
-// side draw ZM_MODE_BOX and ZM_MODE_BOX_BG as ZM_MODE_BILINEAR and ZM_MODE_BILINEAR_BG (so
-// toward the caller's background), and ZM_FMT_GRAY8 draws every mode but 0 and 5 as
-// ZM_MODE_BILINEAR (without a background), modes outside 0-6 included; between the colour
-// formats such a mode writes nothing unless a side is 1 pixel.
+// The detailed edge rules. They apply only beyond the source: a destination pixel whose
+// centre lies at or after the centre of the source's first pixel and before the centre of
+// its last one, on both axes, is drawn from the source alone in modes 1 and 2, the last
+// column and row included, and so is one whose box lies wholly inside the source in
+// modes 3 and 4. So a reduction of the whole picture never shows the background.
+// - Modes 1 and 5 continue the edge pixels, except in 32 to 32 and the pairs into
+//   RGB555/RGB565 other than RGB565 to RGB565: these show the background beyond the left
+//   and top edges, cut hard, and run the edge colour on beyond the right and bottom ones
+//   (32 to 32 in ZM_MODE_FIELDS shows the background below the source as well).
+// - ZM_MODE_BILINEAR_BG fades every edge, except the top-right and bottom-right corners
+//   (right of the source and above or below it), which show the nearest source pixel in
+//   24 to 32, 32 to 24 and RGB565 to RGB565 (on every row) and in 24 to 24 (on the first
+//   and last destination row).
+// - Box filtering exists only between ZM_FMT_RGB24 and ZM_FMT_RGB32; the pairs with a
+//   16-bit side draw ZM_MODE_BOX and ZM_MODE_BOX_BG as ZM_MODE_BILINEAR and
+//   ZM_MODE_BILINEAR_BG (so toward the caller's background), and ZM_FMT_GRAY8 draws every
+//   mode but 0 and 5 as ZM_MODE_BILINEAR (without a background).
+// - Mode 6 blends the source pixel at the start of each box with its right and lower
+//   neighbours by weights that differ per channel, so gradients pick up colour fringes of
+//   a few levels while flat areas stay flat. Its edges are those of mode 1 for the pair;
+//   its rule counts the pixels over the source's last two columns and rows as beyond the
+//   source, so in 32 to 32 and the pairs into RGB555/RGB565 other than RGB565 to RGB565
+//   they turn toward the background. ZM_FMT_GRAY8 draws it exactly as ZM_MODE_BILINEAR.
+// - A mode outside 0-6 writes nothing between the colour formats unless a side is
+//   1 pixel (every mode is then nearest-neighbour); ZM_FMT_GRAY8 draws it as mode 1.
 // An RGB555 word made from a 32-bit pixel takes bit 15 from the lowest bit of its fourth
 // byte, blended like the other channels where pixels are blended; made from any other
 // format it has bit 15 set, except that RGB555 to RGB555 keeps the source's bit 15 in
@@ -40,11 +67,17 @@ inline constexpr int ZM_MODE_FIELDS = 5;  // bilinear; even rows from even rows,
 
 #define ZM_EXPORT __attribute__((visibility("default")))
 
-// Resamples the source window starting at (srcX, srcY) with steps (stepX, stepY) source
-// pixels per destination pixel into the whole destination; nearest-neighbour with equal
-// widths copies whole source rows and ignores srcX and stepX. Row j of the destination
-// starts at dst + j * dstStride (dstStride may be negative); row k of the source at
-// src + k * srcStride. background points to 4 bytes B, G, R, A, or is null for black.
+// Resamples a window of the source into the whole destination. Destination column i
+// covers the source columns from srcX + i * stepX to srcX + (i + 1) * stepX: srcX is the
+// source x of the left edge of destination pixel 0 (srcY the y of its top edge), and a
+// step is source pixels per destination pixel (above 1 shrinks, below 1 enlarges). The
+// whole picture, the usual call, is srcX = 0, stepX = srcWidth / dstWidth and srcY = 0,
+// stepY = srcHeight / dstHeight (as doubles: 640 -> 160 is stepX = 4.0). The window may
+// reach beyond the source on any side; the mode decides what shows there.
+// Nearest-neighbour with equal widths copies whole source rows and ignores srcX and
+// stepX. Row j of the destination starts at dst + j * dstStride (dstStride may be
+// negative); row k of the source at src + k * srcStride. background points to 4 bytes
+// B, G, R, A, or is null for black. Source and destination must not overlap.
 // The environment variable VIRU_SIMD=scalar (or sse2, avx2), read once, caps the vector
 // paths the library runs; they write the same bytes as the scalar ones.
 // Widths and heights above 2^32 - 1 are not supported and write nothing.

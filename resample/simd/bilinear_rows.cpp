@@ -85,7 +85,9 @@ void BilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
     if (TouchingPairs(colOffsets, count_, srcBytes_)) bilinear_ = touchingPairs_;
     touchingPairs_ = nullptr;
   }
-  const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
+  // No row before the first: the null pointer takes no offset.
+  const bool shared =
+      previous_ != nullptr && (srcRow == previous_ || srcRow == previous_ + srcStride);
   previous_ = srcRow;
   if (blendRows_ == nullptr || !shared || !OneWeight(rowEntry) || !HaveRows()) {
     bilinear_(dst, srcRow, background, colOffsets, colEntries, srcStride, rowEntry, count_);

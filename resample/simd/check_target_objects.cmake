@@ -15,6 +15,9 @@ foreach(object IN LISTS OBJECTS)
   # The unwinder's pointer to the C++ personality routine is data, the same in every
   # object that has unwinding tables.
   list(FILTER code EXCLUDE REGEX " V DW\\.ref\\.__gxx_personality_v0$")
+  # So are the objects of class-type template arguments (clang keeps them weak): constant
+  # data that the language defines alike in every object.
+  list(FILTER code EXCLUDE REGEX " V template parameter object for ")
   if(code)
     message(FATAL_ERROR "${object} defines code outside its target:\n${code}")
   endif()

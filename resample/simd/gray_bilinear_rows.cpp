@@ -48,7 +48,9 @@ const unsigned char* GrayBilinearRows::Blended(const unsigned char* source,
 void GrayBilinearRows::Run(unsigned char* dst, const unsigned char* srcRow,
                            const std::uint32_t* indices, const std::uint8_t* weights,
                            std::size_t srcStride, std::uint32_t rowEntry) {
-  const bool shared = srcRow == previous_ || srcRow == previous_ + srcStride;
+  // No row before the first: the null pointer takes no offset.
+  const bool shared =
+      previous_ != nullptr && (srcRow == previous_ || srcRow == previous_ + srcStride);
   previous_ = srcRow;
   if (!shared || !HasBuffers()) {
     // A row weight of 0 leaves the upper row's horizontal blend as it is (blend(t, b, 0)

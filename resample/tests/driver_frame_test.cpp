@@ -41,9 +41,9 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
       {"overhang on both sides", 8, 4, -2.0, 1.0, {1, 5, 3, 4, 1, 5, 5}},
       // p = 1 3 5 7 over 8 pixels: only the last reaches pixel 7.
       {"inside, last reaches the edge", 4, 8, 0.0, 2.0, {0, 3, 1, 3, 0, 3, 3}},
-      // p = 0.5 .. 3.5 over 100 pixels: no trailing destination, yet the last column is
-      // the right region's.
-      {"inside, edge never reached", 4, 100, 0.0, 1.0, {0, 3, 1, 3, 0, 4, 4}},
+      // p = 0.5 .. 3.5 over 100 pixels: no trailing destination, so the last column lies
+      // inside the source and is the centre region's; the right region is empty.
+      {"inside, edge never reached", 4, 100, 0.0, 1.0, {0, 4, 0, 4, 0, 4, 4}},
       // Every destination before the source: the left region is everything and the right
       // one still holds the last column; no middle.
       {"all before the source", 4, 4, -100.0, 1.0, {4, 3, 1, 0, 4, 4, 4}},
@@ -52,8 +52,10 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
       // A negative step walks backward: p = 3.5 2.5 ... -3.5 over 4 pixels; the first
       // is trailing and the last three lie before the source, so the bands cross.
       {"backward step", 8, 4, 4.0, -1.0, {8, 7, 1, 0, 8, 0, 8}},
-      // One destination: it is the last column whatever it samples.
-      {"single destination", 1, 4, 0.0, 1.0, {0, 0, 1, 0, 0, 1, 1}},
+      // One destination inside the source: the centre region's, like any inner column.
+      {"single destination inside", 1, 4, 0.0, 1.0, {0, 1, 0, 1, 0, 1, 1}},
+      // One destination at the source's last pixel: the right region's.
+      {"single destination at the edge", 1, 4, 3.0, 1.0, {0, 0, 1, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     static const unsigned char kBlack[4] = {};
@@ -72,6 +74,32 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
     const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,         job.middleWidth,
                        job.topHeight, job.bottomStart, frame.bottomBandStart()};
     EXPECT_EQ(actual, c.expected) << c.what;
+  }
+}
+
+// Every rule but the trailing one keeps the last column in the right region unless it lies
+// inside the source (no trailing column, some column at or past the source's start).
+TEST(DriverFrame, RightStartRules) {
+  struct RuleCase {
+    const char* what;
+    std::uint32_t leftWidth, trailStart, dstWidth;
+    std::uint32_t raisedThenLast, raised, last, trailing;
+  };
+  const RuleCase cases[] = {
+      {"last column inside the source", 2, 8, 8, 8, 8, 8, 8},
+      {"every column inside the source", 0, 8, 8, 8, 8, 8, 8},
+      {"last column reaches the edge", 2, 7, 8, 7, 7, 7, 7},
+      {"trailing columns", 2, 5, 8, 5, 5, 5, 5},
+      {"every column before the source", 8, 8, 8, 7, 8, 7, 8},
+      {"bands crossed by a backward step", 8, 0, 8, 7, 8, 0, 0},
+      {"left region past the trail start", 6, 4, 8, 6, 6, 4, 4},
+  };
+  for (const RuleCase& c : cases) {
+    EXPECT_EQ(RightStartRaisedThenLast(c.leftWidth, c.trailStart, c.dstWidth), c.raisedThenLast)
+        << c.what;
+    EXPECT_EQ(RightStartRaised(c.leftWidth, c.trailStart, c.dstWidth), c.raised) << c.what;
+    EXPECT_EQ(RightStartLast(c.leftWidth, c.trailStart, c.dstWidth), c.last) << c.what;
+    EXPECT_EQ(RightStartTrailing(c.leftWidth, c.trailStart, c.dstWidth), c.trailing) << c.what;
   }
 }
 

@@ -60,6 +60,18 @@ TEST(Resize24To24, ModesWithoutTablesWriteNothing) {
 namespace viru {
 namespace {
 
+// gcc tells of AddressSanitizer by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VIRU_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIRU_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VIRU_TEST_ADDRESS_SANITIZER
+#define VIRU_TEST_ADDRESS_SANITIZER 0
+#endif
+
 bool OvercommitRefusesHugeBlocks() {
   std::ifstream mode("/proc/sys/vm/overcommit_memory");
   int value = -1;
@@ -70,7 +82,7 @@ bool OvercommitRefusesHugeBlocks() {
 // the destination stays untouched. (ASan would abort on the failed allocation instead
 // of returning null, and an always-overcommitting kernel would grant it.)
 TEST(Resize24To24, TablesThatCannotBeAllocatedLeaveTheDestinationUntouched) {
-#if defined(__SANITIZE_ADDRESS__)
+#if VIRU_TEST_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's allocator aborts on failure";
 #endif
   if (!OvercommitRefusesHugeBlocks()) GTEST_SKIP() << "this kernel grants any allocation";

@@ -259,15 +259,19 @@ TEST(SixteenBitGoldens, BoxModesAreDrawnAsTheirBilinearCounterparts) {
 }
 
 // A 2:1 reduction of a whole picture puts the last column inside the source with weight
-// 128: from a 24-bit source it is still drawn by the right region, half toward the
-// background; from a 32-bit source by the bilinear kernel.
+// 128: it is drawn by the bilinear kernel like every inner column, from either source, and
+// shows the source alone.
 TEST(SixteenBitGoldens, LastColumnOfAHalvingReduction) {
   const unsigned char black[4] = {0, 0, 0, 0};
-  const Call from24{k24, k565, 4, 4, 2, 2, 0.0, 2.0, 0.0, 2.0, ZM_MODE_BILINEAR_BG};
-  const Call from32{k32, k565, 4, 4, 2, 2, 0.0, 2.0, 0.0, 2.0, ZM_MODE_BILINEAR_BG};
-  const int half = (127 >> 3 << 11) | (127 >> 2 << 5) | (127 >> 3);  // blend(0, 255, 128)
-  EXPECT_EQ(WordAt(Resample(from24, Flat(4, 4, {0xFF, 0xFF, 0xFF}), black), 2, 1, 0), half);
-  EXPECT_EQ(WordAt(Resample(from32, Flat(4, 4, {0xFF, 0xFF, 0xFF, 0xFF}), black), 2, 1, 0), 0xFFFF);
+  for (const int mode : {ZM_MODE_BILINEAR, ZM_MODE_BILINEAR_BG}) {
+    const Call from24{k24, k565, 4, 4, 2, 2, 0.0, 2.0, 0.0, 2.0, mode};
+    const Call from32{k32, k565, 4, 4, 2, 2, 0.0, 2.0, 0.0, 2.0, mode};
+    EXPECT_EQ(WordAt(Resample(from24, Flat(4, 4, {0xFF, 0xFF, 0xFF}), black), 2, 1, 0), 0xFFFF)
+        << mode;
+    EXPECT_EQ(WordAt(Resample(from32, Flat(4, 4, {0xFF, 0xFF, 0xFF, 0xFF}), black), 2, 1, 0),
+              0xFFFF)
+        << mode;
+  }
 }
 
 // Field pairs into 16-bit pixels: the rows of the last source pair show the source, and

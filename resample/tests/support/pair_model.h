@@ -79,12 +79,19 @@ inline int ModelBlend(int a, int b, int w) {
   return a + quotient;
 }
 
+// The last column lies inside the source: no column reaches the source's last column and
+// some column lies at or past its start. Then only the trailing columns, none, form the
+// right region, and the last column is drawn like every inner one.
+inline bool ModelLastColumnInside(const PairGeometry& g, std::uint32_t lead, std::uint32_t trail) {
+  return trail == g.dstWidth && lead < g.dstWidth;
+}
+
 // Where the right region of a pair starts, from the column table's bounds.
 inline std::uint32_t ModelRightStart(const PairGeometry& g, std::uint32_t lead,
                                      std::uint32_t trail) {
   const std::uint32_t last = g.dstWidth - 1;
   const bool src32 = g.srcFormat == ZM_FMT_RGB32, dst32 = g.dstFormat == ZM_FMT_RGB32;
-  if (src32 && dst32) return trail;
+  if ((src32 && dst32) || ModelLastColumnInside(g, lead, trail)) return trail;
   if (dst32) return std::min(trail, last);
   if (src32) return std::max(lead, std::min(trail, last));
   return std::min(std::max(lead, std::min(trail, last)), last);
@@ -265,8 +272,10 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
   const std::uint32_t lead = cols.bounds.leadCount, trail = cols.bounds.trailStart;
   const std::uint32_t last = g.dstWidth - 1;
   std::uint32_t rightStart = trail;  // 32-bit or 16-bit source into 16-bit, and 16 into 32
-  if (df == ZM_FMT_RGB24) rightStart = std::max(lead, std::min(trail, last));
-  if (sf == ZM_FMT_RGB24 && into16) rightStart = std::min(trail, last);
+  if (!ModelLastColumnInside(g, lead, trail)) {
+    if (df == ZM_FMT_RGB24) rightStart = std::max(lead, std::min(trail, last));
+    if (sf == ZM_FMT_RGB24 && into16) rightStart = std::min(trail, last);
+  }
   const std::uint32_t topHeight = rows.bounds.leadCount;
   const std::uint32_t bottomBand = std::max(topHeight, rows.bounds.trailStart);
   // Into 24/32-bit pixels, and 565 to 565, modes other than 0 and 2 clamp; into the other
