@@ -8,8 +8,8 @@
 namespace viru {
 
 constexpr PairDriver kPair555To24 = SixteenBitPairDriver<Rgb555, Rgb24>({
-    // The last column in the right region, which never starts before the left one
-    // ends: when every column lies before the source the right region is empty.
+    // Up to the last column (unless it lies inside the source), never before the left
+    // region ends: when every column lies before the source the right region is empty.
     .rightStart = &RightStartRaised,
 });
 
@@ -19,8 +19,8 @@ constexpr PairDriver kPair555To32 = SixteenBitPairDriver<Rgb555, Rgb32>({
 });
 
 constexpr PairDriver kPair565To24 = SixteenBitPairDriver<Rgb565, Rgb24>({
-    // The last column in the right region, which never starts before the left one
-    // ends: when every column lies before the source the right region is empty.
+    // Up to the last column (unless it lies inside the source), never before the left
+    // region ends: when every column lies before the source the right region is empty.
     .rightStart = &RightStartRaised,
 });
 

@@ -10,14 +10,14 @@
 namespace viru {
 
 constexpr PairDriver kPair24To555 = SixteenBitPairDriver<Rgb24, Rgb555>({
-    // The last column in the right region, which may start before the left
-    // one ends: the overlapping columns are drawn twice, alike.
+    // Up to the last column (unless it lies inside the source), possibly before the
+    // left region ends: the overlapping columns are drawn twice, alike.
     .rightStart = &RightStartLast,
 });
 
 constexpr PairDriver kPair24To565 = SixteenBitPairDriver<Rgb24, Rgb565>({
-    // The last column in the right region, which may start before the left
-    // one ends: the overlapping columns are drawn twice, alike.
+    // Up to the last column (unless it lies inside the source), possibly before the
+    // left region ends: the overlapping columns are drawn twice, alike.
     .rightStart = &RightStartLast,
 });
 
