@@ -65,6 +65,8 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // format it has bit 15 set, except that RGB555 to RGB555 keeps the source's bit 15 in
 // ZM_MODE_NEAREST.
 //
+// The source is only read, although its pointer is not const.
+//
 // Format pairs: all seventeen are served, every pair among RGB555, RGB565, 24-bit and
 // 32-bit, and ZM_FMT_GRAY8 onto itself; any other pair writes nothing. A width or height
 // of 1 on either side turns every mode into ZM_MODE_NEAREST. Degenerate windows (NaN or
