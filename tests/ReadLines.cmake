@@ -17,8 +17,9 @@ function(plain_line line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# readme_section(<lines> <heading> <out-var>): the lines (as read_lines gives them) from
-# the "## <heading>" line up to the next "## " heading; a missing section stops the check.
+# readme_section(<lines> <heading> <out-var>): the lines (as read_lines gives them) of a
+# Markdown document from the "## <heading>" line up to the next "## " heading; a missing
+# section stops the check.
 function(readme_section lines heading out)
   set(inside OFF)
   set(section "")
@@ -34,7 +35,7 @@ function(readme_section lines heading out)
     endif()
   endforeach()
   if(NOT section)
-    message(FATAL_ERROR "The README has no \"## ${heading}\" section")
+    message(FATAL_ERROR "The document has no \"## ${heading}\" section")
   endif()
   set(${out} "${section}" PARENT_SCOPE)
 endfunction()

@@ -148,7 +148,8 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
 /* Writes the album described by settings for the photos of the queue into
  * settings->outputFolder. settings may be null and photos may be null or empty: nothing is
  * written then; progress may be null. Returns 1 in every case; failures are reported to
- * progress (see AlbumProgressProc).
+ * progress (see AlbumProgressProc). The photo records and the settings are copied before
+ * the first progress call.
  *
  * Output, all in the output folder (which is made, its parent must exist): album page p
  * (p = 0, 1, ...) as albumPagePrefix + p + ".htm"; the slide page of photo i (over the
@@ -159,9 +160,14 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  * file keeps its permission bits and, where the process may set them (as root), its
  * owner and group; a new file gets 0666 less the umask.
  *
+ * Pictures. Each photo is fitted into the picture box (never enlarged) and centred on the
+ * background; colours are 0x00BBGGRR. A mask is read as grey levels (white shows the
+ * photo). Resampling is Lanczos-3.
+ *
  * Picture and thumbnail files are named with the photo's file title, "_", the running
- * number (from 1, one per photo) and ".jpg". Control bytes and the characters Windows
- * forbids in file names ('"', '*', ':', '<', '>', '?', '|') become '_', and a title is
+ * number (from 1, one per photo) and ".jpg". Only '/' separates folders in a photo path
+ * (a backslash or a colon is a byte of the title). Control bytes, '\\' and the characters
+ * Windows forbids in file names ('"', '*', ':', '<', '>', '?', '|') become '_', and a title is
  * shortened (never inside a UTF-8 character) so that the name fits in 255 bytes. In the
  * pages and scripts these names are written as relative URLs: '%', '#', '&' and bytes
  * from 0x80 up as %XX, so that a browser finds the file whatever code page the templates
@@ -227,6 +233,8 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  * black, so without "Horizon.bmp" and "Vert.bmp" the bottom and right of every frame
  * come out as solid black bars.
  *
+ * Photos may be JPEG, PNG, BMP (OS/2 and Windows headers, bit fields, RLE4 and RLE8) or
+ * GIF (its first frame alone), recognised by content, not by name.
  * A photo that cannot be read (missing, not a JPEG, PNG, BMP or GIF, damaged, larger than
  * 65535 pixels a side or 2^26 pixels, or asking for far more work than its data holds)
  * is no failure: it still takes its running number and gets its slide page, its

@@ -49,7 +49,8 @@ inline constexpr std::int32_t PN_E_INVALID_CALL = static_cast<std::int32_t>(0x80
 inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x80040205);
 // The WAV file could not be written (for instance the disk is full).
 inline constexpr std::int32_t PN_E_WRITE_FAILED = static_cast<std::int32_t>(0x80040206);
-// The WAV file reached the largest size its 32-bit RIFF sizes can state (4 GiB).
+// The WAV file reached the largest size its 32-bit RIFF sizes can state (4 GiB, about
+// 6.8 h of 44.1 kHz 16-bit stereo).
 inline constexpr std::int32_t PN_E_FILE_TOO_LARGE = static_cast<std::int32_t>(0x80040207);
 // Not a failure that ends the recording: audio was lost. Either whole blocks of about
 // 1/8 s were dropped because the disk or the callback held the writing up for longer
@@ -119,8 +120,9 @@ PN_EXPORT void PN_UnInit();
 PN_EXPORT int PN_GetDeviceNum();
 // Copies the descriptions of the listed devices: deviceList is an array of one caller
 // buffer per listed device, each at least PN_DEVICE_DESCRIPTION_SIZE (260) bytes;
-// description i (terminated, at most 259 characters, every control byte such as a line
-// break, CR or TAB turned into a blank) goes to deviceList[i]; a null element ends the
+// description i (terminated, at most 259 characters, cut before a UTF-8 character that
+// would not fit, every control byte such as a line break, CR or TAB turned into a blank)
+// goes to deviceList[i]; a null element ends the
 // copy. Returns 1, or 0 before PN_Init
 // or when deviceList or deviceList[0] is null.
 PN_EXPORT int PN_GetDeviceList(char** deviceList);
@@ -148,8 +150,8 @@ PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 // capture cannot be set up, started or given its thread. A start that fails leaves the
 // ALSA capture PCM closed.
 PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
-// Stops the recording, closes the ALSA capture PCM (the device stays selected for the
-// next PN_Record), writes everything captured up to the stop (whole frames) and
+// Stops the recording, closes the ALSA capture PCM (the device and the format stay
+// selected for the next PN_Record), writes everything captured up to the stop (whole frames) and
 // finishes the WAV file. `PN_StopRecord` returns within 10 s (plus the time the
 // callback takes): the disk gets 5 s to take what is still in memory; what is not on
 // disk then is dropped and reported lost by the last call (see AudioProgressProc)
@@ -166,8 +168,9 @@ PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
 // Plays a media file on the library's play thread, on the output device (ALSA's
 // "default"): 1 started, 0 when an earlier playback still runs or the player cannot be
-// created. It plays MPEG audio (libmpg123) and the sampled formats of libsndfile (WAV,
-// FLAC, ...), also behind an ID3v2 tag. Only regular files are played. A file that
+// created. It plays MPEG audio (libmpg123) and the sampled formats of libsndfile (WAV of
+// 16-bit, 8-bit or float samples, FLAC, ...), also behind ID3v2 tags (what follows the
+// tags decides). Only regular files are played. A file that
 // cannot be opened or decoded (missing, unreadable, a FIFO, a device, a folder, no
 // audio the decoders know) still gives 1, and its playback ends at once: the callback's
 // only call is the final (0, 100). When the output device cannot be opened, PN_PlayFile

@@ -64,6 +64,46 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // byte, blended like the other channels where pixels are blended; made from any other
 // format it has bit 15 set, except that RGB555 to RGB555 keeps the source's bit 15 in
 // ZM_MODE_NEAREST.
+//
+// The source is only read, although its pointer is not const.
+//
+// Format pairs: all seventeen are served, every pair among RGB555, RGB565, 24-bit and
+// 32-bit, and ZM_FMT_GRAY8 onto itself; any other pair writes nothing. A width or height
+// of 1 on either side turns every mode into ZM_MODE_NEAREST. Degenerate windows (NaN or
+// infinite origins and steps, positions beyond 32 bits) are clamped to the source:
+// nothing outside it is ever read.
+//
+// More on the edges. An enlargement of the whole picture shows the background at its
+// outer pixels in ZM_MODE_BILINEAR_BG, whose centres lie beyond those of the source's
+// outer pixels: it fades there. Where modes 1 and 5 show the background beyond the top
+// and the edge colour beyond the right and bottom, the corners right of the source show
+// the background above it and the edge colour below it. ZM_MODE_BOX clips its boxes to
+// the source; ZM_MODE_BOX_BG blends partial boxes toward black whatever background
+// points to. In 32 to 32 at the same size, the last field pair of ZM_MODE_FIELDS is
+// background.
+//
+// The fourth byte. Where an RGB555 word from a 32-bit pixel is blended toward the
+// background, the background's fourth byte gives its bit 15 like the pixels' do. A 32-bit
+// destination made from a 24-bit or 16-bit source gets 0xFF as its fourth byte (the box
+// modes: below); 32 to 32 interpolates the fourth byte like the others and blends it
+// toward the background's.
+//
+// Box means. ZM_MODE_BOX and ZM_MODE_BOX_BG divide boxes of up to 16 x 16 pixels by a
+// fixed shift-and-add series:
+// - never above the exact mean and at most one level below it (two for 13 x 13 and
+//   15 x 15), so flat areas come out one level darker unless the box area is a power of
+//   two; with steps of 16 or more the mean is exact;
+// - in ZM_MODE_BOX rows wholly outside the source keep their bytes, and so do columns
+//   wholly outside it from step 16 on; below 16 such columns become zero pixels, byte 3
+//   included;
+// - byte 3 of a 32-bit destination is written only where the series divide (steps below
+//   16, outside blended edges): the box mean of the source's byte 3, or 255 from a 24-bit
+//   source; the exact averagers (steps of 16 or more) and the blended edges write B, G, R
+//   and leave byte 3 as it was.
+//
+// Vector paths. On x86-64 each call runs the widest vector paths the CPU has (SSE2, or
+// AVX2 where present); every other architecture runs the scalar paths. Values of
+// VIRU_SIMD other than scalar, sse2 and avx2 are ignored.
 
 #define ZM_EXPORT __attribute__((visibility("default")))
 

@@ -20,15 +20,24 @@ extern "C" {
 /* Result codes of UL_UploadFiles (compare by equality). */
 #define UL_OK 1
 #define UL_ABORTED 0 /* the host declined to overwrite a remote file, or no memory */
-#define UL_E_CONNECT ((int)0x80000001)       /* bad or non-FTP URL, connect or login failed */
-#define UL_E_NO_REMOTE_DIR ((int)0x80000002) /* file way: remote directory not found */
-#define UL_E_TRANSFER ((int)0x80000003)      /* sending data, or the server's final reply, failed */
-#define UL_E_OPEN_LOCAL ((int)0x80000004)    /* a local path cannot be opened, read or searched */
-#define UL_E_CREATE_REMOTE ((int)0x80000005) /* the server refused to create the remote file */
-#define UL_E_INTERNET ((int)0x80000007)      /* an FTP failure ended the directory walk */
-#define UL_E_MAKE_DIR ((int)0x80000008)      /* a mirrored remote directory cannot be made */
-#define UL_E_ENTER_DIR ((int)0x80000009)     /* a remote directory cannot be entered */
-#define UL_E_CANCELLED ((int)0x80008001)     /* the progress callback asked to stop */
+#define UL_E_CONNECT ((int)0x80000001) /* bad or non-FTP URL, connect or login failed */
+/* The remote directory cannot be entered (file way), or a relative one cannot be resolved
+ * from the login directory. */
+#define UL_E_NO_REMOTE_DIR ((int)0x80000002)
+/* Sending data failed, or the server rejected the file after its last byte. */
+#define UL_E_TRANSFER ((int)0x80000003)
+/* A local file or directory cannot be opened, read or searched, or the local path does
+ * not exist; the error text names the path. */
+#define UL_E_OPEN_LOCAL ((int)0x80000004)
+/* The server refused STOR, or its data connection did not come (from its own address). */
+#define UL_E_CREATE_REMOTE ((int)0x80000005)
+#define UL_E_INTERNET ((int)0x80000007) /* an FTP failure ended the directory walk */
+/* A remote directory cannot be made or replaced, or the host answered 0 to
+ * UM_UPLOAD_DIR_EXISTS (the error text says the host declined). */
+#define UL_E_MAKE_DIR ((int)0x80000008)
+/* A remote directory that is to receive a file cannot be entered. */
+#define UL_E_ENTER_DIR ((int)0x80000009)
+#define UL_E_CANCELLED ((int)0x80008001) /* the progress callback asked to stop */
 
 /* A host window: a structure the host owns. Sending a message calls `procedure`
  * synchronously on the uploading thread with the window itself as first argument;
@@ -47,26 +56,80 @@ struct UL_HostWindow {
 /* Window messages (WM_USER + 3300 ... + 3303). wParam is always 0. */
 #define UM_UPLOAD_CONNECTING 0x10E4 /* before connecting; reply ignored */
 #define UM_UPLOAD_CONNECTED 0x10E5  /* after the connection is open; reply ignored */
-/* lParam: const char* remote file name. Reply 0 stops with UL_ABORTED, nonzero overwrites. */
+/* lParam: const char* remote file name. Reply 0 stops with UL_ABORTED, nonzero overwrites.
+ * Only the server's word makes a name absent:
+ *   - a name the directory's listing shows exactly, or that this upload has already sent
+ *     into that directory, exists: the host is asked at once;
+ *   - any other name is asked about on the server before its STOR: SIZE, then MDTM (213
+ *     means it exists); a 550 means "absent" only when its text, the name aside, is the
+ *     server's answer for a name that cannot exist (learned once per session by asking
+ *     about a random name); any other answer, or none, counts as existing and the host is
+ *     asked;
+ *   - in a directory this upload created (empty when made) only a name that could fold
+ *     onto one already sent there (ASCII case, any run of non-ASCII bytes, final dots and
+ *     blanks) is asked about on the server; the others need no round trip.
+ * What a server can still hide: a server that answers "no such file" for a name that
+ * exists (with its usual text), that gives one and the same 550 to SIZE and MDTM for
+ * every name (a refusal of the commands themselves) while its listing leaves the name
+ * out, or that takes two names for one file while answering SIZE and MDTM for the second
+ * with its usual "no such file": that file is replaced without a question. A server that
+ * answers MKD with success for a directory that already existed: its names are then
+ * treated as those of a new, empty directory. */
 #define UM_UPLOAD_FILE_EXISTS 0x10E6
 /* lParam: const char* remote directory path. Reply 0 stops with UL_E_MAKE_DIR, nonzero
- * removes the remote directory with everything in it and creates it again. */
+ * removes the remote directory with everything in it and creates it again.
+ * Replacing a remote directory (the host said yes, or no window): every directory entry is
+ * first deleted as a file (DELE), which removes a link itself and fails on a real
+ * directory; only a real directory is entered, by its bare name, and only after PWD
+ * confirms that the server put the client exactly there. Everything is deleted by name
+ * relative to that directory, listed with LIST -a (plain LIST where refused). A name with
+ * '*', '?', '[' or '{', or a directory the server resolves elsewhere, stops the
+ * replacement with UL_E_MAKE_DIR and says why. The work is bounded: 256 levels, 200,000
+ * entries, 16 MiB of subdirectory names waiting. A server that lists a link to a
+ * directory as a directory and also refuses to delete that link with DELE while letting
+ * the user delete inside its target can still hide it: the link is then entered and what
+ * it points to is emptied as far as the server allows. */
 #define UM_UPLOAD_DIR_EXISTS 0x10E7
 
-/* Progress: percent done (0..100) and the local file being sent (NULL when a single
- * file is sent). Called after every block, and about once a second while the library
- * waits on the server once logged in (the last percent and path again). A nonzero
- * return cancels the upload (UL_E_CANCELLED). The closing call passes 100 and NULL; its
- * return is ignored. */
+/* Progress: percent done (0..100) and the local file being sent. Called after every
+ * 1024-byte block: file way, percent of the file and NULL; directory way, percent of the
+ * tree's bytes and the file's path. Once logged in, also at least about once a second
+ * while the library waits on the server for anything (a reply, a listing, the server's
+ * data connection, room to send, the final reply), with the last percent and path
+ * (before a file's first block: that file's path; NULL before the first file and in the
+ * file way). The closing call passes 100 and NULL; its return is ignored. A nonzero
+ * return from any other call cancels the upload: UL_UploadFiles returns UL_E_CANCELLED
+ * within about 2 s whatever the server does (the blocks already let through still go
+ * out as the end of that file). */
 typedef int (*UploadProgressProc)(float percent, const char* localFile);
 
 /* Sends `localPath` (a file, or a directory whose whole tree is mirrored) into
  * `remoteDir` on the server named by `url` ("host", "host:port", "ftp://host[:port][/...]";
- * any path in the URL is ignored). Null texts count as empty. `errorText` must hold 1024
- * bytes; it is written only when the result is not UL_OK (an empty text unless the FTP
- * layer gave a reason) and may be NULL. The password never appears in the error text.
- * `window` and `progress` may be NULL: without a window nothing is asked, remote files are
- * overwritten and refused remote directories replaced. */
+ * any path in the URL is ignored; port 21 by default). A relative or empty `remoteDir` is
+ * taken from the login directory, which the server must name in a quoted, absolute PWD
+ * reply. Null texts count as empty. `errorText` must hold 1024 bytes; it is written only
+ * when the result is not UL_OK (the reason: the server's reply, or a sentence of the
+ * library with the path concerned; an empty text when there is none) and may be NULL.
+ * The password never appears in the error text: in what the server sends it is masked
+ * as **** where it stands as a word of its own. `window` and `progress` may be NULL:
+ * without a window nothing is asked, remote files are overwritten and refused remote
+ * directories replaced.
+ *
+ * Bounds and waits: connecting 20 s (no progress call before login); each reply of the
+ * server 60 s (preliminary 1xx replies do not extend it); the server's connection back
+ * 20 s; each wait on a data connection 60 s, and after the first 60 s a transfer must
+ * average 1 KiB/s; a listing 16 MiB and 120 s in all (past either only its data
+ * connection is cut, and the names are asked about one by one); the goodbye (QUIT) at
+ * the end 1.5 s; after a cancel about 2 s.
+ *
+ * Other rules:
+ *   - Active mode only (PORT, EPRT for IPv6), binary type, one listener per session; a
+ *     data connection is taken only from the server's own address.
+ *   - Local files are sent in name order, each with the length it had when its upload
+ *     began (a file that shrinks meanwhile fails with UL_E_OPEN_LOCAL). Links to files
+ *     are sent as the file; links to directories, FIFOs and devices are not sent. Paths
+ *     longer than PATH_MAX work.
+ *   - Local names beginning with '~' or '-' go to the server as "./name". */
 UL_EXPORT int UL_UploadFiles(const char* localPath, const char* url, const char* user,
                              const char* password, const char* remoteDir, char* errorText,
                              HWND window, UploadProgressProc progress);
