@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
-#include "decorations.h"
+#include "picture/decorations.h"
 #include "fixtures.h"
 #include "photo_page_converter.h"
 #include "rastera.h"
