@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "albumize.h"
-#include "decorations.h"
+#include "picture/decorations.h"
 #include "picture/geometry.h"
 
 namespace album {

@@ -2,7 +2,7 @@
 // along the bottom and the right, built from the six decoration bitmaps.
 #pragma once
 
-#include "decorations.h"
+#include "picture/decorations.h"
 #include "rastera.h"
 
 namespace album {

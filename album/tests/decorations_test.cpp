@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
-#include "decorations.h"
 #include "fixtures.h"
 #include "photo_page_converter.h"
+#include "picture/decorations.h"
 #include "rastera.h"
 
 namespace {

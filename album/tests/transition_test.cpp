@@ -1,12 +1,9 @@
-// What a slide gets as its transition: each photo's filter, read back from the album's
-// slide list and parsed the way the browser reads a filter (a name and key=value
-// parameters): the filter a family names, what each variant changes, the photo's own
-// duration, letter case, and the fixed fallback for any other name.
+// What a slide gets as its transition: each photo's filter text, read back from the
+// album's slide list. The texts are a golden list written out once: pages already
+// published hand them to the browser as they are, so every byte (the blanks around commas
+// and equals signs included) is pinned here, not derived from the library's table.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,45 +14,8 @@ namespace {
 
 using namespace album_test;
 
-struct Filter {
-  std::string name;
-  std::map<std::string, std::string> params;  // values without quotes
-  bool operator<(const Filter& other) const {
-    return std::tie(name, params) < std::tie(other.name, other.params);
-  }
-};
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-  return first == std::string::npos ? std::string{} : text.substr(first, last - first + 1);
-}
-
-// "progid:DXImageTransform.Microsoft.Name(key=value, key='word')"; nothing when the text
-// is not in that form.
-std::optional<Filter> Parse(const std::string& text) {
-  const std::string prefix = "progid:DXImageTransform.Microsoft.";
-  const size_t open = text.find('(');
-  if (text.rfind(prefix, 0) != 0 || open == std::string::npos || text.back() != ')')
-    return std::nullopt;
-  Filter filter{text.substr(prefix.size(), open - prefix.size()), {}};
-  std::string list = text.substr(open + 1, text.size() - open - 2);
-  for (size_t start = 0; start <= list.size();) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    const std::string item = list.substr(start, comma - start);
-    const size_t equals = item.find('=');
-    if (equals == std::string::npos) return std::nullopt;
-    std::string value = Trimmed(item.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-      value = value.substr(1, value.size() - 2);
-    filter.params[Trimmed(item.substr(0, equals))] = value;
-    start = comma + 1;
-  }
-  return filter;
-}
-
-// The filter of every slide of the album, in slide order.
-std::vector<Filter> SlideFilters(const std::vector<PhotoItem>& photos) {
+// The filter text of every slide of the album, in slide order.
+std::vector<std::string> SlideFilters(const std::vector<PhotoItem>& photos) {
   TempDir dir;
   AlbumSettings settings = MakeSettings(dir);
   HostPhotos host(photos);
@@ -64,114 +24,97 @@ std::vector<Filter> SlideFilters(const std::vector<PhotoItem>& photos) {
   EXPECT_EQ(converter.WriteAlbum(), 1);
   // Each entry: new Array("picture", "filter", "slide page" )
   const std::string list = ReadFile(dir / "album/slidelist.js");
-  std::vector<Filter> filters;
+  std::vector<std::string> filters;
   for (size_t at = list.find("new Array(\"", 1); at != std::string::npos;
        at = list.find("new Array(\"", at + 1)) {
     const size_t start = list.find("\", \"", at) + 4;
-    const std::optional<Filter> filter = Parse(list.substr(start, list.find('"', start) - start));
-    EXPECT_TRUE(filter) << list.substr(at, 120);
-    filters.push_back(filter.value_or(Filter{}));
+    filters.push_back(list.substr(start, list.find('"', start) - start));
   }
   EXPECT_EQ(filters.size(), photos.size());
   return filters;
 }
 
-struct Family {
-  const char* name;
-  const char* filter;                                          // the browser filter it names
-  std::map<std::string, std::string> fixed;                    // parameters every variant sets
-  std::map<int, std::map<std::string, std::string>> variants;  // what a variant changes
-  std::map<std::string, std::string> otherwise;                // every other variant
+struct Golden {
+  const char* family;
+  int variant;
+  int duration;
+  const char* filter;
 };
 
-const Family kFamilies[] = {
-    {"Wipe",
-     "Blinds",
-     {{"bands", "1"}},
-     {{0, {{"direction", "left"}}},
-      {1, {{"direction", "right"}}},
-      {2, {{"direction", "up"}}},
-      {3, {{"direction", "down"}}}},
-     {{"direction", "left"}}},
-    {"Clock", "RadialWipe", {}, {}, {}},
-    {"Box",
-     "Iris",
-     {{"irisstyle", "SQUARE"}},
-     {{8, {{"motion", "in"}}}, {9, {{"motion", "out"}}}},
-     {{"motion", "in"}}},
-    {"Split",
-     "Barn",
-     {},
-     {{10, {{"orientation", "horizontal"}, {"motion", "in"}}},
-      {11, {{"orientation", "horizontal"}, {"motion", "out"}}},
-      {12, {{"orientation", "vertical"}, {"motion", "in"}}},
-      {13, {{"orientation", "vertical"}, {"motion", "out"}}}},
-     {{"orientation", "vertical"}, {"motion", "out"}}},
-    {"Insert",
-     "Strips",
-     {},
-     {{14, {{"motion", "leftdown"}}},
-      {15, {{"motion", "leftup"}}},
-      {16, {{"motion", "rightdown"}}},
-      {17, {{"motion", "rightup"}}}},
-     {{"motion", "leftdown"}}},
-    {"Iris", "Iris", {}, {{18, {{"motion", "in"}}}, {19, {{"motion", "out"}}}}, {{"motion", "in"}}},
-    {"Spiral", "Spiral", {{"GridSizeX", "8"}, {"GridSizeY", "32"}}, {}, {}},
-    {"Blinds",
-     "Blinds",
-     {},
-     {{22, {{"direction", "right"}}}, {23, {{"direction", "down"}}}},
-     {{"direction", "right"}}},
-    {"CheckerBoard",
-     "CheckerBoard",
-     {},
-     {{24, {{"direction", "right"}}}, {25, {{"direction", "down"}}}},
-     {{"direction", "right"}}},
-    {"Fade", "Fade", {}, {}, {}},
-    {"Roll", "Blinds", {{"bands", "1"}, {"direction", "left"}}, {}, {}},
+// Every family with each variant it knows, one it does not, and each photo's own duration.
+const Golden kGolden[] = {
+    {"Wipe", 0, -3,
+     "progid:DXImageTransform.Microsoft.Blinds(duration=-3,bands=1, direction='left')"},
+    {"Wipe", 1, 0,
+     "progid:DXImageTransform.Microsoft.Blinds(duration=0,bands=1, direction='right')"},
+    {"Wipe", 2, 1, "progid:DXImageTransform.Microsoft.Blinds(duration=1,bands=1, direction='up')"},
+    {"Wipe", 3, 2,
+     "progid:DXImageTransform.Microsoft.Blinds(duration=2,bands=1, direction='down')"},
+    {"Wipe", 200, 3,
+     "progid:DXImageTransform.Microsoft.Blinds(duration=3,bands=1, direction='left')"},
+    {"Clock", 0, 4, "progid:DXImageTransform.Microsoft.RadialWipe(duration=4)"},
+    {"Clock", 9, 5, "progid:DXImageTransform.Microsoft.RadialWipe(duration=5)"},
+    {"Box", 8, 6,
+     "progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', duration=6, motion='in')"},
+    {"Box", 9, 7,
+     "progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', duration=7, motion='out')"},
+    {"Box", 0, 8,
+     "progid:DXImageTransform.Microsoft.Iris(irisstyle='SQUARE', duration=8, motion='in')"},
+    {"Split", 10, 9,
+     "progid:DXImageTransform.Microsoft.Barn(duration=9, orientation='horizontal', motion='in')"},
+    {"Split", 11, 10,
+     "progid:DXImageTransform.Microsoft.Barn(duration=10, orientation='horizontal', motion='out')"},
+    {"Split", 12, 11,
+     "progid:DXImageTransform.Microsoft.Barn(duration=11, orientation='vertical', motion='in')"},
+    {"Split", 13, 12,
+     "progid:DXImageTransform.Microsoft.Barn(duration=12, orientation='vertical', motion='out')"},
+    {"Split", 1, 13,
+     "progid:DXImageTransform.Microsoft.Barn(duration=13, orientation='vertical', motion='out')"},
+    {"Insert", 14, 14, "progid:DXImageTransform.Microsoft.Strips(duration=14, motion='leftdown')"},
+    {"Insert", 15, 15, "progid:DXImageTransform.Microsoft.Strips(duration=15, motion='leftup')"},
+    {"Insert", 16, 16, "progid:DXImageTransform.Microsoft.Strips(duration=16, motion='rightdown')"},
+    {"Insert", 17, 17, "progid:DXImageTransform.Microsoft.Strips(duration=17, motion='rightup')"},
+    {"Insert", 255, 18, "progid:DXImageTransform.Microsoft.Strips(duration=18, motion='leftdown')"},
+    {"Iris", 18, 19, "progid:DXImageTransform.Microsoft.Iris(duration=19 ,motion='in')"},
+    {"Iris", 19, 20, "progid:DXImageTransform.Microsoft.Iris(duration=20 ,motion='out')"},
+    {"Iris", 9, 21, "progid:DXImageTransform.Microsoft.Iris(duration=21 ,motion='in')"},
+    {"Spiral", 0, 22,
+     "progid:DXImageTransform.Microsoft.Spiral(duration=22,GridSizeX=8,GridSizeY=32)"},
+    {"Blinds", 22, 23, "progid:DXImageTransform.Microsoft.Blinds(duration=23,direction='right')"},
+    {"Blinds", 23, 24, "progid:DXImageTransform.Microsoft.Blinds(duration=24,direction='down')"},
+    {"Blinds", 3, 25, "progid:DXImageTransform.Microsoft.Blinds(duration=25,direction='right')"},
+    {"CheckerBoard", 24, 26,
+     "progid:DXImageTransform.Microsoft.CheckerBoard(duration=26,direction='right')"},
+    {"CheckerBoard", 25, 27,
+     "progid:DXImageTransform.Microsoft.CheckerBoard(duration=27,direction='down')"},
+    {"CheckerBoard", 23, 28,
+     "progid:DXImageTransform.Microsoft.CheckerBoard(duration=28,direction='right')"},
+    {"Fade", 0, 2147483647, "progid:DXImageTransform.Microsoft.Fade(duration=2147483647)"},
+    {"Roll", 0, -2147483647 - 1,
+     "progid:DXImageTransform.Microsoft.Blinds(duration=-2147483648,bands=1, direction= 'left')"},
+    {"Roll", 1, 29,
+     "progid:DXImageTransform.Microsoft.Blinds(duration=29,bands=1, direction= 'left')"},
 };
 
-// Every family with every variant code it knows, a few it does not, and the photo's own
-// duration (each photo another): the filter it names, with the parameters the variant
-// sets, and nothing else.
-TEST(Transition, EachFamilyAndVariantGivesItsFilter) {
-  const int codes[] = {0,  1,  2,  3,  4,  8,  9,  10, 11, 12, 13,  14,
-                       15, 16, 17, 18, 19, 22, 23, 24, 25, 26, 200, 255};
+TEST(Transition, EachFamilyAndVariantGivesItsFilterByteForByte) {
   std::vector<PhotoItem> photos;
-  std::vector<std::map<std::string, std::string>> expected;
-  std::vector<std::string> names;
-  int duration = -3;
-  for (const Family& family : kFamilies) {
-    for (int code : codes) {
-      std::map<std::string, std::string> params = family.fixed;
-      const auto variant = family.variants.find(code);
-      for (const auto& [key, value] :
-           variant != family.variants.end() ? variant->second : family.otherwise)
-        params[key] = value;
-      params["duration"] = std::to_string(duration);
-      photos.push_back(MakePhoto("/p/x.jpg", "", family.name, code, duration++));
-      expected.push_back(params);
-      names.push_back(family.filter);
-    }
-  }
-  const std::vector<Filter> filters = SlideFilters(photos);
-  ASSERT_EQ(filters.size(), photos.size());
+  for (const Golden& golden : kGolden)
+    photos.push_back(MakePhoto("/p/x.jpg", "", golden.family, golden.variant, golden.duration));
+  const std::vector<std::string> filters = SlideFilters(photos);
+  ASSERT_EQ(filters.size(), std::size(kGolden));
   for (size_t i = 0; i < filters.size(); ++i) {
-    SCOPED_TRACE(::testing::Message()
-                 << photos[i].transitionName << " variant " << int{photos[i].transitionVariant});
-    EXPECT_EQ(filters[i].name, names[i]);
-    EXPECT_EQ(filters[i].params, expected[i]);
+    EXPECT_EQ(filters[i], kGolden[i].filter)
+        << kGolden[i].family << " variant " << kGolden[i].variant;
   }
 }
 
 // Family names in any letter case give the same filter; any other name, blanks included,
 // gives one fixed filter of its own, whatever the photo's variant and duration.
 TEST(Transition, NamesInAnyCaseAndTheFallback) {
-  const std::vector<Filter> filters = SlideFilters({
-      MakePhoto("/p/a.jpg", "", "Wipe", 3, 5),
+  const std::vector<std::string> filters = SlideFilters({
       MakePhoto("/p/a.jpg", "", "wIPE", 3, 5),
-      MakePhoto("/p/a.jpg", "", "CHECKERBOARD", 25, 5),
       MakePhoto("/p/a.jpg", "", "checkerboard", 25, 5),
+      MakePhoto("/p/a.jpg", "", "ROLL", 0, 5),
       MakePhoto("/p/a.jpg", "", "", 0, 5),
       MakePhoto("/p/a.jpg", "", "Wipe ", 1, 7),
       MakePhoto("/p/a.jpg", "", " Fade", 1, 9),
@@ -181,15 +124,15 @@ TEST(Transition, NamesInAnyCaseAndTheFallback) {
                 "de",
                 1, -1),
   });
-  ASSERT_EQ(filters.size(), 9u);
-  EXPECT_EQ(filters[0].params, filters[1].params);
-  EXPECT_EQ(filters[0].name, filters[1].name);
-  EXPECT_EQ(filters[2].params, filters[3].params);
-  const Filter fallback{"Wheel", {{"duration", "2"}, {"spokes", "16"}}};
-  for (size_t i = 4; i < filters.size(); ++i) {
-    EXPECT_EQ(filters[i].name, fallback.name) << i;
-    EXPECT_EQ(filters[i].params, fallback.params) << i;
-  }
+  ASSERT_EQ(filters.size(), 8u);
+  EXPECT_EQ(filters[0],
+            "progid:DXImageTransform.Microsoft.Blinds(duration=5,bands=1, direction='down')");
+  EXPECT_EQ(filters[1],
+            "progid:DXImageTransform.Microsoft.CheckerBoard(duration=5,direction='down')");
+  EXPECT_EQ(filters[2],
+            "progid:DXImageTransform.Microsoft.Blinds(duration=5,bands=1, direction= 'left')");
+  for (size_t i = 3; i < filters.size(); ++i)
+    EXPECT_EQ(filters[i], "progid:DXImageTransform.Microsoft.Wheel(duration=2,spokes=16)") << i;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Loading of the thumbnail frame's decoration bitmaps.
-#include "decorations.h"
+#include "picture/decorations.h"
 
 #include <algorithm>
 #include <filesystem>
