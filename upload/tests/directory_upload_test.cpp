@@ -295,7 +295,9 @@ TEST_F(DirectoryUpload, MissingRemoteBase) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   MakeSmallTree();
   EXPECT_EQ(Upload(local_ + "/pics", "/absent"), UL_E_ENTER_DIR);
-  EXPECT_EQ(errorText_.substr(0, 4), "550 ") << errorText_;  // the server's reason
+  // The folder, and the server's reason.
+  EXPECT_EQ(errorText_.rfind("The remote folder \"/absent\" cannot be entered: 550 ", 0), 0U)
+      << errorText_;
   EXPECT_EQ(Record().progress.size(), 1U);
   EXPECT_FALSE(fs::exists(RemoteFile("absent")));
 }

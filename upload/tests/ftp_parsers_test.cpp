@@ -104,7 +104,7 @@ TEST(ReplyParser, CurrentDirectoryIsReadStrictly) {
   }
 }
 
-// Only where the secret stands as a whole token of the server's text.
+// Every occurrence, whatever surrounds it, and never a mask that spells the secret.
 TEST(ReplyParser, SecretsAreMasked) {
   const struct {
     const char* text;
@@ -112,19 +112,23 @@ TEST(ReplyParser, SecretsAreMasked) {
     const char* masked;
   } cases[] = {
       {"530 no user pw\x01x, pw\x01x again; pw?x", "pw\x01x", "530 no user ****, **** again; pw?x"},
-      {"530 Login incorrect with password t.", "t", "530 Login incorrect with password ****."},
-      {"530 test t:t (t) \"t\"", "t", "530 test ****:**** (****) \"****\""},
+      {"530 Login incorrect with password t.", "t",
+       "530 Login incorrec**** wi****h password ****."},
       {"530 FTP server says server", "server", "530 FTP **** says ****"},
-      {"530 servers and the_server and server2 and serveré", "server",
-       "530 servers and the_server and server2 and serveré"},
-      {"530 refused: refused", "refused", "530 ****: ****"},
+      {"530 pw=Pw9x rejected, xPw9, Pw9Pw9, Pw9_old", "Pw9",
+       "530 pw=****x rejected, x****, ****, ****_old"},
       {"530 x!pw! and a!pw!", "!pw!", "530 x**** and a****"},
+      {"550 aab a*b", "a*", "550 aab ####b"},
+      {"550 b*b* ***", "b*", "550 #### ***"},
       {"530 unchanged", "", "530 unchanged"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
     MaskSecret(text, c.secret);
     EXPECT_EQ(text, c.masked) << c.text;
+    if (c.secret[0] != '\0') {
+      EXPECT_EQ(text.find(c.secret), std::string::npos) << c.text;
+    }
   }
 }
 

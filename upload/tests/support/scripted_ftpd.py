@@ -15,6 +15,7 @@ misbehaviour:
   --pwd-reply R       PWD is answered with R verbatim
   --pwd-no-doubling   PWD does not double the quotes inside the directory name
   --echo-pass         a login is refused with a reply that repeats the password
+  --echo-pass-as T    the same with the reply "530 T", {} standing for the password
   --endless-preliminary CMD  answer CMD with a 150 line every 0.3 s, for ever
   --drip-listing      every listing sends one byte every 0.3 s, for ever
   --huge-listing N    every listing is N bytes of file entries
@@ -24,7 +25,7 @@ Listings and names the client cannot take at their word:
   --listing-style S   LIST shows the real folder in style S: foreign-months (French
                       month names), iso-dates, eplf, bare-names or facts (MLSD-style)
   --answer CMD=REPLY  answer CMD with REPLY verbatim (repeatable), e.g. a LIST refused
-                      with 425, or SIZE and MDTM unknown (502)
+                      with 425, or SIZE and MDTM unknown (502); {} stands for the argument
   --ignore-case       names are found whatever their letter case, as on a server whose
                       file system ignores case
   --read-rate N       read STOR data at N bytes a second while the client is connected;
@@ -71,6 +72,7 @@ def main():
     parser.add_argument("--pwd-reply")
     parser.add_argument("--pwd-no-doubling", action="store_true")
     parser.add_argument("--echo-pass", action="store_true")
+    parser.add_argument("--echo-pass-as")
     parser.add_argument("--endless-preliminary")
     parser.add_argument("--drip-listing", action="store_true")
     parser.add_argument("--long-reply", type=int)
@@ -252,7 +254,7 @@ def main():
                 self.respond("550 " + options.probe_existing.replace("{}", arg))
                 return
             if cmd in answers and self.authenticated:
-                self.respond(answers[cmd])
+                self.respond(answers[cmd].replace("{}", arg))
                 return
             if cmd in refused and self.authenticated:
                 text = "Refused by the test server."
@@ -265,6 +267,9 @@ def main():
                 while True:  # blocks the whole server; the test ends it
                     self.socket.sendall(b"150 Still working.\r\n")
                     time.sleep(0.3)
+            if self.authenticated and cmd == "MLST" and options.endless_tree:
+                self.respond("550 No facts in this tree.")  # its folders are not on disk
+                return
             if self.authenticated and cmd == "CWD" and (options.endless_tree
                                                         or options.cwd_lands_in):
                 self.virtual_cwd = options.cwd_lands_in or posixpath.normpath(
@@ -273,6 +278,9 @@ def main():
                 return
             if cmd == "PASS" and options.echo_pass:
                 self.respond("530 Login incorrect with password " + arg)
+                return
+            if cmd == "PASS" and options.echo_pass_as:
+                self.respond("530 " + options.echo_pass_as.replace("{}", arg))
                 return
             if self.authenticated and cmd == "PWD" and options.pwd_no_doubling:
                 self.respond('257 "%s" is the current directory.' % self.fs.cwd)
