@@ -273,6 +273,20 @@ TEST_F(DirectoryUpload, DeclinedFileStopsTheWalk) {
   EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
   ASSERT_EQ(Record().progress.size(), 1U);
   EXPECT_EQ(Record().progress.back().percent, 100.0F);
+  EXPECT_EQ(errorText_, "");
+
+  // After a folder question whose refusal the host answered with "replace", a declined
+  // file still gives no reason: the server's "exists" belonged to the folder.
+  Record() = HostRecord{};
+  Record().fileExistsReply = 0;
+  fs::remove(RemoteFile("site/a.txt"));
+  server_.MakeDirectory("site/trip");
+  WriteFile(RemoteFile("site/z.txt"), "old z");
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_ABORTED);
+  ASSERT_EQ(Record().messages.size(), 4U);
+  EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_DIR_EXISTS));
+  EXPECT_EQ(Record().messages[3].text, "z.txt");
+  EXPECT_EQ(errorText_, "");
 }
 
 TEST_F(DirectoryUpload, CancelInTheMiddle) {

@@ -18,6 +18,7 @@ struct WaitCase {
   std::vector<std::string> options;
   const char* local;      // below the local folder: the file or tree sent
   bool callsNameTheFile;  // the calls carry the path of the file about to be sent
+  bool folderExists = false;  // site/sub is on the server: the host is asked to replace it
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
@@ -44,6 +45,7 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
   timeouts.dataTransfer = std::chrono::milliseconds(60000);
   UL_START_SERVER(ServerKind::kPyftpdlib, c.options);
   server_.MakeDirectory("site");
+  if (c.folderExists) server_.MakeDirectory("site/sub");
   WriteFile(local_ + "/pics/sub/a.txt", "a");
   g_calls.clear();
   g_paths.clear();
@@ -56,6 +58,7 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
   const Clock::time_point end = Clock::now();
   errorText_ = buffer;
   EXPECT_EQ(result, UL_E_CANCELLED) << errorText_;
+  EXPECT_EQ(errorText_, "The upload was cancelled while it waited for the FTP server");
   ASSERT_GE(g_calls.size(), kCancellingCall);
   Clock::time_point previous = start;
   for (std::size_t i = 0; i < kCancellingCall; ++i) {
@@ -76,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"slow_probe", {"--slow", "SIZE=30"}, "pics/sub/a.txt", false},
         WaitCase{"slow_folder_creation", {"--slow", "MKD=30"}, "pics", false},
         WaitCase{"slow_directory_change", {"--slow", "CWD=30"}, "pics", false},
-        WaitCase{"slow_probe_in_a_tree", {"--slow", "SIZE=30", "--hide", "sub"}, "pics/sub", true}),
+        WaitCase{"slow_probe_in_a_tree", {"--slow", "SIZE=30", "--hide", "sub"}, "pics/sub", true},
+        // The reply to TYPE, the first wait after the login.
+        WaitCase{"slow_binary_type", {"--slow", "TYPE=30"}, "pics/sub/a.txt", false},
+        WaitCase{"slow_data_port", {"--slow", "PORT=30"}, "pics/sub/a.txt", false},
+        WaitCase{"slow_delete", {"--slow", "DELE=30"}, "pics", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

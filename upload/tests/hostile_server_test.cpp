@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "ftp_connection.h"
+#include "ftp_file_find.h"
 #include "ftp_settings.h"
 #include "ftp_uploader.h"
 #include "local_files.h"
@@ -247,6 +248,15 @@ TEST_F(HostileServer, ListingEndsWithinItsBound) {
             "The FTP server did not send the whole listing within 1 s");
   std::string here;
   EXPECT_TRUE(connection.GetCurrentDirectory(here)) << connection.GetLastError().text;
+
+  // A folder's listing asked for with every entry, and plainly where that fails, is
+  // bound as one: the plain LIST is not tried once the time is up.
+  trace_.clear();
+  net::FtpFileFind find(connection);
+  EXPECT_FALSE(find.FindFile(""));
+  EXPECT_EQ(CountCommands(trace_, "LIST"), 1U);
+  EXPECT_EQ(connection.GetLastError().text,
+            "The FTP server did not send the whole listing within 1 s");
 }
 
 // A password with a control byte, echoed by the server, is masked before the reply is

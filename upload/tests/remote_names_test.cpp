@@ -85,6 +85,13 @@ std::vector<ServerCase> ServerCases() {
       {"probe_refused_in_german",
        ServerKind::kPyftpdlib,
        {"--empty-listing", "--probe-existing", "Zugriff verweigert"}},
+      // One and the same 550 to SIZE for every name: never proven, so MDTM decides.
+      {"size_refused_for_every_name",
+       ServerKind::kPyftpdlib,
+       {"--hide", "same.txt", "--answer", "SIZE=550 x: Operation not permitted"}},
+      {"size_denied_for_every_name",
+       ServerKind::kPyftpdlib,
+       {"--empty-listing", "--answer", "SIZE=550 Permission denied."}},
   };
 }
 
@@ -187,10 +194,34 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xC3\x84rger.txt",
                       "\xC3\xA4rger.txt",
                       "\xC3\x84rger.txt"},
-        CollisionCase{"windows_final_blank", {"--windows-names"}, "report", "report ", "report"}),
+        CollisionCase{"windows_final_blank", {"--windows-names"}, "report", "report ", "report"},
+        // Servers that fold letters beyond ASCII (normalisation, case folding).
+        CollisionCase{"nfd_then_nfc",
+                      {"--fold-unicode"},
+                      "cafe\xCC\x81.txt",
+                      "caf\xC3\xA9.txt",
+                      "cafe\xCC\x81.txt"},
+        CollisionCase{"sharp_s", {"--fold-unicode"}, "strasse.txt", "stra\xC3\x9F" "e.txt",
+                      "strasse.txt"},
+        CollisionCase{"kelvin_sign", {"--fold-unicode"}, "k.txt", "\xE2\x84\xAA.txt", "k.txt"},
+        CollisionCase{"long_s", {"--fold-unicode"}, "s.txt", "\xC5\xBF.txt", "s.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RemoteNames : public UploadTest {};
+
+// The same names on a server that keeps them apart: all are sent, none is asked about.
+TEST_F(RemoteNames, NonAsciiNamesOnAPlainServer) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  server_.MakeDirectory("site");
+  const std::vector<std::string> names = {
+      "cafe\xCC\x81.txt", "caf\xC3\xA9.txt", "strasse.txt", "stra\xC3\x9F" "e.txt",
+      "k.txt",           "\xE2\x84\xAA.txt", "s.txt",       "\xC5\xBF.txt"};
+  for (const std::string& name : names) WriteFile(local_ + "/pics/made/" + name, name);
+  Record().fileExistsReply = 0;
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_OK) << errorText_;
+  for (const std::string& name : names) EXPECT_EQ(ReadFile(RemoteFile("site/made/" + name)), name);
+  EXPECT_EQ(Record().messages.size(), 2U);
+}
 
 // A folder whose listing passes its bound still receives files, and a failure there
 // gives the server's reason, not a closed connection.
@@ -276,6 +307,10 @@ TEST_P(NamesOnServer, TildeAndDashNamesStayInPlace) {
   EXPECT_EQ(ReadFile(RemoteFile("site/~dir/-in.txt")), "inside");
   for (const char* line : {"> STOR ./~", "> STOR ./~x.txt", "> STOR ./-x.txt", "> STOR ./-in.txt"})
     EXPECT_TRUE(Traced(trace_, line)) << line;
+  // They were new: the server's "no such file" names them in its own form, and no
+  // question is asked.
+  for (const WindowMessage& message : Record().messages)
+    EXPECT_NE(message.message, static_cast<UINT>(UM_UPLOAD_FILE_EXISTS)) << message.text;
 
   // The same names as single files, and the question about an existing one.
   Record() = HostRecord{};

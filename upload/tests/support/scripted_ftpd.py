@@ -28,6 +28,9 @@ Listings and names the client cannot take at their word:
                       with 425, or SIZE and MDTM unknown (502); {} stands for the argument
   --ignore-case       names are found whatever their letter case, as on a server whose
                       file system ignores case
+  --fold-unicode      names are found whatever their Unicode normalisation and case
+                      (NFKC, then case folding: "straße" is "strasse", the Kelvin sign
+                      is "k"), as on a file system that folds names
   --read-rate N       read STOR data at N bytes a second while the client is connected;
                       once its control connection is gone, read the rest at full speed
                       and append the file's final size as a line to the file
@@ -50,6 +53,7 @@ import os
 import posixpath
 import sys
 import time
+import unicodedata
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -81,6 +85,7 @@ def main():
                         choices=["foreign-months", "iso-dates", "eplf", "bare-names", "facts"])
     parser.add_argument("--answer", action="append", default=[])
     parser.add_argument("--ignore-case", action="store_true")
+    parser.add_argument("--fold-unicode", action="store_true")
     parser.add_argument("--read-rate", type=int)
     parser.add_argument("--silent-stor-end", action="store_true")
     parser.add_argument("--hide", action="append", default=[])
@@ -134,6 +139,11 @@ def main():
         return "".join(styled_line(folder, name) + "\r\n"
                        for name in names).encode("utf-8")
 
+    def fold(name):
+        if options.fold_unicode:
+            return unicodedata.normalize("NFKC", name).casefold()
+        return name.lower()
+
     class CaseBlindFS(AbstractedFS):
         """Each part of a path names the entry that matches it in any letter case."""
 
@@ -148,13 +158,14 @@ def main():
                 candidate = os.path.join(found, part)
                 if not os.path.exists(candidate) and os.path.isdir(found):
                     for entry in os.listdir(found):
-                        if entry.lower() == part.lower():
+                        if fold(entry) == fold(part):
                             candidate = os.path.join(found, entry)
                             break
                 found = candidate
             return found
 
-    class ScriptedFS(CaseBlindFS if options.ignore_case else AbstractedFS):
+    class ScriptedFS(CaseBlindFS if options.ignore_case or options.fold_unicode
+                     else AbstractedFS):
         """The file system rules that the options choose."""
 
         def ftp2fs(self, ftppath):
