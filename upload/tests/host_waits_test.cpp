@@ -16,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 struct WaitCase {
   const char* name;
   std::vector<std::string> options;
-  const char* local;      // below the local folder: the file or tree sent
-  bool callsNameTheFile;  // the calls carry the path of the file about to be sent
+  const char* local;          // below the local folder: the file or tree sent
+  bool callsNameTheFile;      // the calls carry the path of the file about to be sent
   bool folderExists = false;  // site/sub is on the server: the host is asked to replace it
 };
 

@@ -201,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "cafe\xCC\x81.txt",
                       "caf\xC3\xA9.txt",
                       "cafe\xCC\x81.txt"},
-        CollisionCase{"sharp_s", {"--fold-unicode"}, "strasse.txt", "stra\xC3\x9F" "e.txt",
+        CollisionCase{"sharp_s",
+                      {"--fold-unicode"},
+                      "strasse.txt",
+                      "stra\xC3\x9F"
+                      "e.txt",
                       "strasse.txt"},
         CollisionCase{"kelvin_sign", {"--fold-unicode"}, "k.txt", "\xE2\x84\xAA.txt", "k.txt"},
         CollisionCase{"long_s", {"--fold-unicode"}, "s.txt", "\xC5\xBF.txt", "s.txt"}),
@@ -213,9 +217,15 @@ class RemoteNames : public UploadTest {};
 TEST_F(RemoteNames, NonAsciiNamesOnAPlainServer) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   server_.MakeDirectory("site");
-  const std::vector<std::string> names = {
-      "cafe\xCC\x81.txt", "caf\xC3\xA9.txt", "strasse.txt", "stra\xC3\x9F" "e.txt",
-      "k.txt",           "\xE2\x84\xAA.txt", "s.txt",       "\xC5\xBF.txt"};
+  const std::vector<std::string> names = {"cafe\xCC\x81.txt",
+                                          "caf\xC3\xA9.txt",
+                                          "strasse.txt",
+                                          "stra\xC3\x9F"
+                                          "e.txt",
+                                          "k.txt",
+                                          "\xE2\x84\xAA.txt",
+                                          "s.txt",
+                                          "\xC5\xBF.txt"};
   for (const std::string& name : names) WriteFile(local_ + "/pics/made/" + name, name);
   Record().fileExistsReply = 0;
   EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_OK) << errorText_;
