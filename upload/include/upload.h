@@ -64,7 +64,10 @@ typedef int (*UploadProgressProc)(float percent, const char* localFile);
  * `remoteDir` on the server named by `url` ("host", "host:port", "ftp://host[:port][/...]";
  * any path in the URL is ignored). Null texts count as empty. `errorText` must hold 1024
  * bytes; it is written only when the result is not UL_OK (an empty text unless the FTP
- * layer gave a reason) and may be NULL. The password never appears in the error text.
+ * layer gave a reason) and may be NULL. The password never appears in the error text:
+ * every occurrence, whatever surrounds it, in the server's words and the library's own
+ * alike, is shown as "****" ("####" for a password holding '*'); a password of one or
+ * two characters therefore blots those characters out wherever the text holds them.
  * `window` and `progress` may be NULL: without a window nothing is asked, remote files are
  * overwritten and refused remote directories replaced. */
 UL_EXPORT int UL_UploadFiles(const char* localPath, const char* url, const char* user,
