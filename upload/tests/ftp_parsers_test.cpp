@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "ftp_facts.h"
 #include "ftp_listing.h"
 #include "ftp_reply.h"
 #include "ftp_url.h"
@@ -130,6 +131,35 @@ TEST(ReplyParser, SecretsAreMasked) {
       EXPECT_EQ(text.find(c.secret), std::string::npos) << c.text;
     }
   }
+}
+
+// FEAT's MLST line, and the entry of an MLST reply, as ProFTPD and pyftpdlib give them.
+TEST(FactsParser, FeaturesAndEntries) {
+  Reply feat{211,
+             {"211-Features:", " MDTM", " MLST modify*;perm*;size*;type*;unique*;UNIX.mode*;",
+              " SIZE", "211 End"}};
+  MachineListing listing = ParseFeatures(feat);
+  EXPECT_TRUE(listing.offered && listing.typeOn && listing.uniqueOn);
+  feat.lines[2] = " MLST type*;perm*;size*;modify*;unique;unix.mode;";
+  listing = ParseFeatures(feat);
+  EXPECT_TRUE(listing.offered && listing.typeOn && listing.uniqueOffered);
+  EXPECT_FALSE(listing.uniqueOn);
+  feat.lines[2] = " MLSTX type*;";
+  EXPECT_FALSE(ParseFeatures(feat).offered);
+  EXPECT_FALSE(ParseFeatures(Reply{500, {"500 FEAT not understood"}}).offered);
+
+  const Reply mlst{250,
+                   {"250-Start of list for .",
+                    " modify=20261215132317;Type=dir;unique=FE00UA72151;UNIX.mode=0755; "
+                    "/srv/root/pre cious",
+                    "250 End of list"}};
+  EntryFacts facts;
+  ASSERT_TRUE(ParseEntryFacts(mlst, facts));
+  EXPECT_EQ(facts.type, "dir");
+  EXPECT_EQ(facts.unique, "FE00UA72151");
+  EXPECT_EQ(facts.path, "/srv/root/pre cious");
+  EXPECT_TRUE(IsFolderType(facts.type) && IsFolderType("CDIR") && !IsFolderType("file"));
+  EXPECT_FALSE(ParseEntryFacts(Reply{250, {"250-Listing", "250 End"}}, facts));
 }
 
 struct ListingCase {

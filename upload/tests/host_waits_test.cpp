@@ -43,6 +43,7 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
   timeouts.waitCall = std::chrono::milliseconds(1000);
   timeouts.reply = std::chrono::milliseconds(60000);
   timeouts.dataTransfer = std::chrono::milliseconds(60000);
+  timeouts.dataAccept = std::chrono::milliseconds(60000);
   UL_START_SERVER(ServerKind::kPyftpdlib, c.options);
   server_.MakeDirectory("site");
   if (c.folderExists) server_.MakeDirectory("site/sub");
@@ -83,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The reply to TYPE, the first wait after the login.
         WaitCase{"slow_binary_type", {"--slow", "TYPE=30"}, "pics/sub/a.txt", false},
         WaitCase{"slow_data_port", {"--slow", "PORT=30"}, "pics/sub/a.txt", false},
+        // The server's connection back comes from another address only, and is refused.
+        WaitCase{"no_connection_back", {"--data-from", "127.0.0.2"}, "pics/sub/a.txt", false},
         WaitCase{"slow_delete", {"--slow", "DELE=30"}, "pics", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

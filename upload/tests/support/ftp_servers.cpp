@@ -187,11 +187,13 @@ std::string ProftpdProgram(std::string& why) {
     std::error_code ignored;
     std::filesystem::remove_all(unpacking, ignored);
     std::filesystem::remove_all(cache + "/root", ignored);
-    // apt-get download writes into the current folder.
+    // apt-get download writes into the current folder; a package list that names a
+    // version the archive no longer has is brought up to date once.
+    const std::string download = "apt-get -q download proftpd-core > /dev/null 2>&1";
     if (!RunWithInput({"/bin/sh", "-c",
-                       "cd '" + cache + "' && rm -f proftpd-core_*.deb && " +
-                           "apt-get -q download proftpd-core > /dev/null 2>&1 && " +
-                           "dpkg-deb -x proftpd-core_*.deb '" + unpacking + "'"},
+                       "cd '" + cache + "' && rm -f proftpd-core_*.deb && { " + download +
+                           " || { apt-get -q update > /dev/null 2>&1 && " + download +
+                           "; }; } && dpkg-deb -x proftpd-core_*.deb '" + unpacking + "'"},
                       "") ||
         rename(unpacking.c_str(), (cache + "/root").c_str()) != 0)
       why = "cannot fetch and unpack proftpd-core (apt-get download)";
