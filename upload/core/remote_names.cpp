@@ -32,9 +32,9 @@ std::string Folded(std::string name) {
   return name;
 }
 
-// A key that two names share whenever some server could take them for one: ASCII
-// letters in one case, every run of other bytes (letters of any script and case, bytes
-// that are no UTF-8) as one mark, and final dots and blanks dropped.
+// A key that two ASCII names share whenever some server could take them for one:
+// letters in one case, final dots and blanks dropped. (Names with other bytes never
+// rely on it: they are always asked about. Each run of such bytes is one mark here.)
 std::string FoldKey(const std::string& name) {
   std::string key;
   for (const char c : name) {
