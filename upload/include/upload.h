@@ -66,8 +66,9 @@ typedef int (*UploadProgressProc)(float percent, const char* localFile);
  * bytes; it is written only when the result is not UL_OK (an empty text unless the FTP
  * layer gave a reason) and may be NULL. The password never appears in the error text:
  * every occurrence, whatever surrounds it, in the server's words and the library's own
- * alike, is shown as "****" ("####" for a password holding '*'); a password of one or
- * two characters therefore blots those characters out wherever the text holds them.
+ * alike, is shown as "****" (four of another character that the password does not
+ * hold, such as "####", where it holds '*'); a password of one or two characters
+ * therefore blots those characters out wherever the text holds them.
  * `window` and `progress` may be NULL: without a window nothing is asked, remote files are
  * overwritten and refused remote directories replaced. */
 UL_EXPORT int UL_UploadFiles(const char* localPath, const char* url, const char* user,
