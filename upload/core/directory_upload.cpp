@@ -73,7 +73,7 @@ bool CFtpUploader::EnterRemoteDir(const std::string& path) {
   if (!m_knownRemoteDir.empty() && path == m_knownRemoteDir) return true;
   if (!m_pConnection->SetCurrentDirectory(path)) {
     m_knownRemoteDir.clear();
-    TakeError(m_pConnection->GetLastError());
+    TakeRemoteDirError(path);
     return false;
   }
   m_knownRemoteDir = path;

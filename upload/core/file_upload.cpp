@@ -32,9 +32,13 @@ float Percent(std::uint64_t done, std::uint64_t total) {
 int CFtpUploader::UploadSingleFile() {
   // A directory that cannot be entered must not let the file land in the login
   // directory; an empty remote directory means the login directory itself.
-  if (!m_strRemoteDir.empty() && !m_pConnection->SetCurrentDirectory(m_strRemoteDir)) {
-    TakeError(m_pConnection->GetLastError());
-    return UL_E_NO_REMOTE_DIR;
+  if (!m_strRemoteDir.empty()) {
+    if (!m_pConnection->SetCurrentDirectory(m_strRemoteDir)) {
+      TakeRemoteDirError(m_strRemoteDir);
+      return UL_E_NO_REMOTE_DIR;
+    }
+    // An absolute folder is where the client now stands, as far as replies name it.
+    if (m_strRemoteDir.front() == '/') m_knownRemoteDir = m_strRemoteDir;
   }
   RemoteNames remoteNames;
   return SendFile(nullptr, m_strLocalPath, m_strLocalPath, Progress::kFile, remoteNames);
@@ -61,8 +65,11 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     const Presence presence = RemoteNamePresence(remoteName, remoteNames);
     if (presence == Presence::kLost) return m_cancelled ? UL_E_CANCELLED : UL_E_CREATE_REMOTE;
     if (presence != Presence::kAbsent &&
-        Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0)
+        Notify(UM_UPLOAD_FILE_EXISTS, reinterpret_cast<LPARAM>(remoteName.c_str())) == 0) {
+      // The host's own answer: no reason to give, and no earlier one belongs to it.
+      m_strError.clear();
       return UL_ABORTED;
+    }
   }
 
   // The local file is opened before the remote one is created, so that a local failure
@@ -86,6 +93,11 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     return UL_E_CREATE_REMOTE;
   }
   if (remoteNames) remoteNames->Sent(remoteName);
+  if (!m_knownRemoteDir.empty()) {
+    const std::string sendable = RelativeForm(remoteName);
+    if (!sendable.empty())
+      m_sentFilePath = SetTrailingSeparator(m_knownRemoteDir, true) + remoteName;
+  }
 
   int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after
@@ -142,7 +154,12 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
     // After a cancel the blocks let through still go out, but handed to the system at
     // once, however slowly the server reads; a cancel while a send waits (a repeated
     // call) ends the same way, after the blocks let through before it.
-    if (cancelled) target.Stop();
+    if (cancelled) {
+      // The host's own stop after a block: no reason to give, and no earlier one
+      // belongs to it.
+      m_strError.clear();
+      target.Stop();
+    }
     try {
       target.Write(m_chunk.data(), letThrough, askAgain);
     } catch (const net::InternetException& error) {
@@ -156,7 +173,8 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
 
 net::RemoteFile::WaitCall CFtpUploader::RepeatedProgress() {
   if (m_pfnProgress == nullptr) return {};
-  return [this] { return m_pfnProgress(m_lastPercent, LastProgressPath()) != 0; };
+  // A stop here ends a wait on the server, as CallWhileWaiting's does.
+  return [this] { return CallWhileWaiting(); };
 }
 
 }  // namespace ul

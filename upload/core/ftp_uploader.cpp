@@ -34,14 +34,17 @@ int CFtpUploader::Upload(std::string localPath, std::string url, std::string use
 
   Notify(UM_UPLOAD_CONNECTING, 0);
   const int connected = Connect();
-  if (connected != UL_OK) return connected;
+  if (connected != UL_OK) return Finished(connected);
   Notify(UM_UPLOAD_CONNECTED, 0);
-  if (m_pfnProgress != nullptr)
-    m_pConnection->SetHostCalls(
-        net::HostCalls(net::ActiveFtpTimeouts().waitCall, [this] { return CallWhileWaiting(); }));
-  const int result = SendLocalPath();
-  // Whatever step saw its wait end, the host's stop is the reason.
-  return m_cancelled ? UL_E_CANCELLED : result;
+  return Finished(SendLocalPath());
+}
+
+int CFtpUploader::Finished(int result) {
+  // Whatever step saw its wait end, and whatever it made of that, the host's stop is the
+  // reason, and the text says so.
+  if (!m_cancelled) return result;
+  TakeError(net::CancelledError().text);
+  return UL_E_CANCELLED;
 }
 
 int CFtpUploader::SendLocalPath() {
@@ -95,7 +98,14 @@ int CFtpUploader::Connect() {
   if (url.service != net::UrlService::kFtp || url.host.empty()) return UL_E_CONNECT;
   try {
     m_pSession = std::make_unique<net::InternetSession>("VuDidevo");
-    m_pConnection = m_pSession->GetFtpConnection(url.host, m_strUser, m_strPassword, url.port);
+    // Once the server has accepted the login, its waits (the reply to TYPE first) call
+    // the host like every later one.
+    net::HostCalls calls;
+    if (m_pfnProgress != nullptr)
+      calls =
+          net::HostCalls(net::ActiveFtpTimeouts().waitCall, [this] { return CallWhileWaiting(); });
+    m_pConnection = m_pSession->GetFtpConnection(url.host, m_strUser, m_strPassword, url.port,
+                                                 std::move(calls));
   } catch (const net::InternetException& error) {
     TakeError(error);
     m_pConnection.reset();
@@ -104,20 +114,16 @@ int CFtpUploader::Connect() {
   return m_pConnection ? UL_OK : UL_E_CONNECT;
 }
 
-std::string CFtpUploader::ServerText(std::string text) const {
-  net::MaskSecret(text, m_strPassword);
-  return text;
-}
-
 void CFtpUploader::TakeError(const net::InternetException& error) {
   std::string text;
   if (error.GetErrorMessage(text)) TakeError(std::move(text));
 }
 
 void CFtpUploader::TakeError(std::string text) {
-  // The server's part of a text was masked where it arrived; the library's own sentences,
-  // host names and paths are given as they are, so a password never shows as a gap in
-  // them. The cut never splits a UTF-8 character.
+  // The password never shows, wherever it stands: the server may echo it inside a word
+  // ("pw=<password>x") or in a name it lists, and a host may have named a folder after
+  // it. The cut never splits a UTF-8 character.
+  net::MaskSecret(text, m_strPassword);
   std::size_t length = std::min(text.size(), kMaxErrorText);
   // A character has at most three continuation bytes; a longer run is no UTF-8 and is
   // cut where it stands.
@@ -129,6 +135,11 @@ void CFtpUploader::TakeError(std::string text) {
   if ((static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) length = cut;
   text.resize(length);
   m_strError = std::move(text);
+}
+
+void CFtpUploader::TakeRemoteDirError(const std::string& path) {
+  TakeError("The remote folder \"" + path +
+            "\" cannot be entered: " + m_pConnection->GetLastError().text);
 }
 
 void CFtpUploader::TakeLocalError(const std::string& path, int error) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftp_connection.h"
+#include "ftp_facts.h"
 #include "local_files.h"
 #include "upload.h"
 
@@ -66,6 +67,8 @@ class CFtpUploader {
 
  private:
   enum class Progress { kFile, kTree };
+  // The call's result, UL_E_CANCELLED with its text when the host stopped a wait.
+  int Finished(int result);
   struct RemovalBudget;
   // The steps that the file way and the directory walk share: overwrite question,
   // local and remote open, the block loop and the close. `folder` is the open local
@@ -93,7 +96,12 @@ class CFtpUploader {
   // and the error text says why.
   enum class Presence { kAbsent, kPresent, kUnknown, kLost };
   Presence RemoteNamePresence(const std::string& name, RemoteNames& names);
-  Presence AskServerAbout(const std::string& name);
+  Presence AskServerAbout(const std::string& name, const FolderNames& names);
+  // Whether the probe verb `verb` answers 213 for a file known to exist (asked once per
+  // session, with a file of `names` or the last file sent). kUnknown while no such file
+  // is known; kLost when the connection failed.
+  enum class Proof { kUnknown, kProven, kUnproven, kLost };
+  Proof ProveVerb(std::size_t verb, const FolderNames& names);
   // Asks once per session what the server answers the probe verb `verb` (index into
   // the probe verbs) for a name that cannot exist; false when the connection failed.
   bool LearnMissingAnswer(std::size_t verb);
@@ -106,6 +114,18 @@ class CFtpUploader {
   int RemoveFolderIn(const std::string& parent, const std::string& name,
                      const std::string& sendable, int depth, RemovalBudget& budget);
   bool ConfirmPosition(const std::string& expected);
+  // Whether the server gives facts of entries (FEAT names MLST with the type fact),
+  // asked once per session; the facts wanted are switched on. kLost: the connection
+  // failed, and the error text says why.
+  enum class Facts { kUnknown, kNone, kGiven, kLost };
+  Facts FactsOffered();
+  // MLST of `sendable`: `facts` stays empty when the server gives none for it; false
+  // when the connection failed (the error text says why).
+  bool AskFacts(const std::string& sendable, std::optional<net::EntryFacts>& facts);
+  // Standing in `folder`, confirms with the server's facts (those of `listed`, the
+  // entry as its parent gave it, and those of the current folder) that it is the folder
+  // its path names and no link to another; false with the reason in the error text.
+  bool FactsShowTheFolder(const std::string& folder, const std::optional<net::EntryFacts>& listed);
   // Deletes the folder entry `sendable` of the current folder as a file: true when the
   // server did, so it was a link (or a file) and nothing it pointed to was touched.
   bool RemovedAsLink(const std::string& sendable);
@@ -113,10 +133,8 @@ class CFtpUploader {
   void TakeError(const net::LastError& error);
   void TakeError(std::string text);
   void TakeLocalError(const std::string& path, int error);
-  // Text that came from the server outside its replies (listed names), for an error
-  // text of our own: the password masked where it stands as a whole token. Replies are
-  // masked where they arrive.
-  std::string ServerText(std::string text) const;
+  // The remote folder `path` could not be entered: the folder and the server's reason.
+  void TakeRemoteDirError(const std::string& path);
   LRESULT Notify(UINT message, LPARAM lParam) const;
   // Makes a relative (or empty) remote base absolute against the login directory;
   // false when the server does not name that directory plainly.
@@ -138,13 +156,18 @@ class CFtpUploader {
   // Where the client stands on the server as far as it knows (empty: unknown).
   std::string m_knownRemoteDir;
   std::vector<char> m_chunk;  // the transfer buffer, allocated for the first file
-  // The server's answer to each probe verb for a missing name, without the name.
-  struct MissingAnswer {
+  // What each probe verb is known to answer: for a missing name (without the name),
+  // and whether it answered 213 for a file known to exist.
+  struct VerbState {
     bool learned = false;
     int code = 0;
     std::string text;
+    Proof proof = Proof::kUnknown;
   };
-  MissingAnswer m_missingAnswers[2];
+  VerbState m_verbs[2];
+  Facts m_facts = Facts::kUnknown;
+  // The whole path of the last file this upload sent, where the folder was known.
+  std::string m_sentFilePath;
   // The arguments of the last progress call of a block.
   float m_lastPercent = 0.0F;
   std::string m_lastPath;
@@ -159,6 +182,8 @@ struct CFtpUploader::FolderNames {
   std::unordered_set<std::string> shown;     // the names as listed
   std::unordered_set<std::string> sent;      // the names sent, as sent
   std::unordered_set<std::string> sentKeys;  // the same as a server might fold them
+  bool sentNonAscii = false;                 // a name sent holds a non-ASCII byte
+  std::string knownFile;                     // a file known to exist here (listed or sent)
   void Sent(const std::string& name);
 };
 

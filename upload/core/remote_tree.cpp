@@ -12,7 +12,11 @@
 // from a real subfolder; emptying it would delete outside the folder being replaced.
 // Every folder is therefore first deleted as a file (DELE), which removes a link itself
 // and never what it points to, and fails on a real folder: only a folder that the
-// server refuses to delete as a file is entered and emptied.
+// server refuses to delete as a file is entered and emptied. A link that may not be
+// deleted (another user's, in a shared folder with the sticky bit) still gets there;
+// where the server gives facts (MLST), they must agree that the entry is the folder
+// its path names before anything in it is deleted.
+#include "ftp_facts.h"
 #include "ftp_file_find.h"
 #include "ftp_settings.h"
 #include "ftp_uploader.h"
@@ -67,6 +71,66 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
       "The FTP server did not put the client where it asked to go, so nothing more "
       "was deleted: \"" +
       here + "\" instead of \"" + expected + "\"");
+  return false;
+}
+
+CFtpUploader::Facts CFtpUploader::FactsOffered() {
+  if (m_facts != Facts::kUnknown) return m_facts;
+  net::Reply reply;
+  if (!m_pConnection->Exchange("FEAT", {}, reply)) {
+    if (!m_pConnection->IsOpen()) {
+      TakeError(m_pConnection->GetLastError());
+      return Facts::kLost;
+    }
+    return m_facts = Facts::kNone;
+  }
+  const net::MachineListing listing = net::ParseFeatures(reply);
+  if (!listing.offered || !listing.typeOffered) return m_facts = Facts::kNone;
+  // The two facts that tell a folder from a link, on where the server knows them.
+  if (!listing.typeOn || (listing.uniqueOffered && !listing.uniqueOn)) {
+    const bool asked = m_pConnection->Exchange(
+        "OPTS", listing.uniqueOffered ? "MLST type;unique;" : "MLST type;", reply);
+    if (!asked && !m_pConnection->IsOpen()) {
+      TakeError(m_pConnection->GetLastError());
+      return Facts::kLost;
+    }
+  }
+  return m_facts = Facts::kGiven;
+}
+
+bool CFtpUploader::AskFacts(const std::string& sendable, std::optional<net::EntryFacts>& facts) {
+  facts.reset();
+  net::Reply reply;
+  if (!m_pConnection->Exchange("MLST", sendable, reply)) {
+    if (m_pConnection->IsOpen()) return true;  // no facts for this one
+    TakeError(m_pConnection->GetLastError());
+    return false;
+  }
+  net::EntryFacts parsed;
+  if (reply.IsPositive() && net::ParseEntryFacts(reply, parsed)) facts = std::move(parsed);
+  return true;
+}
+
+bool CFtpUploader::FactsShowTheFolder(const std::string& folder,
+                                      const std::optional<net::EntryFacts>& listed) {
+  std::optional<net::EntryFacts> here;
+  if (!AskFacts(".", here)) return false;
+  std::string why;
+  if (listed && !listed->type.empty() && !net::IsFolderType(listed->type))
+    why = "its type is \"" + listed->type + "\"";
+  else if (here && !here->type.empty() && !net::IsFolderType(here->type))
+    why = "inside it the type is \"" + here->type + "\"";
+  else if (here && !here->path.empty() && here->path.front() == '/' &&
+           SetTrailingSeparator(here->path, false) != SetTrailingSeparator(folder, false))
+    why = "inside it the server names the folder \"" + here->path + "\"";
+  else if (listed && here && !listed->unique.empty() && !here->unique.empty() &&
+           listed->unique != here->unique)
+    why = "it is another entry than the folder reached through it (unique \"" + listed->unique +
+          "\", inside \"" + here->unique + "\")";
+  if (why.empty()) return true;
+  TakeError("The FTP server's facts show that \"" + folder +
+            "\" is not the folder its path names (" + why +
+            "): it may be a link, so nothing in it was deleted");
   return false;
 }
 
@@ -150,20 +214,25 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
   net::FtpConnection& connection = *m_pConnection;
   const std::string folder = JoinRemote(parent, name);
   if (depth >= ActiveRemovalLimits().depth) {
-    TakeError("The remote tree is deeper than a removal may go: \"" + ServerText(folder) + "\"");
+    TakeError("The remote tree is deeper than a removal may go: \"" + folder + "\"");
     return 0;
   }
   if (budget.entriesLeft == 0) {
-    TakeError("The remote tree holds more entries than a removal may handle: \"" +
-              ServerText(folder) + "\"");
+    TakeError("The remote tree holds more entries than a removal may handle: \"" + folder + "\"");
     return 0;
   }
   --budget.entriesLeft;
+  // The entry's facts as its parent gives them, where the server has facts.
+  const Facts facts = FactsOffered();
+  if (facts == Facts::kLost) return 0;
+  std::optional<net::EntryFacts> listed;
+  if (facts == Facts::kGiven && !AskFacts(sendable, listed)) return 0;
   if (!connection.SetCurrentDirectory(sendable)) {
     TakeError(connection.GetLastError());
     return 0;
   }
   if (!ConfirmPosition(folder)) return 0;
+  if (facts == Facts::kGiven && !FactsShowTheFolder(folder, listed)) return 0;
 
   std::vector<std::string> subdirectories;
   std::uint64_t heldBytes = 0;
@@ -178,8 +247,8 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         if (entry.empty() || find.IsDots()) continue;
         if (budget.entriesLeft == 0) {
           release();
-          TakeError("The remote tree holds more entries than a removal may handle: \"" +
-                    ServerText(folder) + "\"");
+          TakeError("The remote tree holds more entries than a removal may handle: \"" + folder +
+                    "\"");
           return 0;
         }
         --budget.entriesLeft;
@@ -188,7 +257,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
           if (cost > budget.pendingNameBytesLeft) {
             release();
             TakeError("The remote tree holds more subfolders than a removal may remember: \"" +
-                      ServerText(folder) + "\"");
+                      folder + "\"");
             return 0;
           }
           budget.pendingNameBytesLeft -= cost;
@@ -200,7 +269,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
         if (file.empty()) {
           release();
           TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
-                    ServerText(JoinRemote(folder, entry)) + "\"");
+                    JoinRemote(folder, entry) + "\"");
           return 0;
         }
         if (!connection.Remove(file)) {
@@ -218,7 +287,7 @@ int CFtpUploader::RemoveFolderIn(const std::string& parent, const std::string& n
     if (sendableSub.empty()) {
       release();
       TakeError("A name that cannot be sent to the server safely stopped the removal: \"" +
-                ServerText(JoinRemote(folder, subdirectory)) + "\"");
+                JoinRemote(folder, subdirectory) + "\"");
       return 0;
     }
     if (!RemovedAsLink(sendableSub) &&

@@ -61,17 +61,22 @@ struct UL_HostWindow {
  *   - a name the directory's listing shows exactly, or that this upload has already sent
  *     into that directory, exists: the host is asked at once;
  *   - any other name is asked about on the server before its STOR: SIZE, then MDTM (213
- *     means it exists); a 550 means "absent" only when its text, the name aside, is the
- *     server's answer for a name that cannot exist (learned once per session by asking
- *     about a random name); any other answer, or none, counts as existing and the host is
+ *     means it exists); a 550 means "absent" only when its text, the name aside in every
+ *     form the server echoes it, is the server's answer for a name that cannot exist
+ *     (learned once per session by asking about a random name), and only from a verb that
+ *     has answered 213 for a file known to exist (one this upload sent or a listing
+ *     showed; checked once per session); until then the next verb, and last a LIST of the
+ *     name, must agree; any other answer, or none, counts as existing and the host is
  *     asked;
  *   - in a directory this upload created (empty when made) only a name that could fold
- *     onto one already sent there (ASCII case, any run of non-ASCII bytes, final dots and
- *     blanks) is asked about on the server; the others need no round trip.
+ *     onto one already sent there (ASCII case, final dots and blanks) is asked about on
+ *     the server, and every name once it or any name sent there holds a non-ASCII byte
+ *     (servers fold NFC and NFD, "ß" and "ss", the Kelvin sign and "k"); the others need
+ *     no round trip.
  * What a server can still hide: a server that answers "no such file" for a name that
- * exists (with its usual text), that gives one and the same 550 to SIZE and MDTM for
- * every name (a refusal of the commands themselves) while its listing leaves the name
- * out, or that takes two names for one file while answering SIZE and MDTM for the second
+ * exists (with its usual text), that lists nothing and gives one and the same 550 to SIZE
+ * and MDTM for every name (a refusal of the commands themselves, as a drop box whose
+ * uploads may not be read), or that takes two names for one file while answering SIZE and MDTM for the second
  * with its usual "no such file": that file is replaced without a question. A server that
  * answers MKD with success for a directory that already existed: its names are then
  * treated as those of a new, empty directory. */
@@ -82,11 +87,15 @@ struct UL_HostWindow {
  * first deleted as a file (DELE), which removes a link itself and fails on a real
  * directory; only a real directory is entered, by its bare name, and only after PWD
  * confirms that the server put the client exactly there. Everything is deleted by name
- * relative to that directory, listed with LIST -a (plain LIST where refused). A name with
- * '*', '?', '[' or '{', or a directory the server resolves elsewhere, stops the
- * replacement with UL_E_MAKE_DIR and says why. The work is bounded: 256 levels, 200,000
- * entries, 16 MiB of subdirectory names waiting. A server that lists a link to a
- * directory as a directory and also refuses to delete that link with DELE while letting
+ * relative to that directory, listed with LIST -a (plain LIST where refused). Where the
+ * server gives facts (FEAT names MLST), a directory that refused DELE is entered only
+ * when its facts agree: its type is a directory, MLST . inside it names the path it was
+ * entered by, and its unique fact, where given, is the one its parent shows. A name with
+ * '*', '?', '[' or '{', a directory the server resolves elsewhere, or facts that disagree
+ * stop the replacement with UL_E_MAKE_DIR and say why, naming the entry. The work is
+ * bounded: 256 levels, 200,000 entries, 16 MiB of subdirectory names waiting. A server
+ * without facts (no MLST), or whose facts inside a link name the path through it, that
+ * lists a link to a directory as a directory and also refuses to delete that link with DELE while letting
  * the user delete inside its target can still hide it: the link is then entered and what
  * it points to is emptied as far as the server allows. */
 #define UM_UPLOAD_DIR_EXISTS 0x10E7
@@ -108,18 +117,24 @@ typedef int (*UploadProgressProc)(float percent, const char* localFile);
  * any path in the URL is ignored; port 21 by default). A relative or empty `remoteDir` is
  * taken from the login directory, which the server must name in a quoted, absolute PWD
  * reply. Null texts count as empty. `errorText` must hold 1024 bytes; it is written only
- * when the result is not UL_OK (the reason: the server's reply, or a sentence of the
- * library with the path concerned; an empty text when there is none) and may be NULL.
- * The password never appears in the error text: in what the server sends it is masked
- * as **** where it stands as a word of its own. `window` and `progress` may be NULL:
+ * when the result is not UL_OK (the reason for the code returned: the server's reply, or
+ * a sentence of the library with the path concerned; an empty text when there is none,
+ * as for a declined file or a cancel after a block; a cancel while the library waits on
+ * the server says so) and may be NULL. The password never appears in the error text:
+ * every occurrence, whatever surrounds it, in the server's words and the library's own
+ * alike, is shown as "****" (four of another character that the password does not hold,
+ * such as "####", where it holds '*'); a password of one or two characters therefore
+ * blots those characters out wherever the text holds them. `window` and `progress` may be NULL:
  * without a window nothing is asked, remote files are overwritten and refused remote
  * directories replaced.
  *
- * Bounds and waits: connecting 20 s (no progress call before login); each reply of the
+ * Bounds and waits: connecting 20 s (no progress call before the server accepts the
+ * login); each reply of the
  * server 60 s (preliminary 1xx replies do not extend it); the server's connection back
  * 20 s; each wait on a data connection 60 s, and after the first 60 s a transfer must
- * average 1 KiB/s; a listing 16 MiB and 120 s in all (past either only its data
- * connection is cut, and the names are asked about one by one); the goodbye (QUIT) at
+ * average 1 KiB/s; a directory's listing 16 MiB and 120 s in all, the plain LIST tried
+ * after a failed LIST -a included (past either only its data connection is cut, and the
+ * names are asked about one by one); the goodbye (QUIT) at
  * the end 1.5 s; after a cancel about 2 s.
  *
  * Other rules:

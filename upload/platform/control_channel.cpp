@@ -113,6 +113,7 @@ bool ControlChannel::Send(std::string_view verb, std::string_view argument, Last
     traced += ' ';
     traced += traceAs.empty() ? argument : traceAs;
   }
+  MaskSecret(traced, secret_);  // a name may hold the password too
   Trace(traced);
   line += "\r\n";
   if (!SendAll(fd_, line, DeadlineAfter(ActiveFtpTimeouts().reply), error)) {

@@ -27,8 +27,8 @@ const char* FtpStateName(FtpState state) {
 }
 
 FtpConnection::FtpConnection(const std::string& host, std::uint16_t port, const std::string& user,
-                             const std::string& password) {
-  Login(host, port, user, password);
+                             const std::string& password, HostCalls afterLogin) {
+  Login(host, port, user, password, std::move(afterLogin));
 }
 
 FtpConnection::~FtpConnection() {
@@ -47,7 +47,11 @@ void FtpConnection::SetState(FtpState next) {
 
 void FtpConnection::Fail(LastError error) {
   lastError_ = std::move(error);
-  if (!channel_.IsOpen()) SetState(FtpState::kClosed);
+  if (!channel_.IsOpen()) {
+    SetState(FtpState::kClosed);
+    // The failure that closed the connection stays its reason for every later step.
+    if (closedBy_.code == ErrorCode::kNone) closedBy_ = lastError_;
+  }
 }
 
 bool FtpConnection::FailWithReply(const Reply& reply) {
@@ -83,7 +87,10 @@ bool FtpConnection::Ready() {
   if (state_ == FtpState::kReady && channel_.IsOpen()) return true;
   if (!channel_.IsOpen()) {
     SetState(FtpState::kClosed);
-    Fail(ClosedError());
+    // Closed: the failure that closed it says why, as the text of the closed state.
+    LastError closed = ClosedError();
+    if (closedBy_.code != ErrorCode::kNone) closed.text = closedBy_.text;
+    Fail(std::move(closed));
   } else {
     Fail({ErrorCode::kInvalidState, "The FTP connection is busy with a transfer"});
   }
@@ -115,7 +122,7 @@ bool FtpConnection::SimpleCommand(std::string_view verb, std::string_view argume
 }
 
 void FtpConnection::Login(const std::string& host, std::uint16_t port, const std::string& user,
-                          const std::string& password) {
+                          const std::string& password, HostCalls afterLogin) {
   const auto fail = [this](ErrorCode code, std::string text) {
     Fail({code, std::move(text)});
     channel_.Close();
@@ -151,6 +158,8 @@ void FtpConnection::Login(const std::string& host, std::uint16_t port, const std
   }
   if (!reply.IsPositive())
     fail(ErrorCode::kLoginFailure, "The FTP server refused the login: " + reply.Text());
+  // Logged in: from here on every wait calls the host and ends on its stop.
+  hostCalls_ = std::move(afterLogin);
 
   SetState(FtpState::kType);
   if (!channel_.Send("TYPE", "I", error)) fail(error.code, error.text);
@@ -280,8 +289,12 @@ bool FtpConnection::Ask(std::string_view verb, std::string_view name, Reply& rep
   return CheckArgument(name, false) && Command(verb, name, reply);
 }
 
+bool FtpConnection::Exchange(std::string_view verb, std::string_view argument, Reply& reply) {
+  return CheckArgument(argument, true) && Command(verb, argument, reply);
+}
+
 bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entries,
-                         std::size_t* unparsed) {
+                         std::size_t* unparsed, std::optional<Deadline> listingEnd) {
   entries.clear();
   if (!CheckArgument(name, true)) return false;
   int data = StartTransfer("LIST", name);
@@ -294,17 +307,17 @@ bool FtpConnection::List(std::string_view name, std::vector<ListingEntry>& entri
   const auto& timeouts = ActiveFtpTimeouts();
   const TransferPace pace(timeouts.dataTransfer, timeouts.minimumTransferRate,
                           timeouts.dataTransfer);
-  const Deadline listingEnd = DeadlineAfter(timeouts.listing);
+  if (!listingEnd) listingEnd = DeadlineAfter(timeouts.listing);
   const auto waitOnce = [data](Deadline until) { return WaitReady(data, POLLIN, until); };
   for (;;) {
-    const Deadline deadline = std::min(pace.Next(text.size()), listingEnd);
+    const Deadline deadline = std::min(pace.Next(text.size()), *listingEnd);
     HostCalls* calls = ActiveHostCalls();
     const int ready = calls != nullptr ? calls->Wait(waitOnce, deadline) : waitOnce(deadline);
     if (ready == kWaitStopped) {
       error = CancelledError();
       break;
     }
-    if (ready == 0 && Clock::now() >= listingEnd) {
+    if (ready == 0 && Clock::now() >= *listingEnd) {
       error = {ErrorCode::kTimeout, "The FTP server did not send the whole listing within " +
                                         std::to_string(timeouts.listing.count() / 1000) + " s"};
       cut = true;
@@ -456,8 +469,9 @@ bool RemoteFile::Close(const WaitCall& whileWaiting) {
 std::unique_ptr<FtpConnection> InternetSession::GetFtpConnection(const std::string& server,
                                                                  const std::string& user,
                                                                  const std::string& password,
-                                                                 std::uint16_t port) {
-  return std::make_unique<FtpConnection>(server, port, user, password);
+                                                                 std::uint16_t port,
+                                                                 HostCalls afterLogin) {
+  return std::make_unique<FtpConnection>(server, port, user, password, std::move(afterLogin));
 }
 
 }  // namespace ul::net

@@ -48,9 +48,11 @@ class RemoteFile;
 class FtpConnection {
  public:
   // Connects to host:port and logs in; throws InternetException. The password is kept
-  // only to mask it in the server's replies.
+  // only to mask it in the server's replies. `afterLogin` are the host's calls for every
+  // wait once the server has accepted the login (SetHostCalls), the reply to TYPE
+  // included.
   FtpConnection(const std::string& host, std::uint16_t port, const std::string& user,
-                const std::string& password);
+                const std::string& password, HostCalls afterLogin = {});
   FtpConnection(const FtpConnection&) = delete;
   FtpConnection& operator=(const FtpConnection&) = delete;
   ~FtpConnection();
@@ -64,11 +66,16 @@ class FtpConnection {
   // listing. The listing is read whole, up to kMaxListingBytes; a longer one fails with
   // kProtocolError, and the connection stays usable when the server then answers.
   // `unparsed`, when given, receives the count of lines that were not understood.
+  // The listing's data must have come by `listingEnd` (FtpTimeouts::listing from now
+  // when not given).
   bool List(std::string_view name, std::vector<ListingEntry>& entries,
-            std::size_t* unparsed = nullptr);
+            std::size_t* unparsed = nullptr, std::optional<Deadline> listingEnd = std::nullopt);
   // Sends a command that only asks about `name` (SIZE, MDTM) and gives its final reply,
   // whatever its code; false when no reply came (the reason in GetLastError()).
   bool Ask(std::string_view verb, std::string_view name, Reply& reply);
+  // The same for a command whose argument may be empty (FEAT, OPTS, MLST of the current
+  // folder given as ".").
+  bool Exchange(std::string_view verb, std::string_view argument, Reply& reply);
   // STOR of `name` in binary type; throws InternetException when the server refuses.
   std::unique_ptr<RemoteFile> OpenFile(std::string_view name);
   // Says goodbye and closes; later operations fail.
@@ -99,7 +106,7 @@ class FtpConnection {
   bool CheckArgument(std::string_view argument, bool allowEmpty);
   bool Ready();
   void Login(const std::string& host, std::uint16_t port, const std::string& user,
-             const std::string& password);
+             const std::string& password, HostCalls afterLogin);
   // PORT/EPRT, the transfer command, its preliminary reply and the server's connection.
   int StartTransfer(std::string_view verb, std::string_view argument);
   bool FinishTransfer();
@@ -114,6 +121,7 @@ class FtpConnection {
   ActiveListener listener_;  // opened for the first transfer, kept for the session
   FtpState state_ = FtpState::kClosed;
   LastError lastError_;
+  LastError closedBy_;  // the failure that closed the connection
   std::string lastResponse_;
   std::optional<Reply> earlyFinal_;    // a transfer's final reply that came before its data
   std::optional<Deadline> goodbyeBy_;  // after a stopped transfer, QUIT waits only until then
@@ -168,7 +176,8 @@ class InternetSession {
   explicit InternetSession(std::string_view /*agent*/) {}
   std::unique_ptr<FtpConnection> GetFtpConnection(const std::string& server,
                                                   const std::string& user,
-                                                  const std::string& password, std::uint16_t port);
+                                                  const std::string& password, std::uint16_t port,
+                                                  HostCalls afterLogin = {});
   void Close() {}
 };
 

@@ -1,5 +1,7 @@
 #include "ftp_file_find.h"
 
+#include "ftp_settings.h"
+
 namespace ul::net {
 
 namespace {
@@ -8,19 +10,24 @@ constexpr std::string_view kAllEntriesOption = "-a";
 
 }  // namespace
 
-bool FtpFileFind::Fetch(std::string_view name) {
-  connection_.List(name, entries_);
+bool FtpFileFind::Fetch(std::string_view name, Deadline listingEnd) {
+  connection_.List(name, entries_, nullptr, listingEnd);
   return !entries_.empty();
 }
 
 bool FtpFileFind::FindFile(std::string_view name) {
   Close();
-  if (!name.empty()) return Fetch(name);
+  // One bound for the folder's listing, however it is asked for.
+  const Deadline listingEnd = DeadlineAfter(ActiveFtpTimeouts().listing);
+  if (!name.empty()) return Fetch(name, listingEnd);
   // Many servers leave names that begin with a dot out of a plain listing, and a
   // directory that is to be emptied must show every entry. A server that does not know
-  // the option refuses it or lists nothing for it; then the plain listing counts.
-  if (Fetch(kAllEntriesOption)) return true;
-  return Fetch("");
+  // the option refuses it or lists nothing for it; then the plain listing counts. Not
+  // after a failure that closed the connection (its reason must stay the one given) or
+  // used up the listing's time.
+  if (Fetch(kAllEntriesOption, listingEnd)) return true;
+  if (!connection_.IsOpen() || Clock::now() >= listingEnd) return false;
+  return Fetch("", listingEnd);
 }
 
 bool FtpFileFind::FindNextFile() {

@@ -31,7 +31,7 @@ class FtpFileFind {
 
   FtpConnection& connection_;
   // One LIST; false when the server gives no listing.
-  bool Fetch(std::string_view name);
+  bool Fetch(std::string_view name, Deadline listingEnd);
 
   std::vector<ListingEntry> entries_;
   std::size_t next_ = 0;  // index of the entry the next FindNextFile makes current

@@ -1,5 +1,7 @@
 #include "ftp_reply.h"
 
+#include <algorithm>
+
 namespace ul::net {
 
 namespace {
@@ -97,30 +99,49 @@ bool ParseCurrentDirectoryReply(const Reply& reply, std::string& directory) {
   return true;
 }
 
-void MaskSecret(std::string& text, std::string_view secret) {
-  if (secret.empty()) return;
-  // Word characters: ASCII letters and digits, '_', and the bytes of multi-byte UTF-8
-  // characters. A secret that begins (ends) with another character is a token there.
-  const auto isWord = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || c == '_' || (c >= '0' && c <= '9') ||
-           ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-  };
-  const bool wordStart = isWord(secret.front());
-  const bool wordEnd = isWord(secret.back());
-  constexpr std::string_view kMask = "****";
-  std::size_t at = text.find(secret);
-  while (at != std::string::npos) {
-    const std::size_t end = at + secret.size();
-    const bool startsToken = at == 0 || !wordStart || !isWord(text[at - 1]);
-    const bool endsToken = end == text.size() || !wordEnd || !isWord(text[end]);
-    if (startsToken && endsToken) {
-      text.replace(at, secret.size(), kMask);
-      at = text.find(secret, at + kMask.size());
-    } else {
-      at = text.find(secret, at + 1);
-    }
+namespace {
+
+// The character of the mask: one the secret does not hold, so that no mask, alone or
+// with the text around it, can spell the secret again. 0 when the secret holds every
+// printable character.
+char MaskCharacter(std::string_view secret) {
+  for (const char c : std::string_view("*#~%+=")) {
+    if (secret.find(c) == std::string_view::npos) return c;
   }
+  for (char c = '!'; c <= '~'; ++c) {
+    if (secret.find(c) == std::string_view::npos) return c;
+  }
+  return '\0';
+}
+
+}  // namespace
+
+void MaskSecret(std::string& text, std::string_view secret) {
+  if (secret.empty() || text.find(secret) == std::string::npos) return;
+  const char maskCharacter = MaskCharacter(secret);
+  if (maskCharacter == '\0') {
+    // No character is free: the occurrences go without a mark. Each pass shortens the
+    // text, so the passes end.
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret))
+      text.erase(at, secret.size());
+    return;
+  }
+  // Every byte that any occurrence covers, overlapping ones included; each run of
+  // covered bytes becomes one mask. The text outside the runs holds no occurrence (each
+  // would have been covered), and the mask's character is not in the secret, so no
+  // occurrence can span a mask either.
+  std::vector<bool> covered(text.size(), false);
+  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1))
+    std::fill(covered.begin() + static_cast<std::ptrdiff_t>(at),
+              covered.begin() + static_cast<std::ptrdiff_t>(at + secret.size()), true);
+  const std::string mask(4, maskCharacter);
+  std::string masked;
+  masked.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!covered[i]) masked += text[i];
+    else if (i == 0 || !covered[i - 1]) masked += mask;
+  }
+  text = std::move(masked);
 }
 
 }  // namespace ul::net

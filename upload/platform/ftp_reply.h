@@ -38,11 +38,12 @@ ReplyParse ParseReply(std::string_view buffered, Reply& reply, std::size_t& cons
 // land somewhere else. False when the reply does not have that form.
 bool ParseCurrentDirectoryReply(const Reply& reply, std::string& directory);
 
-// Replaces `secret` with "****" in `text`, which the server sent, wherever it stands as
-// a whole token, never inside a longer word: a password "t" is masked in "password t."
-// and leaves "test" alone. Nothing for an empty secret. Done on the raw reply, before anything else
-// rewrites the text, since a password with a control byte no longer matches once that byte is shown
-// as '?'.
+// Replaces every occurrence of `secret` in `text` with "****", whatever surrounds it
+// (overlapping and adjacent occurrences become one mask). A secret that holds '*' is
+// masked with another character that it does not hold, so the result never contains
+// the secret. Nothing for an empty secret. Done on the raw reply as well, before
+// anything rewrites the text, since a password with a control byte no longer matches
+// once that byte is shown as '?'.
 void MaskSecret(std::string& text, std::string_view secret);
 
 }  // namespace ul::net

@@ -273,6 +273,20 @@ TEST_F(DirectoryUpload, DeclinedFileStopsTheWalk) {
   EXPECT_FALSE(ReadFile(RemoteFile("site/z.txt")).has_value());
   ASSERT_EQ(Record().progress.size(), 1U);
   EXPECT_EQ(Record().progress.back().percent, 100.0F);
+  EXPECT_EQ(errorText_, "");
+
+  // After a folder question whose refusal the host answered with "replace", a declined
+  // file still gives no reason: the server's "exists" belonged to the folder.
+  Record() = HostRecord{};
+  Record().fileExistsReply = 0;
+  fs::remove(RemoteFile("site/a.txt"));
+  server_.MakeDirectory("site/trip");
+  WriteFile(RemoteFile("site/z.txt"), "old z");
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_ABORTED);
+  ASSERT_EQ(Record().messages.size(), 4U);
+  EXPECT_EQ(Record().messages[2].message, static_cast<UINT>(UM_UPLOAD_DIR_EXISTS));
+  EXPECT_EQ(Record().messages[3].text, "z.txt");
+  EXPECT_EQ(errorText_, "");
 }
 
 TEST_F(DirectoryUpload, CancelInTheMiddle) {
@@ -295,7 +309,9 @@ TEST_F(DirectoryUpload, MissingRemoteBase) {
   UL_START_SERVER(ServerKind::kPyftpdlib);
   MakeSmallTree();
   EXPECT_EQ(Upload(local_ + "/pics", "/absent"), UL_E_ENTER_DIR);
-  EXPECT_EQ(errorText_.substr(0, 4), "550 ") << errorText_;  // the server's reason
+  // The folder, and the server's reason.
+  EXPECT_EQ(errorText_.rfind("The remote folder \"/absent\" cannot be entered: 550 ", 0), 0U)
+      << errorText_;
   EXPECT_EQ(Record().progress.size(), 1U);
   EXPECT_FALSE(fs::exists(RemoteFile("absent")));
 }

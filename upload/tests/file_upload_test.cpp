@@ -82,7 +82,10 @@ TEST_P(FileUploadOnServer, MissingRemoteDirectory) {
   UL_START_SERVER(GetParam());
   WriteFile(local_ + "/a.txt", "a");
   EXPECT_EQ(Upload(local_ + "/a.txt", server_.RemotePath("nowhere")), UL_E_NO_REMOTE_DIR);
-  EXPECT_EQ(errorText_.substr(0, 4), "550 ") << errorText_;  // the server's reason
+  // The folder, and the server's reason.
+  const std::string named =
+      "The remote folder \"" + server_.RemotePath("nowhere") + "\" cannot be entered: 550 ";
+  EXPECT_EQ(errorText_.substr(0, named.size()), named) << errorText_;
   EXPECT_TRUE(Record().progress.empty());
   // Nothing landed in the login directory either.
   EXPECT_FALSE(ReadFile(RemoteFile("a.txt")).has_value());

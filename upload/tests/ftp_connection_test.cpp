@@ -158,6 +158,7 @@ TEST_F(ControlProtocol, ServiceClosingReplyEndsTheConnection) {
   EXPECT_EQ(connection.GetLastError().text, "421 Going down");
   EXPECT_FALSE(connection.Remove("y"));
   EXPECT_EQ(connection.GetLastError().code, ErrorCode::kInvalidState);
+  EXPECT_EQ(connection.GetLastError().text, "421 Going down");  // why it is closed
   EXPECT_EQ(connection.State(), net::FtpState::kClosed);
   EXPECT_EQ(peer.Received().size(), 4U);  // nothing after MKD, not even QUIT
 }

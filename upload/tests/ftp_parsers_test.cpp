@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "ftp_facts.h"
 #include "ftp_listing.h"
 #include "ftp_reply.h"
 #include "ftp_url.h"
@@ -104,7 +105,7 @@ TEST(ReplyParser, CurrentDirectoryIsReadStrictly) {
   }
 }
 
-// Only where the secret stands as a whole token of the server's text.
+// Every occurrence, whatever surrounds it, and never a mask that spells the secret.
 TEST(ReplyParser, SecretsAreMasked) {
   const struct {
     const char* text;
@@ -112,20 +113,53 @@ TEST(ReplyParser, SecretsAreMasked) {
     const char* masked;
   } cases[] = {
       {"530 no user pw\x01x, pw\x01x again; pw?x", "pw\x01x", "530 no user ****, **** again; pw?x"},
-      {"530 Login incorrect with password t.", "t", "530 Login incorrect with password ****."},
-      {"530 test t:t (t) \"t\"", "t", "530 test ****:**** (****) \"****\""},
+      {"530 Login incorrect with password t.", "t",
+       "530 Login incorrec**** wi****h password ****."},
       {"530 FTP server says server", "server", "530 FTP **** says ****"},
-      {"530 servers and the_server and server2 and serveré", "server",
-       "530 servers and the_server and server2 and serveré"},
-      {"530 refused: refused", "refused", "530 ****: ****"},
+      {"530 pw=Pw9x rejected, xPw9, Pw9Pw9, Pw9_old", "Pw9",
+       "530 pw=****x rejected, x****, ****, ****_old"},
       {"530 x!pw! and a!pw!", "!pw!", "530 x**** and a****"},
+      {"550 aab a*b", "a*", "550 aab ####b"},
+      {"550 b*b* ***", "b*", "550 #### ***"},
       {"530 unchanged", "", "530 unchanged"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
     MaskSecret(text, c.secret);
     EXPECT_EQ(text, c.masked) << c.text;
+    if (c.secret[0] != '\0') {
+      EXPECT_EQ(text.find(c.secret), std::string::npos) << c.text;
+    }
   }
+}
+
+// FEAT's MLST line, and the entry of an MLST reply, as ProFTPD and pyftpdlib give them.
+TEST(FactsParser, FeaturesAndEntries) {
+  Reply feat{211,
+             {"211-Features:", " MDTM", " MLST modify*;perm*;size*;type*;unique*;UNIX.mode*;",
+              " SIZE", "211 End"}};
+  MachineListing listing = ParseFeatures(feat);
+  EXPECT_TRUE(listing.offered && listing.typeOn && listing.uniqueOn);
+  feat.lines[2] = " MLST type*;perm*;size*;modify*;unique;unix.mode;";
+  listing = ParseFeatures(feat);
+  EXPECT_TRUE(listing.offered && listing.typeOn && listing.uniqueOffered);
+  EXPECT_FALSE(listing.uniqueOn);
+  feat.lines[2] = " MLSTX type*;";
+  EXPECT_FALSE(ParseFeatures(feat).offered);
+  EXPECT_FALSE(ParseFeatures(Reply{500, {"500 FEAT not understood"}}).offered);
+
+  const Reply mlst{250,
+                   {"250-Start of list for .",
+                    " modify=20261215132317;Type=dir;unique=FE00UA72151;UNIX.mode=0755; "
+                    "/srv/root/pre cious",
+                    "250 End of list"}};
+  EntryFacts facts;
+  ASSERT_TRUE(ParseEntryFacts(mlst, facts));
+  EXPECT_EQ(facts.type, "dir");
+  EXPECT_EQ(facts.unique, "FE00UA72151");
+  EXPECT_EQ(facts.path, "/srv/root/pre cious");
+  EXPECT_TRUE(IsFolderType(facts.type) && IsFolderType("CDIR") && !IsFolderType("file"));
+  EXPECT_FALSE(ParseEntryFacts(Reply{250, {"250-Listing", "250 End"}}, facts));
 }
 
 struct ListingCase {

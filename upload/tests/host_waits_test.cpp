@@ -16,8 +16,9 @@ using Clock = std::chrono::steady_clock;
 struct WaitCase {
   const char* name;
   std::vector<std::string> options;
-  const char* local;      // below the local folder: the file or tree sent
-  bool callsNameTheFile;  // the calls carry the path of the file about to be sent
+  const char* local;          // below the local folder: the file or tree sent
+  bool callsNameTheFile;      // the calls carry the path of the file about to be sent
+  bool folderExists = false;  // site/sub is on the server: the host is asked to replace it
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
@@ -42,8 +43,10 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
   timeouts.waitCall = std::chrono::milliseconds(1000);
   timeouts.reply = std::chrono::milliseconds(60000);
   timeouts.dataTransfer = std::chrono::milliseconds(60000);
+  timeouts.dataAccept = std::chrono::milliseconds(60000);
   UL_START_SERVER(ServerKind::kPyftpdlib, c.options);
   server_.MakeDirectory("site");
+  if (c.folderExists) server_.MakeDirectory("site/sub");
   WriteFile(local_ + "/pics/sub/a.txt", "a");
   g_calls.clear();
   g_paths.clear();
@@ -56,6 +59,7 @@ TEST_P(HostWaits, CallsAboutOnceASecondAndCancelsAtOnce) {
   const Clock::time_point end = Clock::now();
   errorText_ = buffer;
   EXPECT_EQ(result, UL_E_CANCELLED) << errorText_;
+  EXPECT_EQ(errorText_, "The upload was cancelled while it waited for the FTP server");
   ASSERT_GE(g_calls.size(), kCancellingCall);
   Clock::time_point previous = start;
   for (std::size_t i = 0; i < kCancellingCall; ++i) {
@@ -76,7 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"slow_probe", {"--slow", "SIZE=30"}, "pics/sub/a.txt", false},
         WaitCase{"slow_folder_creation", {"--slow", "MKD=30"}, "pics", false},
         WaitCase{"slow_directory_change", {"--slow", "CWD=30"}, "pics", false},
-        WaitCase{"slow_probe_in_a_tree", {"--slow", "SIZE=30", "--hide", "sub"}, "pics/sub", true}),
+        WaitCase{"slow_probe_in_a_tree", {"--slow", "SIZE=30", "--hide", "sub"}, "pics/sub", true},
+        // The reply to TYPE, the first wait after the login.
+        WaitCase{"slow_binary_type", {"--slow", "TYPE=30"}, "pics/sub/a.txt", false},
+        WaitCase{"slow_data_port", {"--slow", "PORT=30"}, "pics/sub/a.txt", false},
+        // The server's connection back comes from another address only, and is refused.
+        WaitCase{"no_connection_back", {"--data-from", "127.0.0.2"}, "pics/sub/a.txt", false},
+        WaitCase{"slow_delete", {"--slow", "DELE=30"}, "pics", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

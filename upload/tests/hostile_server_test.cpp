@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "ftp_connection.h"
+#include "ftp_file_find.h"
 #include "ftp_settings.h"
 #include "ftp_uploader.h"
 #include "local_files.h"
@@ -247,6 +248,15 @@ TEST_F(HostileServer, ListingEndsWithinItsBound) {
             "The FTP server did not send the whole listing within 1 s");
   std::string here;
   EXPECT_TRUE(connection.GetCurrentDirectory(here)) << connection.GetLastError().text;
+
+  // A folder's listing asked for with every entry, and plainly where that fails, is
+  // bound as one: the plain LIST is not tried once the time is up.
+  trace_.clear();
+  net::FtpFileFind find(connection);
+  EXPECT_FALSE(find.FindFile(""));
+  EXPECT_EQ(CountCommands(trace_, "LIST"), 1U);
+  EXPECT_EQ(connection.GetLastError().text,
+            "The FTP server did not send the whole listing within 1 s");
 }
 
 // A password with a control byte, echoed by the server, is masked before the reply is
@@ -272,6 +282,9 @@ struct LinkCase {
   ServerKind kind;
   std::vector<std::string> options;
   bool linkIsTheFolder;  // the replaced folder itself is the link, not an entry in it
+  // The link belongs to another user (root), in a folder of root's with the sticky bit
+  // open to all (1777): the FTP user may not delete it, only what it points to.
+  bool stickyForeignLink = false;
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
@@ -280,24 +293,38 @@ class LinkedFolder : public UploadTest, public ::testing::WithParamInterface<Lin
 
 // Replacing a folder never deletes what a link in it (or the folder itself, when it is a
 // link) points to, also on a server that lists the link as a folder and shows the path
-// through it after entering it.
+// through it after entering it. Where the link may not be deleted and the server gives
+// facts, they stop the replacement before anything in the link is deleted.
 TEST_P(LinkedFolder, ReplacementKeepsTheLinkTarget) {
   const LinkCase& c = GetParam();
   UL_START_SERVER(c.kind, c.options);
   server_.MakeDirectory("site/precious");
   WriteFile(RemoteFile("site/precious/a"), "a");
   WriteFile(RemoteFile("site/precious/b"), "b");
-  if (c.linkIsTheFolder) {
-    fs::create_directory_symlink("precious", RemoteFile("site/dir"));
-  } else {
-    server_.MakeDirectory("site/dir");
-    WriteFile(RemoteFile("site/dir/old.txt"), "old");
-    fs::create_directory_symlink("../precious", RemoteFile("site/dir/link"));
+  const std::string holder = c.linkIsTheFolder ? "site" : "site/dir";
+  const std::string link = c.linkIsTheFolder ? "site/dir" : "site/dir/link";
+  if (!c.linkIsTheFolder) server_.MakeDirectory("site/dir");
+  if (!c.linkIsTheFolder && !c.stickyForeignLink) WriteFile(RemoteFile("site/dir/old.txt"), "old");
+  fs::create_directory_symlink(c.linkIsTheFolder ? "precious" : "../precious", RemoteFile(link));
+  if (c.stickyForeignLink) {
+    ASSERT_EQ(chown(RemoteFile(holder).c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(RemoteFile(holder).c_str(), 01777), 0);
   }
   WriteFile(local_ + "/pics/dir/new.txt", "new");
-  EXPECT_EQ(Upload(local_ + "/pics", server_.RemotePath("site")), UL_OK) << errorText_;
+  const int result = Upload(local_ + "/pics", server_.RemotePath("site"));
   EXPECT_EQ(ReadFile(RemoteFile("site/precious/a")), "a");
   EXPECT_EQ(ReadFile(RemoteFile("site/precious/b")), "b");
+  if (c.stickyForeignLink) {
+    EXPECT_EQ(result, UL_E_MAKE_DIR) << errorText_;
+    EXPECT_EQ(errorText_.rfind("The FTP server's facts show that \"" + server_.RemotePath(link) +
+                                   "\" is not the folder its path names",
+                               0),
+              0U)
+        << errorText_;
+    EXPECT_TRUE(fs::is_symlink(RemoteFile(link)));
+    return;
+  }
+  EXPECT_EQ(result, UL_OK) << errorText_;
   EXPECT_FALSE(fs::is_symlink(RemoteFile("site/dir")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(RemoteFile("site/dir/link"))));
   EXPECT_FALSE(fs::exists(RemoteFile("site/dir/old.txt")));
@@ -310,7 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"following_link_inside", ServerKind::kPyftpdlib, {"--follow-links"}, false},
         LinkCase{"following_link_is_the_folder", ServerKind::kPyftpdlib, {"--follow-links"}, true},
         LinkCase{"vsftpd_link_inside", ServerKind::kVsftpd, {}, false},
-        LinkCase{"vsftpd_link_is_the_folder", ServerKind::kVsftpd, {}, true}),
+        LinkCase{"vsftpd_link_is_the_folder", ServerKind::kVsftpd, {}, true},
+        // ProFTPD lists a link as a folder and shows the path through it; its facts name
+        // the link's target.
+        LinkCase{"proftpd_link_inside", ServerKind::kProftpd, {}, false},
+        LinkCase{"proftpd_link_is_the_folder", ServerKind::kProftpd, {}, true},
+        LinkCase{"proftpd_sticky_link_inside", ServerKind::kProftpd, {}, false, true},
+        LinkCase{"proftpd_sticky_link_is_the_folder", ServerKind::kProftpd, {}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A local folder that cannot be read or searched, and a root that does not exist, are

@@ -85,6 +85,13 @@ std::vector<ServerCase> ServerCases() {
       {"probe_refused_in_german",
        ServerKind::kPyftpdlib,
        {"--empty-listing", "--probe-existing", "Zugriff verweigert"}},
+      // One and the same 550 to SIZE for every name: never proven, so MDTM decides.
+      {"size_refused_for_every_name",
+       ServerKind::kPyftpdlib,
+       {"--hide", "same.txt", "--answer", "SIZE=550 x: Operation not permitted"}},
+      {"size_denied_for_every_name",
+       ServerKind::kPyftpdlib,
+       {"--empty-listing", "--answer", "SIZE=550 Permission denied."}},
   };
 }
 
@@ -187,10 +194,44 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xC3\x84rger.txt",
                       "\xC3\xA4rger.txt",
                       "\xC3\x84rger.txt"},
-        CollisionCase{"windows_final_blank", {"--windows-names"}, "report", "report ", "report"}),
+        CollisionCase{"windows_final_blank", {"--windows-names"}, "report", "report ", "report"},
+        // Servers that fold letters beyond ASCII (normalisation, case folding).
+        CollisionCase{"nfd_then_nfc",
+                      {"--fold-unicode"},
+                      "cafe\xCC\x81.txt",
+                      "caf\xC3\xA9.txt",
+                      "cafe\xCC\x81.txt"},
+        CollisionCase{"sharp_s",
+                      {"--fold-unicode"},
+                      "strasse.txt",
+                      "stra\xC3\x9F"
+                      "e.txt",
+                      "strasse.txt"},
+        CollisionCase{"kelvin_sign", {"--fold-unicode"}, "k.txt", "\xE2\x84\xAA.txt", "k.txt"},
+        CollisionCase{"long_s", {"--fold-unicode"}, "s.txt", "\xC5\xBF.txt", "s.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RemoteNames : public UploadTest {};
+
+// The same names on a server that keeps them apart: all are sent, none is asked about.
+TEST_F(RemoteNames, NonAsciiNamesOnAPlainServer) {
+  UL_START_SERVER(ServerKind::kPyftpdlib);
+  server_.MakeDirectory("site");
+  const std::vector<std::string> names = {"cafe\xCC\x81.txt",
+                                          "caf\xC3\xA9.txt",
+                                          "strasse.txt",
+                                          "stra\xC3\x9F"
+                                          "e.txt",
+                                          "k.txt",
+                                          "\xE2\x84\xAA.txt",
+                                          "s.txt",
+                                          "\xC5\xBF.txt"};
+  for (const std::string& name : names) WriteFile(local_ + "/pics/made/" + name, name);
+  Record().fileExistsReply = 0;
+  EXPECT_EQ(Upload(local_ + "/pics", "/site"), UL_OK) << errorText_;
+  for (const std::string& name : names) EXPECT_EQ(ReadFile(RemoteFile("site/made/" + name)), name);
+  EXPECT_EQ(Record().messages.size(), 2U);
+}
 
 // A folder whose listing passes its bound still receives files, and a failure there
 // gives the server's reason, not a closed connection.
@@ -203,33 +244,44 @@ TEST_F(RemoteNames, FolderPastTheListingBound) {
   EXPECT_EQ(errorText_, "550 Refused by the test server.");
 }
 
-// The library's own sentences are never masked, whatever the password; the server's
-// text is masked where the password stands as a word of its own.
-TEST_F(RemoteNames, MaskOnlyTheServersWords) {
-  FtpServer gone;
-  std::string why;
-  ASSERT_TRUE(gone.Start(ServerKind::kPyftpdlib, {}, why)) << why;
-  const std::uint16_t closedPort = gone.Port();
-  gone.Stop();
-  UL_START_SERVER(ServerKind::kPyftpdlib, {"--echo-pass"});
+// The password never shows in the error text, whatever the server glues to it, a
+// password of one letter included, nor where the host named a folder after it.
+TEST_F(RemoteNames, PasswordNeverAppears) {
+  const struct {
+    const char* echo;  // the server's refusal of the login; {} stands for the password
+    const char* masked;
+  } cases[] = {
+      {"password {}", "530 password ****"},  // a word of its own, masked before
+      {"pw={}x rejected", "530 pw=****x rejected"},
+      {"x{}", "530 x****"},
+      {"{}{}", "530 ****"},
+  };
   WriteFile(local_ + "/a.txt", "a");
-  const std::string noServer = "Cannot connect to the FTP server 127.0.0.1 port " +
-                               std::to_string(closedPort) + ": Connection refused";
-  for (const char* password : {"server", "refused", "t"}) {
-    SCOPED_TRACE(password);
-    char buffer[1024] = "";
-    const std::string closed = "127.0.0.1:" + std::to_string(closedPort);
-    EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), closed.c_str(), "user", password, "/",
-                             buffer, nullptr, nullptr),
-              UL_E_CONNECT);
-    EXPECT_EQ(std::string(buffer), noServer);
-
-    EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(), "uploader", password, "/",
-                             buffer, nullptr, nullptr),
-              UL_E_CONNECT);
-    EXPECT_EQ(std::string(buffer),
-              "The FTP server refused the login: 530 Login incorrect with password ****");
+  for (const auto& c : cases) {
+    for (const std::string& password : {RandomSecret(), std::string("t")}) {
+      SCOPED_TRACE(std::string(c.echo) + " / " + password);
+      UL_START_SERVER(ServerKind::kPyftpdlib, {"--echo-pass-as", c.echo});
+      char buffer[1024] = "";
+      EXPECT_EQ(UL_UploadFiles((local_ + "/a.txt").c_str(), url_.c_str(), "uploader",
+                               password.c_str(), "/", buffer, nullptr, nullptr),
+                UL_E_CONNECT);
+      const std::string text = buffer;
+      EXPECT_EQ(text.find(password), std::string::npos) << text;
+      if (password.size() > 1) {
+        EXPECT_EQ(text, std::string("The FTP server refused the login: ") + c.masked);
+        for (const std::string& line : trace_) EXPECT_EQ(line.find(password), std::string::npos);
+      }
+      server_.Stop();
+    }
   }
+  // A folder named after the password, refused by MKD with its name.
+  UL_START_SERVER(ServerKind::kPyftpdlib, {"--answer", "MKD=550 {}: File exists."});
+  const std::string folder = server_.Password() + "_old";
+  WriteFile(local_ + "/pics/" + folder + "/new.txt", "new");
+  Record().dirExistsReply = 0;
+  EXPECT_EQ(Upload(local_ + "/pics", "/"), UL_E_MAKE_DIR);
+  EXPECT_EQ(errorText_.find(server_.Password()), std::string::npos) << errorText_;
+  EXPECT_NE(errorText_.find("550 /****_old: File exists."), std::string::npos) << errorText_;
 }
 
 // A reason longer than the buffer is cut before a character that would not fit whole.
@@ -265,6 +317,10 @@ TEST_P(NamesOnServer, TildeAndDashNamesStayInPlace) {
   EXPECT_EQ(ReadFile(RemoteFile("site/~dir/-in.txt")), "inside");
   for (const char* line : {"> STOR ./~", "> STOR ./~x.txt", "> STOR ./-x.txt", "> STOR ./-in.txt"})
     EXPECT_TRUE(Traced(trace_, line)) << line;
+  // They were new: the server's "no such file" names them in its own form, and no
+  // question is asked.
+  for (const WindowMessage& message : Record().messages)
+    EXPECT_NE(message.message, static_cast<UINT>(UM_UPLOAD_FILE_EXISTS)) << message.text;
 
   // The same names as single files, and the question about an existing one.
   Record() = HostRecord{};

@@ -287,14 +287,19 @@ TEST_F(ActiveMode, OnlyTheServersConnectionCarriesData) {
 }
 
 // A server whose data connections come from another address than its control
-// connection is told apart from one that never connects.
+// connection is told apart from one that never connects, also when the connection
+// refused is a listing's (with a window, to ask about the name) and no other step may
+// put its own reason in place of that one.
 TEST_F(ActiveMode, DataConnectionFromAnotherAddressSaysSo) {
   UL_START_SERVER(ServerKind::kPyftpdlib, {"--data-from", "127.0.0.2"});
   WriteFile(local_ + "/a.bin", "a");
-  EXPECT_EQ(Upload(local_ + "/a.bin", "/", false, false), UL_E_CREATE_REMOTE);
-  EXPECT_EQ(errorText_,
-            "The data connection came from 127.0.0.2, not from the FTP server's address "
-            "127.0.0.1, and was refused");
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "no window");
+    EXPECT_EQ(Upload(local_ + "/a.bin", "/", window, false), UL_E_CREATE_REMOTE);
+    EXPECT_EQ(errorText_,
+              "The data connection came from 127.0.0.2, not from the FTP server's address "
+              "127.0.0.1, and was refused");
+  }
 }
 
 }  // namespace

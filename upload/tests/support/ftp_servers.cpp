@@ -1,6 +1,7 @@
 #include "ftp_servers.h"
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -32,6 +33,9 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kVsftpd = "/usr/sbin/vsftpd";
 constexpr const char* kVsftpdUser = "ulftptest";
+constexpr const char* kProftpdInstalled = "/usr/sbin/proftpd";
+// Where scripts/unpack-proftpd keeps ProFTPD's package, unpacked.
+constexpr const char* kProftpdCache = "/var/cache/ul-test-proftpd";
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 
 std::string MakeTempFolder() {
@@ -163,11 +167,40 @@ int SpawnInOwnGroup(pid_t& pid, const char* path, const posix_spawn_file_actions
   return result;
 }
 
+// ProFTPD's server program: the installed one, or the one of its Debian package that
+// scripts/unpack-proftpd (run by scripts/setup) unpacks into the tests' cache folder.
+std::string ProftpdProgram(std::string& why) {
+  if (access(kProftpdInstalled, X_OK) == 0) return kProftpdInstalled;
+  const std::string program = std::string(kProftpdCache) + "/root/usr/sbin/proftpd";
+  if (access(program.c_str(), X_OK) == 0) return program;
+  why = "no ProFTPD: neither " + std::string(kProftpdInstalled) + " nor " + program +
+        " (scripts/setup unpacks it)";
+  return {};
+}
+
 }  // namespace
 
 const char* ServerName(ServerKind kind) {
-  return kind == ServerKind::kPyftpdlib ? "pyftpdlib" : "vsftpd";
+  switch (kind) {
+    case ServerKind::kPyftpdlib: return "pyftpdlib";
+    case ServerKind::kVsftpd: return "vsftpd";
+    case ServerKind::kProftpd: return "proftpd";
+  }
+  return "?";
 }
+
+namespace {
+
+// A SHA-512 crypt hash of `password` for ProFTPD's user file.
+std::string PasswordHash(const std::string& password) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (crypt_gensalt_rn("$6$", 0, nullptr, 0, salt, sizeof salt) == nullptr) return {};
+  crypt_data data{};
+  const char* hash = crypt_r(password.c_str(), salt, &data);
+  return hash != nullptr && hash[0] == '$' ? hash : std::string();
+}
+
+}  // namespace
 
 bool MissingServerIsFailure() {
   const char* ci = std::getenv("CI");
@@ -195,8 +228,9 @@ bool FtpServer::Start(ServerKind kind, const std::vector<std::string>& scriptOpt
   root_ = base_ + "/root";
   mkdir(root_.c_str(), 0755);
   password_ = RandomSecret();
-  vsftpdLines_ = kind == ServerKind::kVsftpd ? scriptOptions : std::vector<std::string>{};
-  return kind == ServerKind::kPyftpdlib ? StartScripted(scriptOptions, why) : StartVsftpd(why);
+  configLines_ = kind == ServerKind::kPyftpdlib ? std::vector<std::string>{} : scriptOptions;
+  if (kind == ServerKind::kPyftpdlib) return StartScripted(scriptOptions, why);
+  return kind == ServerKind::kVsftpd ? StartVsftpd(why) : StartProftpd(why);
 }
 
 bool FtpServer::StartScripted(const std::vector<std::string>& options, std::string& why) {
@@ -257,14 +291,10 @@ bool FtpServer::StartScripted(const std::vector<std::string>& options, std::stri
   return true;
 }
 
-bool FtpServer::StartVsftpd(std::string& why) {
-  if (access(kVsftpd, X_OK) != 0) {
-    why = std::string(kVsftpd) + " is missing";
-    return false;
-  }
+bool FtpServer::TakeSystemUser(std::string& why) {
   user_ = kVsftpdUser;
   // Tests run in parallel processes, and each server sets the one user's password anew:
-  // one vsftpd server at a time.
+  // one such server at a time.
   userLock_ = open("/tmp/ul-ftp-vsftpd-user.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (userLock_ < 0 || flock(userLock_, LOCK_EX) != 0) {
     why = "cannot lock the FTP user";
@@ -275,6 +305,15 @@ bool FtpServer::StartVsftpd(std::string& why) {
     why = "cannot hand the root to the FTP user";
     return false;
   }
+  return true;
+}
+
+bool FtpServer::StartVsftpd(std::string& why) {
+  if (access(kVsftpd, X_OK) != 0) {
+    why = std::string(kVsftpd) + " is missing";
+    return false;
+  }
+  if (!TakeSystemUser(why)) return false;
   const std::string empty = base_ + "/empty";
   mkdir(empty.c_str(), 0755);
   // The port is chosen before vsftpd binds it, so another process (a parallel test, a
@@ -308,7 +347,7 @@ FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std:
        // A refused login is answered at once, not a second later: with PAM's own
        // delay it came close to the tests' reply timeout.
        << "delay_failed_login=0\n";
-  for (const std::string& line : vsftpdLines_) file << line << "\n";
+  for (const std::string& line : configLines_) file << line << "\n";
   file.close();
   char* args[] = {const_cast<char*>(kVsftpd), const_cast<char*>(config.c_str()), nullptr};
   if (SpawnInOwnGroup(pid_, kVsftpd, nullptr, args, environ) != 0) {
@@ -316,6 +355,10 @@ FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std:
     why = "cannot start vsftpd";
     return VsftpdStart::kFailed;
   }
+  return AwaitListening(why);
+}
+
+FtpServer::VsftpdStart FtpServer::AwaitListening(std::string& why) {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   // Another server may already listen on the port: only a listener of our own process
   // counts as started.
@@ -327,12 +370,70 @@ FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std:
       return VsftpdStart::kPortTaken;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      why = "vsftpd did not start";
+      why = std::string(ServerName(kind_)) + " did not start";
       return VsftpdStart::kFailed;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return VsftpdStart::kListening;
+}
+
+bool FtpServer::StartProftpd(std::string& why) {
+  if (geteuid() != 0) {
+    why = "ProFTPD tests need root to serve the FTP user";
+    return false;
+  }
+  const std::string program = ProftpdProgram(why);
+  if (program.empty()) return false;
+  if (!TakeSystemUser(why)) return false;
+  constexpr int kPortAttempts = 8;
+  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    port_ = FreePort();
+    const VsftpdStart started = LaunchProftpd(program, why);
+    if (started == VsftpdStart::kListening) return true;
+    if (started == VsftpdStart::kFailed) break;
+  }
+  if (why.empty()) why = "proftpd did not start";
+  Stop();
+  return false;
+}
+
+FtpServer::VsftpdStart FtpServer::LaunchProftpd(const std::string& program, std::string& why) {
+  // Its own user file: the system user's ids, the test's password, the root as home.
+  const std::string users = base_ + "/users";
+  const std::string hash = PasswordHash(password_);
+  if (hash.empty()) {
+    why = "cannot hash the password";
+    return VsftpdStart::kFailed;
+  }
+  {
+    std::ofstream file(users);
+    file << user_ << ":" << hash << ":" << ownerUid_ << ":" << ownerGid_ << "::" << root_
+         << ":/bin/sh\n";
+  }
+  chmod(users.c_str(), 0600);
+  const std::string config = base_ + "/proftpd.conf";
+  std::ofstream file(config);
+  // Stock behaviour otherwise: ShowSymlinks is off unless the lines of a test say so.
+  file << "ServerType standalone\nDefaultServer on\nUseIPv6 off\n"
+       << "Port " << port_ << "\nDefaultAddress 127.0.0.1\nSocketBindTight on\n"
+       << "User nobody\nGroup nogroup\n"
+       << "PidFile " << base_ << "/proftpd.pid\nScoreboardFile " << base_ << "/scoreboard\n"
+       << "DelayTable none\nWtmpLog off\nTransferLog none\nSystemLog " << base_ << "/log\n"
+       << "UseReverseDNS off\nRequireValidShell off\nAuthOrder mod_auth_file.c\n"
+       << "AuthUserFile " << users << "\nAllowOverwrite on\nUmask 022\n"
+       << "ShowSymlinks off\n";
+  for (const std::string& line : configLines_) file << line << "\n";
+  file.close();
+  const std::string configOption = "-c" + config;
+  char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-n"),
+                  const_cast<char*>("-q"), const_cast<char*>(configOption.c_str()), nullptr};
+  if (SpawnInOwnGroup(pid_, program.c_str(), nullptr, args, environ) != 0) {
+    pid_ = -1;
+    why = "cannot start proftpd";
+    return VsftpdStart::kFailed;
+  }
+  return AwaitListening(why);
 }
 
 void FtpServer::Stop() {
@@ -354,8 +455,8 @@ void FtpServer::Stop() {
 }
 
 std::string FtpServer::RemotePath(const std::string& relative) const {
-  // The scripted server shows its root as "/"; vsftpd runs without chroot and shows
-  // the real path.
+  // The scripted server shows its root as "/"; the system servers run without chroot
+  // and show the real path.
   const std::string top = kind_ == ServerKind::kPyftpdlib ? "" : root_;
   if (relative.empty()) return top.empty() ? "/" : top;
   return top + "/" + relative;
@@ -364,7 +465,7 @@ std::string FtpServer::RemotePath(const std::string& relative) const {
 void FtpServer::MakeDirectory(const std::string& relative) const {
   const std::string path = root_ + "/" + relative;
   std::filesystem::create_directories(path);
-  if (kind_ != ServerKind::kVsftpd) return;
+  if (kind_ == ServerKind::kPyftpdlib) return;
   std::string level = root_;
   for (const auto& part : std::filesystem::path(relative)) {
     level += '/';

@@ -1,7 +1,8 @@
 // Real FTP servers for the tests, on 127.0.0.1 with a free port, a temporary root, one
-// user and a random password: the scripted pyftpdlib server of scripted_ftpd.py and
-// vsftpd with a configuration of our own. Start waits until the server listens; Stop
-// (or the destructor) ends the process and removes the root.
+// user and a random password: the scripted pyftpdlib server of scripted_ftpd.py, and
+// vsftpd and ProFTPD with configurations of our own. ProFTPD cannot be installed beside
+// vsftpd, so its Debian package is fetched once and unpacked into a folder of the tests. Start
+// waits until the server listens; Stop (or the destructor) ends the process and removes the root.
 #pragma once
 
 #include <sys/types.h>
@@ -12,7 +13,7 @@
 
 namespace ul::test {
 
-enum class ServerKind { kPyftpdlib, kVsftpd };
+enum class ServerKind { kPyftpdlib, kVsftpd, kProftpd };
 
 const char* ServerName(ServerKind kind);
 
@@ -23,9 +24,9 @@ class FtpServer {
   FtpServer& operator=(const FtpServer&) = delete;
   ~FtpServer();
 
-  // `scriptOptions` go to the scripted server; for vsftpd they are further lines of its
-  // configuration ("dirlist_enable=NO" for a drop box). False with `why` when the server
-  // cannot be started.
+  // `scriptOptions` go to the scripted server; for vsftpd and ProFTPD they are further
+  // lines of its configuration ("dirlist_enable=NO" for a drop box). False with `why` when the
+  // server cannot be started.
   bool Start(ServerKind kind, const std::vector<std::string>& scriptOptions, std::string& why);
   void Stop();
 
@@ -37,14 +38,21 @@ class FtpServer {
   const std::string& Root() const { return root_; }
   // The remote path of a path below the root ("" for the root itself).
   std::string RemotePath(const std::string& relative) const;
-  // Makes a directory below the root that the server's user may write into.
+  // Makes a directory below the root that the server's user may write into (on the
+  // system servers, owned by that user).
   void MakeDirectory(const std::string& relative) const;
 
  private:
   bool StartScripted(const std::vector<std::string>& options, std::string& why);
   bool StartVsftpd(std::string& why);
+  bool StartProftpd(std::string& why);
+  // Takes the one FTP user of the system servers for this server, with its password.
+  bool TakeSystemUser(std::string& why);
   enum class VsftpdStart { kListening, kPortTaken, kFailed };
   VsftpdStart LaunchVsftpd(const std::string& emptyDir, std::string& why);
+  VsftpdStart LaunchProftpd(const std::string& binary, std::string& why);
+  // Waits until the server started as pid_ listens on port_.
+  VsftpdStart AwaitListening(std::string& why);
 
   ServerKind kind_ = ServerKind::kPyftpdlib;
   pid_t pid_ = -1;
@@ -53,7 +61,7 @@ class FtpServer {
   std::string root_;
   std::string user_;
   std::string password_;
-  std::vector<std::string> vsftpdLines_;  // further configuration lines
+  std::vector<std::string> configLines_;  // further configuration lines
   int userLock_ = -1;                     // vsftpd: held while this server owns the shared FTP user
   uid_t ownerUid_ = 0;
   gid_t ownerGid_ = 0;

@@ -15,6 +15,7 @@ misbehaviour:
   --pwd-reply R       PWD is answered with R verbatim
   --pwd-no-doubling   PWD does not double the quotes inside the directory name
   --echo-pass         a login is refused with a reply that repeats the password
+  --echo-pass-as T    the same with the reply "530 T", {} standing for the password
   --endless-preliminary CMD  answer CMD with a 150 line every 0.3 s, for ever
   --drip-listing      every listing sends one byte every 0.3 s, for ever
   --huge-listing N    every listing is N bytes of file entries
@@ -24,9 +25,12 @@ Listings and names the client cannot take at their word:
   --listing-style S   LIST shows the real folder in style S: foreign-months (French
                       month names), iso-dates, eplf, bare-names or facts (MLSD-style)
   --answer CMD=REPLY  answer CMD with REPLY verbatim (repeatable), e.g. a LIST refused
-                      with 425, or SIZE and MDTM unknown (502)
+                      with 425, or SIZE and MDTM unknown (502); {} stands for the argument
   --ignore-case       names are found whatever their letter case, as on a server whose
                       file system ignores case
+  --fold-unicode      names are found whatever their Unicode normalisation and case
+                      (NFKC, then case folding: "straße" is "strasse", the Kelvin sign
+                      is "k"), as on a file system that folds names
   --read-rate N       read STOR data at N bytes a second while the client is connected;
                       once its control connection is gone, read the rest at full speed
                       and append the file's final size as a line to the file
@@ -49,6 +53,7 @@ import os
 import posixpath
 import sys
 import time
+import unicodedata
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -71,6 +76,7 @@ def main():
     parser.add_argument("--pwd-reply")
     parser.add_argument("--pwd-no-doubling", action="store_true")
     parser.add_argument("--echo-pass", action="store_true")
+    parser.add_argument("--echo-pass-as")
     parser.add_argument("--endless-preliminary")
     parser.add_argument("--drip-listing", action="store_true")
     parser.add_argument("--long-reply", type=int)
@@ -79,6 +85,7 @@ def main():
                         choices=["foreign-months", "iso-dates", "eplf", "bare-names", "facts"])
     parser.add_argument("--answer", action="append", default=[])
     parser.add_argument("--ignore-case", action="store_true")
+    parser.add_argument("--fold-unicode", action="store_true")
     parser.add_argument("--read-rate", type=int)
     parser.add_argument("--silent-stor-end", action="store_true")
     parser.add_argument("--hide", action="append", default=[])
@@ -132,6 +139,11 @@ def main():
         return "".join(styled_line(folder, name) + "\r\n"
                        for name in names).encode("utf-8")
 
+    def fold(name):
+        if options.fold_unicode:
+            return unicodedata.normalize("NFKC", name).casefold()
+        return name.lower()
+
     class CaseBlindFS(AbstractedFS):
         """Each part of a path names the entry that matches it in any letter case."""
 
@@ -146,13 +158,14 @@ def main():
                 candidate = os.path.join(found, part)
                 if not os.path.exists(candidate) and os.path.isdir(found):
                     for entry in os.listdir(found):
-                        if entry.lower() == part.lower():
+                        if fold(entry) == fold(part):
                             candidate = os.path.join(found, entry)
                             break
                 found = candidate
             return found
 
-    class ScriptedFS(CaseBlindFS if options.ignore_case else AbstractedFS):
+    class ScriptedFS(CaseBlindFS if options.ignore_case or options.fold_unicode
+                     else AbstractedFS):
         """The file system rules that the options choose."""
 
         def ftp2fs(self, ftppath):
@@ -252,7 +265,7 @@ def main():
                 self.respond("550 " + options.probe_existing.replace("{}", arg))
                 return
             if cmd in answers and self.authenticated:
-                self.respond(answers[cmd])
+                self.respond(answers[cmd].replace("{}", arg))
                 return
             if cmd in refused and self.authenticated:
                 text = "Refused by the test server."
@@ -265,6 +278,9 @@ def main():
                 while True:  # blocks the whole server; the test ends it
                     self.socket.sendall(b"150 Still working.\r\n")
                     time.sleep(0.3)
+            if self.authenticated and cmd == "MLST" and options.endless_tree:
+                self.respond("550 No facts in this tree.")  # its folders are not on disk
+                return
             if self.authenticated and cmd == "CWD" and (options.endless_tree
                                                         or options.cwd_lands_in):
                 self.virtual_cwd = options.cwd_lands_in or posixpath.normpath(
@@ -273,6 +289,9 @@ def main():
                 return
             if cmd == "PASS" and options.echo_pass:
                 self.respond("530 Login incorrect with password " + arg)
+                return
+            if cmd == "PASS" and options.echo_pass_as:
+                self.respond("530 " + options.echo_pass_as.replace("{}", arg))
                 return
             if self.authenticated and cmd == "PWD" and options.pwd_no_doubling:
                 self.respond('257 "%s" is the current directory.' % self.fs.cwd)
