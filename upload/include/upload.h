@@ -76,8 +76,8 @@ struct UL_HostWindow {
  * What a server can still hide: a server that answers "no such file" for a name that
  * exists (with its usual text), that lists nothing and gives one and the same 550 to SIZE
  * and MDTM for every name (a refusal of the commands themselves, as a drop box whose
- * uploads may not be read), or that takes two names for one file while answering SIZE and MDTM for the second
- * with its usual "no such file": that file is replaced without a question. A server that
+ * uploads may not be read), or that takes two names for one file while answering SIZE and MDTM for
+ * the second with its usual "no such file": that file is replaced without a question. A server that
  * answers MKD with success for a directory that already existed: its names are then
  * treated as those of a new, empty directory. */
 #define UM_UPLOAD_FILE_EXISTS 0x10E6
@@ -95,9 +95,9 @@ struct UL_HostWindow {
  * stop the replacement with UL_E_MAKE_DIR and say why, naming the entry. The work is
  * bounded: 256 levels, 200,000 entries, 16 MiB of subdirectory names waiting. A server
  * without facts (no MLST), or whose facts inside a link name the path through it, that
- * lists a link to a directory as a directory and also refuses to delete that link with DELE while letting
- * the user delete inside its target can still hide it: the link is then entered and what
- * it points to is emptied as far as the server allows. */
+ * lists a link to a directory as a directory and also refuses to delete that link with DELE while
+ * letting the user delete inside its target can still hide it: the link is then entered and what it
+ * points to is emptied as far as the server allows. */
 #define UM_UPLOAD_DIR_EXISTS 0x10E7
 
 /* Progress: percent done (0..100) and the local file being sent. Called after every
