@@ -70,9 +70,9 @@ class CPhotoPageConverter {
   int CreateOutputFolders() const;
   // Removes the temporary files that an earlier album, stopped while it wrote a file (a
   // host killed by a signal or a size limit), left in the four folders this album writes:
-  // regular files of the writer's own naming pattern only. Two albums written into one
-  // folder at the same time would spoil each other's pages anyway; this makes the later
-  // one's start fail the earlier one's file in progress (reported as a failed write).
+  // regular files of the writer's own naming pattern only. An album written into the
+  // same folder at the same moment loses the file it is writing (a failed write); two
+  // such albums would replace each other's pages anyway.
   void RemoveEarlierTemporaries() const;
   // Copies the regular files of the resource folder into "Res"; always 1.
   int CopyResourceFiles();
