@@ -39,14 +39,13 @@ bool StartsWithUrlScheme(std::string_view text) {
 
 // Pages are named prefix + number + ".htm" inside the output folder, and the prefix goes
 // into the pages' links and the scripts' quoted strings with only '&' and the bytes from
-// 0x80 up written as %XX (see PageLink), as picture names are. So it holds no '/' (a page outside
-// the folder), no byte that ends or escapes a URL's path ('#', '?', '%'), a quoted string or
-// attribute
-// ('"', '\'', '\\'), no control byte, and only well-formed UTF-8, which a browser turns back
-// into the same file name. It does not start with a blank, which a browser strips from a
-// link, nor with what a browser reads as a URL scheme (a letter, then letters, digits, '+',
-// '-' or '.', then ':', as in "C:" or "http:"), which makes the link absolute. With any of
-// these every pager and back link would lead nowhere.
+// 0x80 up written as %XX (see PageLink), as picture names are. So it holds no '/' (a page
+// outside the folder), no byte that ends or escapes a URL's path ('#', '?', '%'), a quoted
+// string or attribute ('"', '\'', '\\'), no control byte, and only well-formed UTF-8, which
+// a browser turns back into the same file name. It does not start with a blank, which a
+// browser strips from a link, nor with what a browser reads as a URL scheme (a letter, then
+// letters, digits, '+', '-' or '.', then ':', as in "C:" or "http:"), which makes the link
+// absolute. With any of these every pager and back link would lead nowhere.
 bool IsPagePrefix(const std::string& prefix) {
   if (prefix.find_first_of("/\\#?%\"'\x7F") != std::string::npos) return false;
   for (char c : prefix)
