@@ -594,7 +594,7 @@ TEST_F(AlbumHost, PrefixesMakeLinksABrowserFollowsOrAreRefused) {
       {"1:", "x y:", true},  // no scheme: a scheme starts with a letter and has no blank
       {"<b>`{}|^", "..", true},
       {"", "s", true},
-      {a250, s249, true, 11},      // album250....5.htm and s249....10.htm: 255 bytes
+      {a250, s249, true, 11},      // 250 a + "5.htm", 249 s + "10.htm": 255 bytes each
       {" album", "slide", false},  // a browser strips a leading blank
       {"album", " slide", false},
       {"a:", "slide", false},  // URL schemes make absolute links
