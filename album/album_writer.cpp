@@ -38,6 +38,7 @@ int CPhotoPageConverter::WriteAlbum() {
     Fail(ALBUM_FAILED_OUTPUT_FOLDER);
     return 0;
   }
+  RemoveEarlierTemporaries();
   // The templates are read again; one that went away since the set-up stops the album.
   if (LoadTemplates() == 0) {
     Fail(ALBUM_FAILED_TEMPLATE);
@@ -82,12 +83,13 @@ int CPhotoPageConverter::WriteAlbum() {
         if (stopped_) return 0;  // a picture not written whole: the disk is full
         WriteSlidePage(index, slidePage, albumPage);
         if (stopped_) return 0;
-        AppendBounded(slides, SlideEntry(i, picture, BuildTransitionFilter(index), slidePage));
+        AppendBounded(slides,
+                      SlideEntry(i, picture, BuildTransitionFilter(index), PageLink(slidePage)));
 
         std::string cell = thumbTemplate_;
         ReplaceAll(cell, "<&THUMB_NAME&>", thumb);
         ReplaceAll(cell, "<&THUMB_CAPTION&>", FixedText(photos_[i].caption));
-        ReplaceAll(cell, "<&LINK_SLIDE&>", slidePage);
+        ReplaceAll(cell, "<&LINK_SLIDE&>", PageLink(slidePage));
         ReplaceAll(cell, "<&THUMB_WIDTH&>", std::to_string(settings.thumbWidth));
         ReplaceAll(cell, "<&THUMB_SIZE&>", IntToString(width) + "*" + IntToString(height));
         AppendBounded(table, "<td>" + cell + "</td>");
@@ -99,7 +101,7 @@ int CPhotoPageConverter::WriteAlbum() {
     ReplaceAll(page, "<&INDEX_INIT&>", "var index = " + IntToString(p));
     ReplaceAll(page, "<&PAGE_INFO&>",
                "Page " + IntToString(p + 1) + " / Total " + std::to_string(pages));
-    AppendBounded(albums, AlbumEntry(p, albumPage));
+    AppendBounded(albums, AlbumEntry(p, PageLink(albumPage)));
     WriteOutputFile(page, albumPage);
     if (stopped_) return 0;
   }

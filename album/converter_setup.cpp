@@ -27,17 +27,38 @@ bool IsSavableBox(std::int64_t width, std::int64_t height) {
          width * height <= RA_MaxPixels();
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// True when text begins with what a browser reads as a URL scheme.
+bool StartsWithUrlScheme(std::string_view text) {
+  if (text.empty() || !IsAsciiLetter(text.front())) return false;
+  const std::size_t end =
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+  return end != std::string_view::npos && text[end] == ':';
+}
+
 // Pages are named prefix + number + ".htm" inside the output folder, and the prefix goes
-// as it is into the pages' links and the scripts' quoted strings. So it holds no '/' (a
-// page outside the folder), no byte that ends or escapes a URL's path ('#', '?', '%'), a
-// quoted string or attribute ('"', '\'', '\\'), no control byte, and only well-formed UTF-8, which
-// a browser turns back into the same file name: with any of these every pager and back link would
-// lead nowhere.
+// into the pages' links and the scripts' quoted strings with only '&' and the bytes from
+// 0x80 up written as %XX (see PageLink), as picture names are. So it holds no '/' (a page
+// outside the folder), no byte that ends or escapes a URL's path ('#', '?', '%'), a quoted
+// string or attribute ('"', '\'', '\\'), no control byte, and only well-formed UTF-8, which
+// a browser turns back into the same file name. It does not start with a blank, which a
+// browser strips from a link, nor with what a browser reads as a URL scheme (a letter, then
+// letters, digits, '+', '-' or '.', then ':', as in "C:" or "http:"), which makes the link
+// absolute. With any of these every pager and back link would lead nowhere.
 bool IsPagePrefix(const std::string& prefix) {
   if (prefix.find_first_of("/\\#?%\"'\x7F") != std::string::npos) return false;
   for (char c : prefix)
     if (static_cast<unsigned char>(c) < 0x20) return false;
-  return IsUtf8(prefix);
+  if (!prefix.empty() && prefix.front() == ' ') return false;
+  return !StartsWithUrlScheme(prefix) && IsUtf8(prefix);
+}
+
+// The longest page name a prefix makes, with numbers up to last, fits in a file name:
+// otherwise the album would stop at the first page that cannot be made, with pictures
+// and slides of the photos before it written.
+bool PageNamesFit(std::string_view prefix, std::uint32_t last) {
+  return prefix.size() + std::to_string(last).size() + 4 <= kMaxFileNameBytes;
 }
 
 // Page names are prefix + a decimal number without leading zeros + ".htm", so two
@@ -56,10 +77,12 @@ bool PrefixesShareAPageName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool SettingsAreUsable(const AlbumSettings& settings) {
+bool SettingsAreUsable(const AlbumSettings& settings, std::uint32_t photoCount) {
   const std::uint64_t perPage = std::uint64_t{settings.rows} * settings.columns;
-  return perPage >= 1 && perPage <= std::numeric_limits<std::uint32_t>::max() &&
-         IsSavableBox(settings.pictureWidth, settings.pictureHeight) && settings.thumbWidth >= 1 &&
+  if (perPage == 0 || perPage > std::numeric_limits<std::uint32_t>::max()) return false;
+  const std::uint32_t last = photoCount == 0 ? 0 : photoCount - 1;
+  const auto lastPage = static_cast<std::uint32_t>(last / perPage);
+  return IsSavableBox(settings.pictureWidth, settings.pictureHeight) && settings.thumbWidth >= 1 &&
          settings.thumbHeight >= 1 &&
          IsSavableBox(std::int64_t{settings.thumbWidth} + kFrameMargin,
                       std::int64_t{settings.thumbHeight} + kFrameMargin) &&
@@ -67,7 +90,9 @@ bool SettingsAreUsable(const AlbumSettings& settings) {
          IsPagePrefix(FixedText(settings.albumPagePrefix)) &&
          IsPagePrefix(FixedText(settings.slidePagePrefix)) &&
          !PrefixesShareAPageName(FixedText(settings.albumPagePrefix),
-                                 FixedText(settings.slidePagePrefix));
+                                 FixedText(settings.slidePagePrefix)) &&
+         PageNamesFit(FixedText(settings.albumPagePrefix), lastPage) &&
+         PageNamesFit(FixedText(settings.slidePagePrefix), last);
 }
 
 CPhotoPageConverter::~CPhotoPageConverter() { ReleaseData(); }
@@ -75,7 +100,7 @@ CPhotoPageConverter::~CPhotoPageConverter() { ReleaseData(); }
 int CPhotoPageConverter::Setup(const PhotoQueue* photos, const AlbumSettings* settings,
                                AlbumProgressProc progress) {
   if (settings == nullptr || photos == nullptr || photos->count == 0) return 0;
-  if (!SettingsAreUsable(*settings)) {
+  if (!SettingsAreUsable(*settings, photos->count)) {
     Fail(ALBUM_FAILED_SETTINGS);
     return 0;
   }

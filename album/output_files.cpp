@@ -1,4 +1,5 @@
 // Names, folders and files below the album's output folder.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -48,12 +50,22 @@ rastera::FileWrite CopyRegularFile(const std::string& from, const std::string& t
           static_cast<std::size_t>(got))
         return false;
     }
-    // The copy keeps the permission bits of its source where it can, as a file copy does.
-    static_cast<void>(::fchmod(::fileno(out), info.st_mode & 0777));
     return true;
   });
   ::close(fd);
   return result;
+}
+
+// The name of a temporary file that the album writes beside an output file: ".album-",
+// 16 lower-case hex digits, ".tmp".
+bool IsAlbumTemporaryName(std::string_view name) {
+  constexpr std::string_view kStart = ".album-", kEnd = ".tmp";
+  constexpr std::size_t kDigits = 16;
+  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
+      !name.ends_with(kEnd))
+    return false;
+  return name.substr(kStart.size(), kDigits).find_first_not_of("0123456789abcdef") ==
+         std::string_view::npos;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -66,6 +78,8 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 std::string MakePageName(std::int32_t number, const std::string& prefix) {
   return prefix + IntToString(number) + ".htm";
 }
+
+std::string PageLink(const std::string& pageName) { return UrlEncodeName(pageName); }
 
 std::string CPhotoPageConverter::GetOutputPath(const std::string& name) const {
   return JoinPath(FixedText(settings_->outputFolder), name);
@@ -115,6 +129,22 @@ int CPhotoPageConverter::CreateOutputFolders() const {
   for (const char* sub : {"Picture", "Thumb", "Res"})
     all = MakeFolder(JoinPath(output, sub)) && all;
   return all ? 1 : 0;
+}
+
+void CPhotoPageConverter::RemoveEarlierTemporaries() const {
+  const std::string output = FixedText(settings_->outputFolder);
+  for (const std::string& folder :
+       {output, JoinPath(output, "Picture"), JoinPath(output, "Thumb"), JoinPath(output, "Res")}) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) continue;
+    while (const dirent* entry = ::readdir(listing)) {
+      if (!IsAlbumTemporaryName(entry->d_name)) continue;
+      const std::string path = JoinPath(folder, entry->d_name);
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(listing);
+  }
 }
 
 int CPhotoPageConverter::CopyResourceFiles() {

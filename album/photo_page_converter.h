@@ -68,6 +68,12 @@ class CPhotoPageConverter {
   int WriteOutputFile(const std::string& text, const std::string& name);
   // Makes the output folder and its "Picture", "Thumb" and "Res" folders; 1 when all exist.
   int CreateOutputFolders() const;
+  // Removes the temporary files that an earlier album, stopped while it wrote a file (a
+  // host killed by a signal or a size limit), left in the four folders this album writes:
+  // regular files of the writer's own naming pattern only. An album written into the
+  // same folder at the same moment loses the file it is writing (a failed write); two
+  // such albums would replace each other's pages anyway.
+  void RemoveEarlierTemporaries() const;
   // Copies the regular files of the resource folder into "Res"; always 1.
   int CopyResourceFiles();
 
@@ -115,19 +121,25 @@ class CPhotoPageConverter {
   bool cancelled_ = false;
 };
 
-// Settings from which an album can be made: page size at least 1 and within 32 bits;
-// a picture box and a framed thumbnail box (10 pixels larger) that the bitmap layer can
-// make and save as JPEG; an output folder that is not empty (an empty one would put the
-// album at the root); page prefixes that make working links (no '/', '\', '#', '?',
-// '%', quote or control byte, and well-formed UTF-8) and that cannot give an album page
-// and a slide page the same name.
-bool SettingsAreUsable(const AlbumSettings& settings);
+// Settings from which an album of photoCount photos can be made: page size at least 1
+// and within 32 bits; a picture box and a framed thumbnail box (10 pixels larger) that the
+// bitmap layer can make and save as JPEG; an output folder that is not empty (an empty one
+// would put the album at the root); page prefixes that make working links (no '/', '\',
+// '#', '?', '%', quote or control byte, well-formed UTF-8, no leading blank, no leading URL
+// scheme such as "C:"), that make page names of at most 255 bytes for every page of the
+// album, and that cannot give an album page and a slide page the same name.
+bool SettingsAreUsable(const AlbumSettings& settings, std::uint32_t photoCount);
 
 // Pointer to element i of the host's queue, found through front and the block map.
 const PhotoItem* LocateQueueElement(const PhotoQueue& queue, std::uint32_t i);
 
 // prefix, number in decimal, ".htm".
 std::string MakePageName(std::int32_t number, const std::string& prefix);
+
+// A page name as the pages and scripts link it, written like a picture name (see
+// UrlEncodeName): a browser resolves it back to the file's bytes whatever code page the
+// templates declare, and no '&' in it can be read as a character reference.
+std::string PageLink(const std::string& pageName);
 
 // Removes what stands at path, unless it is a folder or a symbolic link (a link is the
 // host's own doing); nothing happens when nothing stands there. Used where this album

@@ -13,7 +13,7 @@ void CPhotoPageConverter::WriteSlidePage(std::int32_t index, const std::string& 
   // host's own texts, and a Linux name may hold markup characters.
   ReplaceAll(page, "<&THUMB_TITLE&>", EscapeUnsafeForPage(GetPhotoTitle(FixedText(photo.path))));
   ReplaceAll(page, "<&INDEX_INIT&>", "var index = " + IntToString(index));
-  ReplaceAll(page, "<&HOME_ALBUM&>", albumPage);
+  ReplaceAll(page, "<&HOME_ALBUM&>", PageLink(albumPage));
   ReplaceAll(page, "<&DURATION_INIT&>", "var autotime=" + IntToString(photo.autoTime));
   WriteOutputFile(page, slidePage);
 }

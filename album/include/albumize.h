@@ -113,20 +113,37 @@ typedef struct PhotoQueue {
  * seen half-written, and whatever stood at the name (a FIFO, a device, a link) is
  * replaced, never opened. A file that could not be written leaves no temporary file,
  * and whatever an earlier album left at its name is removed (a folder or a symbolic
- * link there stays). A cancel by the host is no failure and gets no such call. */
+ * link there stays). A process killed while it writes a file leaves that file's
+ * temporary (".album-" + 16 hex digits + ".tmp"); each album removes such regular
+ * files from the four folders it writes (the output folder, "Picture", "Thumb", "Res")
+ * once they are made, so two albums must not be written into one folder at the same
+ * time. A cancel by the host is no failure and gets no such call. */
 typedef int (*AlbumProgressProc)(float percent, int reserved);
 
 #define ALBUM_PROGRESS_FAILED (-1.0f)
 /* Unusable settings (see AlbumSettings: a page size of 0 or beyond 32 bits, boxes the
  * bitmap layer cannot make or save, an empty output folder, a page prefix that cannot
- * make a working link, page prefixes that can give an album page and a slide page the
- * same name): refused before anything is read or written. Page prefixes go into the
- * pages' links and the scripts' strings as they are, so a prefix is refused when it
- * holds '/', '\\', '#', '?', '%', '"', '\'', a control byte (0x00-0x1F, 0x7F) or bytes
- * that are not well-formed UTF-8; every other prefix makes links that work. A page is named prefix
- * + decimal number (no leading zeros) + ".htm", compared as bytes, so the two prefixes clash when
- * they are equal, or when one is the other followed by digits that do not start with 0 (album
- * prefix "s1" and slide prefix "s" both make "s10.htm"; "s0" and "s" never meet). */
+ * make a working link or a page name, page prefixes that can give an album page and a
+ * slide page the same name): refused before anything is read or written.
+ *
+ * A page is named prefix + decimal number (no leading zeros) + ".htm". The pages' links
+ * and the scripts' strings carry that name with '&' and the bytes from 0x80 up written as
+ * %XX (as picture names are), so that no '&' is read as a character reference and a
+ * browser finds the page whatever code page the templates declare; every other byte goes
+ * in as it is. A prefix is refused when it
+ *   - holds '/', '\\', '#', '?', '%', '"', '\'', a control byte (0x00-0x1F, 0x7F) or bytes
+ *     that are not well-formed UTF-8;
+ *   - starts with a blank (a browser strips it from a link);
+ *   - starts like a URL scheme: an ASCII letter, then ASCII letters, digits, '+', '-' or
+ *     '.', then ':' ("C:x", "http:", "a.b:"), which makes the link absolute;
+ *   - makes a page name longer than 255 bytes for one of the album's pages (the album
+ *     prefix with the number of its last album page, the slide prefix with that of its
+ *     last photo).
+ * Every other prefix makes links that work, in an attribute or a script string of the
+ * templates ("x y:" and "1:" are no schemes). The two prefixes clash when they are equal,
+ * or when one is the other followed by digits that do not start with 0 (album prefix "s1"
+ * and slide prefix "s" both make "s10.htm"; "s0" and "s" never meet); page names are
+ * compared as bytes. */
 #define ALBUM_FAILED_SETTINGS 1
 /* The output folder or its "Picture", "Thumb" or "Res" folder cannot be made (only the
  * last level is made): nothing else is done. */
@@ -158,7 +175,7 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  * quality 100 under the same name; and copies of the regular files directly inside
  * resourceFolder in "Res". Existing files of those names are replaced; a replaced regular
  * file keeps its permission bits and, where the process may set them (as root), its
- * owner and group; a new file gets 0666 less the umask.
+ * owner and group; a new file, a resource copy too, gets 0666 less the umask.
  *
  * Pictures. Each photo is fitted into the picture box (never enlarged) and centred on the
  * background; colours are 0x00BBGGRR. A mask is read as grey levels (white shows the
@@ -189,7 +206,8 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  *   thumbnail cell (thumbTemplatePath), one per photo:
  *     <&THUMB_NAME&>    "Thumb" + two backslashes + the image name as a URL
  *     <&THUMB_CAPTION&> the photo's caption
- *     <&LINK_SLIDE&>    the photo's slide page name, e.g. "slide4.htm"
+ *     <&LINK_SLIDE&>    the photo's slide page name as a URL (see ALBUM_FAILED_SETTINGS),
+ *                       e.g. "slide4.htm"
  *     <&THUMB_WIDTH&>   thumbWidth in decimal
  *     <&THUMB_SIZE&>    the saved picture's width + "*" + height, e.g. "640*480";
  *                       "0*0" when no picture was made
@@ -197,10 +215,11 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  *     <&THUMB_TITLE&>   the photo's file name with its extension, with '&', '"', '<',
  *                       '>' and control bytes as character references
  *     <&INDEX_INIT&>    "var index = " + i
- *     <&HOME_ALBUM&>    the name of the album page that holds the photo
+ *     <&HOME_ALBUM&>    the name of the album page that holds the photo, as a URL
  *     <&DURATION_INIT&> "var autotime=" + autoTime
  *   "albumlist.js" (albumListTemplatePath):
- *     <&ALBUMS_DEFINITION&> var albums = new Array("album0.htm","album1.htm");
+ *     <&ALBUMS_DEFINITION&> var albums = new Array("album0.htm","album1.htm"); (page
+ *                       names as URLs)
  *   "slidelist.js" (slideListTemplatePath):
  *     <&SLIDES_DEFINITION&> var slides = new Array( new Array("Picture\\a_1.jpg",
  *                       "<filter>", "slide0.htm" ),<LF><TAB> new Array(...)); one entry
@@ -208,6 +227,7 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  *                       name as a URL), its transition filter text (a
  *                       progid:DXImageTransform.Microsoft... string chosen by
  *                       transitionName and transitionVariant) and its slide page name
+ *                       as a URL
  *     <&ENABLE_TRANS&>  "1" when enableTransitions is set, else "0"
  * A template that cannot be read stops the album before anything is written
  * (ALBUM_FAILED_TEMPLATE); an empty template file gives empty pages or cells.

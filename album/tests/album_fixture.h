@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,68 @@ inline std::set<std::string> ListTree(const std::string& root) {
     entries.insert(entry.is_directory() ? name + "/" : name);
   }
   return entries;
+}
+
+// The output of a command, or empty when it cannot run.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The document of the page at path as headless Chromium leaves it once its scripts ran,
+// with a browser profile in the folder profile.
+inline std::string DumpDom(const std::string& path, const std::string& profile) {
+  return CommandOutput("chromium --headless --no-sandbox --disable-gpu --user-data-dir='" +
+                       profile + "' --virtual-time-budget=10000 --dump-dom 'file://" + path +
+                       "' 2>/dev/null");
+}
+
+// The value of attribute name in a dumped page, its character references read back, or
+// "(none)".
+inline std::string Attribute(const std::string& page, const std::string& name) {
+  const std::string key = name + "=\"";
+  const size_t at = page.find(key);
+  if (at == std::string::npos) return "(none)";
+  const std::string value =
+      page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size());
+  std::string text;
+  const std::pair<std::string, std::string> references[] = {
+      {"&amp;", "&"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", "\xC2\xA0"}};
+  for (size_t i = 0; i < value.size();) {
+    bool replaced = false;
+    for (const auto& [reference, character] : references) {
+      if (value.compare(i, reference.size(), reference) == 0) {
+        text += character;
+        i += reference.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += value[i++];
+  }
+  return text;
+}
+
+// text with every %XX turned back into its byte, as a file URL names a file.
+inline std::string PercentDecoded(const std::string& text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
 }
 
 // Copies text into a fixed field, the way a host fills its records.

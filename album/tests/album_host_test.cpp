@@ -560,14 +560,116 @@ TEST_F(AlbumHost, FullLengthFieldsWithoutTerminator) {
   std::string out = deep.substr(0, 260);
   ASSERT_EQ(out.size(), 260u);
   std::memcpy(settings.outputFolder, out.data(), 260);  // no terminator
-  std::memset(settings.albumPagePrefix, 'a', 260);
   // The next field starts right after; it must not run into the prefix.
   SetText(settings.slidePagePrefix, "s");
-  convert_(&photos.queue, &settings, nullptr);
   if (out.back() == '/') out.pop_back();
-  // The name is longer than a file name may be, so only the shorter files appear.
+  // 260 bytes of prefix make no page name (at most 255 bytes): refused up front.
+  std::memset(settings.albumPagePrefix, 'a', 260);
+  convert_(&photos.queue, &settings, RecordProgress);
+  EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_SETTINGS});
+  EXPECT_FALSE(fs::exists(out));
+  SetText(settings.albumPagePrefix, std::string(250, 'a'));
+  convert_(&photos.queue, &settings, nullptr);
+  EXPECT_TRUE(fs::exists(out + "/" + std::string(250, 'a') + "0.htm"));
   EXPECT_TRUE(fs::exists(out + "/s0.htm"));
   EXPECT_TRUE(fs::exists(out + "/slidelist.js"));
+}
+
+// A real browser's view of page prefixes: every prefix the album takes makes pager, cell
+// and back links that Chromium resolves to the album's own pages, under templates that
+// declare windows-1252 and with the pager built through innerHTML from the scripts;
+// every other prefix is refused before anything is written.
+TEST_F(AlbumHost, PrefixesMakeLinksABrowserFollowsOrAreRefused) {
+  struct Case {
+    std::string album, slide;
+    bool taken;
+    int photos = 4;
+  };
+  const std::string a250(250, 'a'), a251(251, 'a'), s249(249, 's'), s250(250, 's');
+  const Case cases[] = {
+      {"album", "slide", true},  // the usual prefixes
+      {"caf\xC3\xA9 ", "diapo \xC3\xA9", true},
+      {"a&amp;", "&quot;x", true},  // would be character references: written as %26
+      {"a&lt.", "s&", true},
+      {"1:", "x y:", true},  // no scheme: a scheme starts with a letter and has no blank
+      {"<b>`{}|^", "..", true},
+      {"", "s", true},
+      {a250, s249, true, 11},      // 250 a + "5.htm", 249 s + "10.htm": 255 bytes each
+      {" album", "slide", false},  // a browser strips a leading blank
+      {"album", " slide", false},
+      {"a:", "slide", false},  // URL schemes make absolute links
+      {"C:x", "slide", false},
+      {"album", "javascript:", false},
+      {"http:", "slide", false},
+      {"album", "file:", false},
+      {"album", "s-1.+x:y", false},
+      {a251, "slide", false},      // no room for a number and ".htm" in 255 bytes
+      {"album", s250, false, 11},  // "10.htm" does not fit, "9.htm" would
+  };
+  const bool chromium = !CommandOutput("chromium --version 2>/dev/null").empty();
+  const char* ci = std::getenv("CI");
+  if (!chromium && ci != nullptr && std::string(ci) == "true") FAIL() << "chromium is missing";
+
+  Templates templates;
+  const std::string head =
+      "<html><head><meta charset=\"windows-1252\"><script src=\"albumlist.js\"></script>"
+      "<script src=\"slidelist.js\"></script><script><&INDEX_INIT&>;</script></head><body>";
+  const std::string dumpLinks =
+      "document.body.setAttribute('data-links', Array.from(document.links, a => "
+      "a.href).join(' '));\n</script></body></html>\n";
+  templates.album = head +
+                    "<table><&THUMB_TABLE&></table><span id=\"pager\"></span><script>\n"
+                    "var pager = document.getElementById('pager');\n"
+                    "if (index > 0) pager.innerHTML += '<a href=\"' + albums[index - 1] + "
+                    "'\">Previous</a> ';\n"
+                    "if (index + 1 < albums.length) pager.innerHTML += '<a href=\"' + "
+                    "albums[index + 1] + '\">Next</a>';\n" +
+                    dumpLinks;
+  templates.thumb = "<a href=\"<&LINK_SLIDE&>\">slide</a>";
+  templates.slide = head +
+                    "<a href=\"<&HOME_ALBUM&>\">back</a><span id=\"pager\"></span><script>\n"
+                    "var pager = document.getElementById('pager');\n"
+                    "if (index > 0) pager.innerHTML += '<a href=\"' + slides[index - 1][2] + "
+                    "'\">Previous</a> ';\n"
+                    "if (index + 1 < slides.length) pager.innerHTML += '<a href=\"' + "
+                    "slides[index + 1][2] + '\">Next</a>';\n" +
+                    dumpLinks;
+  for (const Case& c : cases) {
+    const std::string label = "album prefix \"" + c.album + "\", slide prefix \"" + c.slide + "\"";
+    TempDir dir;
+    AlbumSettings settings = MakeSettings(dir, templates);
+    settings.rows = 1;
+    settings.columns = 2;
+    SetText(settings.albumPagePrefix, c.album);
+    SetText(settings.slidePagePrefix, c.slide);
+    HostPhotos photos(std::vector<PhotoItem>(c.photos, MakePhoto("/pics/none.jpg", "")));
+    g_log = ProgressLog{};
+    convert_(&photos.queue, &settings, RecordProgress);
+    if (!c.taken) {
+      EXPECT_FALSE(fs::exists(dir / "album")) << label;
+      EXPECT_EQ(g_log.failures, std::vector<int>{ALBUM_FAILED_SETTINGS}) << label;
+      continue;
+    }
+    ASSERT_TRUE(g_log.failures.empty()) << label;
+    if (!chromium) continue;
+    // Album page 0 links slides 0 and 1 and album page 1; slide 1 links album page 0 and
+    // slides 0 and 2. Each link must reach exactly that file of the album.
+    const std::string folder = "file://" + dir / "album/";
+    const std::pair<std::string, std::vector<std::string>> pages[] = {
+        {c.album + "0.htm", {c.slide + "0.htm", c.slide + "1.htm", c.album + "1.htm"}},
+        {c.slide + "1.htm", {c.album + "0.htm", c.slide + "0.htm", c.slide + "2.htm"}},
+    };
+    for (const auto& [page, targets] : pages) {
+      const std::string dumped = DumpDom(dir / ("album/" + page), dir / "profile");
+      std::vector<std::string> reached;
+      std::istringstream links(Attribute(dumped, "data-links"));
+      for (std::string link; links >> link;) reached.push_back(PercentDecoded(link));
+      std::vector<std::string> want;
+      for (const std::string& target : targets) want.push_back(folder + target);
+      EXPECT_EQ(reached, want) << label << ", on " << page;
+    }
+  }
+  if (!chromium) GTEST_SKIP() << "chromium is not installed: links not followed";
 }
 
 // The scripts the album writes are plain JavaScript that defines what the pages use.

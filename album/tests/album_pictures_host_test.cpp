@@ -6,6 +6,7 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -258,26 +259,6 @@ TEST_F(AlbumPictures, BackgroundImageIsStretchedToTheBoxAndKeepOriginalKeepsTheS
   EXPECT_EQ(SizeOf(Load("Picture/blank_2.jpg")), std::pair(640, 480));
 }
 
-// The output of a command, or empty when it cannot run.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-// The value of attribute name in a dumped page, or "(none)".
-std::string Attribute(const std::string& page, const std::string& name) {
-  const std::string key = name + "=\"";
-  const size_t at = page.find(key);
-  if (at == std::string::npos) return "(none)";
-  return page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size());
-}
-
 // File titles that a URL or a page's code page misreads, and titles too long for a
 // name with its number: every picture and thumbnail is written, and a real browser
 // finds each one from the album page (under a windows-1252 template) and from the
@@ -341,10 +322,7 @@ TEST_F(AlbumPictures, OddTitlesGiveNamesABrowserResolves) {
     GTEST_SKIP() << "chromium is not installed";
   }
   // Each thumbnail is 110 pixels wide with its frame, each picture 640.
-  const std::string dumped = CommandOutput(
-      "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + dir_ / "profile" +
-      " --virtual-time-budget=10000 --dump-dom 'file://" + dir_ / "album/album0.htm" +
-      "' 2>/dev/null");
+  const std::string dumped = DumpDom(dir_ / "album/album0.htm", dir_ / "profile");
   EXPECT_EQ(Attribute(dumped, "data-cells"), "110,110,110,110,110,110,110,110,110");
   EXPECT_EQ(Attribute(dumped, "data-slides"), "640,640,640,640,640,640,640,640,640");
 }
@@ -514,7 +492,9 @@ TEST_F(AlbumPictures, RerunKeepsTheRightsOfReplacedFiles) {
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0) << name;
     ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << name;
   }
-  fs::remove(dir_ / "album/albumlist.js");  // made anew
+  fs::remove(dir_ / "album/albumlist.js");   // made anew
+  WriteFile(dir_ / "res/open.css", "p {}");  // copied anew, from a source open to all
+  ASSERT_EQ(::chmod((dir_ / "res/open.css").c_str(), 0777), 0);
   const mode_t umask = ::umask(077);
   Convert({photo});
   ::umask(umask);
@@ -525,10 +505,26 @@ TEST_F(AlbumPictures, RerunKeepsTheRightsOfReplacedFiles) {
     EXPECT_EQ(st.st_uid, owner) << name;
     EXPECT_EQ(st.st_gid, group) << name;
   }
-  struct stat made {};
-  ASSERT_EQ(::stat((dir_ / "album/albumlist.js").c_str(), &made), 0);
-  EXPECT_EQ(made.st_mode & 07777, 0600u);
-  EXPECT_EQ(made.st_uid, ::geteuid());
+  for (const char* name : {"albumlist.js", "Res/open.css"}) {
+    struct stat made {};
+    ASSERT_EQ(::stat((dir_ / (std::string("album/") + name)).c_str(), &made), 0) << name;
+    EXPECT_EQ(made.st_mode & 07777, 0600u) << name;
+    EXPECT_EQ(made.st_uid, ::geteuid()) << name;
+  }
+}
+
+// 640 x 480 pixels of noise, which no JPEG compresses: a picture of about 900 KB.
+fixtures::Rgba Noise() {
+  fixtures::Rgba noise{640, 480, {}};
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 640 * 480; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      state = state * 1664525u + 1013904223u;
+      noise.pixels.push_back(static_cast<uint8_t>(state >> 24));
+    }
+    noise.pixels.push_back(255);
+  }
+  return noise;
 }
 
 std::vector<std::pair<float, int>> g_progress;
@@ -542,17 +538,8 @@ int RecordProgress(float percent, int reason) {
 // no JPEG compresses) does not: the album stops at that photo, with no thumbnail, slide
 // page or anything later, and the host hears why.
 TEST_F(AlbumPictures, PictureThatDoesNotFitStopsTheAlbum) {
-  fixtures::Rgba noise{640, 480, {}};
-  std::uint32_t state = 12345;
-  for (int i = 0; i < 640 * 480; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      state = state * 1664525u + 1013904223u;
-      noise.pixels.push_back(static_cast<uint8_t>(state >> 24));
-    }
-    noise.pixels.push_back(255);
-  }
   HostPhotos photos({MakePhoto(Photo("flat.png", Flat(64, 48, kRed)), ""),
-                     MakePhoto(Photo("noise.png", noise), ""),
+                     MakePhoto(Photo("noise.png", Noise()), ""),
                      MakePhoto(Photo("later.png", Flat(64, 48, kBlue)), "")});
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -574,6 +561,48 @@ TEST_F(AlbumPictures, PictureThatDoesNotFitStopsTheAlbum) {
   const std::vector<std::pair<float, int>> expected = {
       {0.0f, 0}, {100.0f / 3, 0}, {ALBUM_PROGRESS_FAILED, ALBUM_FAILED_WRITE}};
   EXPECT_EQ(g_progress, expected);
+}
+
+// A host killed while the album writes a picture (here by the signal of a file size
+// limit, whose default action ends the process) leaves that picture's temporary file. The
+// next album into the folder removes the temporary files of that naming pattern from the
+// folders it writes, and nothing else.
+TEST_F(AlbumPictures, NextAlbumRemovesTheTemporariesOfAKilledOne) {
+  HostPhotos photos({MakePhoto(Photo("flat.png", Flat(64, 48, kRed)), ""),
+                     MakePhoto(Photo("noise.png", Noise()), "")});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit small{200 * 1024, 200 * 1024}, noCore{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    convert_(&photos.queue, &settings_, nullptr);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  const auto temporaries = [&] {
+    std::set<std::string> names;
+    for (const std::string& entry : ListTree(dir_ / "album"))
+      if (fs::path(entry).filename().string().rfind(".album-", 0) == 0) names.insert(entry);
+    return names;
+  };
+  const std::set<std::string> left = temporaries();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.begin()->rfind("Picture/.album-", 0), 0u);
+
+  fs::create_directories(dir_ / "album/Other");
+  const std::set<std::string> kept = {"Picture/.album-notours.tmp",
+                                      "Thumb/.album-0123456789ABCDEF.tmp",
+                                      "Other/.album-0123456789abcdef.tmp"};
+  for (const std::string& name : kept) WriteFile(dir_ / ("album/" + name), "");
+  WriteFile(dir_ / "album/Res/.album-0123456789abcdef.tmp", "");
+  WriteFile(dir_ / "album/.album-fedcba9876543210.tmp", "");
+  Convert({photos.records[0], photos.records[1]});
+  EXPECT_EQ(temporaries(), kept);
+  EXPECT_TRUE(fs::exists(dir_ / "album/Picture/noise_2.jpg"));
 }
 
 }  // namespace

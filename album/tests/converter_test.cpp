@@ -90,16 +90,18 @@ TEST(PageNames, CaptionPlaceholdersAreFilledInTheirTurn) {
             "slide0.htm 100 0*0 var index = 0|Thumb\\\\a_1.jpg</td></tr>");
 }
 
-// The slide page's placeholders go in one after the other: the album page name, built from
-// the host's prefix, is filled in before the automatic time but after the title.
-TEST(PageNames, SlidePagePlaceholdersAreFilledInTheirTurn) {
+// The album page's name goes into the slide page as a link, with '&' written as %26: a
+// prefix that spells placeholders is a name like any other, and nothing in it is filled in.
+TEST(PageNames, SlidePageLinksItsAlbumPageAsAUrl) {
   TempDir dir;
   AlbumSettings settings = MakeSettings(dir);
-  SetText(settings.albumPagePrefix, "<&THUMB_TITLE&><&INDEX_INIT&><&DURATION_INIT&>");
+  SetText(settings.albumPagePrefix, "<&THUMB_TITLE&><&INDEX_INIT&><&DURATION_INIT&>\xC3\xA9");
   WriteFile(settings.slideTemplatePath, "<&HOME_ALBUM&>|<&THUMB_TITLE&>");
   RunAlbum({MakePhoto("/p/a.jpg", "", "", 0, 0, 7)}, settings);
   EXPECT_EQ(ReadFile(dir / "album/slide0.htm"),
-            "<&THUMB_TITLE&><&INDEX_INIT&>var autotime=70.htm|a.jpg");
+            "<%26THUMB_TITLE%26><%26INDEX_INIT%26><%26DURATION_INIT%26>%C3%A90.htm|a.jpg");
+  EXPECT_TRUE(fs::exists(dir / "album/<&THUMB_TITLE&><&INDEX_INIT&><&DURATION_INIT&>\xC3\xA9"
+                               "0.htm"));
 }
 
 TEST(Resources, OnlyRegularFilesAreCopiedAndReplaced) {
