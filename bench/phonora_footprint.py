@@ -86,6 +86,8 @@ def main():
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--install", action="store_true")
     args = parser.parse_args()
+    # ALSA loads the plugin from the configuration, in whatever folder the peer runs.
+    args.build = os.path.abspath(args.build)
     if args.install:
         install_peers()
     for tool in ("mpg123", "aplay", "arecord"):

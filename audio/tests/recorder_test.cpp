@@ -464,8 +464,7 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  // The first blocks go out with the first header refresh; the next write-out of the
-  // full WAV buffer fails half-way.
+  // A write fails half-way, 10 bytes into a block.
   small.rlim_cur = 56 + 8192 + 10;
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -478,10 +477,8 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   ExpectFailureReportedOnceAtTheEnd(E_WRITE_FAILED);
   std::uint32_t bytes = 0;
   ExpectFinishedRecording(env_, wav_, 1, &bytes);
-  // The half-written buffer is cut away: what is left is the first write-out, whole.
-  EXPECT_GT(bytes, 0u);
-  EXPECT_LE(bytes, 8192u);
-  EXPECT_EQ(bytes % 1024, 0u);
+  // Every whole frame that reached the disk is kept, and the header says so.
+  EXPECT_EQ(bytes, 8192u + 10);
   EXPECT_EQ(std::filesystem::file_size(wav_), 56u + bytes);
 
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);

@@ -207,7 +207,8 @@ TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
 }
 
-TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
+// A device that fails mid-file: the playback ends, and says why before its final call.
+TEST_F(PlayerTest, DeviceFailureEndsThePlaybackAndSaysSo) {
   // The device fails after a quarter of a second of the 2 s file.
   InstallDefault({.failAfterFrames = 11025});
   CAudioPlayer player;
@@ -215,7 +216,11 @@ TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
   ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   EXPECT_LT(Clock::now() - start, 1500ms);
-  ExpectWellFormed(g_first.Calls());
+  auto calls = g_first.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], (Call{0, PN_E_DEVICE_FAILED}));
+  calls.erase(calls.end() - 2);
+  ExpectWellFormed(calls);
 }
 
 // No output device: the playback ends at once and says why before its final call,
