@@ -34,6 +34,8 @@ bool IsRecordablePcm(const WAVEFORMATEX& f) {
 // The recorder whose capture thread (the thread of the callbacks) this is; null on
 // every other thread.
 thread_local const CAudioRecorder* t_captureThreadOf = nullptr;
+// The recorder whose last call runs on this thread.
+thread_local const CAudioRecorder* t_lastCallOf = nullptr;
 
 }  // namespace
 
@@ -312,12 +314,16 @@ void CAudioRecorder::MakeLastCall(CaptureWriter& writer, bool unwritten) {
   long value = Failed(failure) ? static_cast<long>(failure)
                : lost          ? static_cast<long>(E_AUDIO_DROPPED)
                                : 0;
-  if (value != 0) CallHost(unwritten ? writer.CommittedMs() : writer.ElapsedMs(), value);
+  if (value == 0) return;
+  t_lastCallOf = this;
+  CallHost(unwritten ? writer.CommittedMs() : writer.ElapsedMs(), value);
+  t_lastCallOf = nullptr;
 }
 
 long CAudioRecorder::StopRecording(const char*) {
-  // From the last call of a stop on the host's thread: that stop is under way.
-  if (InHostCallback() && !OnCaptureThread()) return S_OK;
+  // From the last call, or from a callback on the host's thread (the last call of the
+  // stop under way): the recording is ending already.
+  if (t_lastCallOf == this || (InHostCallback() && !OnCaptureThread())) return S_OK;
   // Set first: the capture thread makes no progress call after it, only the last call.
   m_bStopRequested = true;
   HRESULT stopped = EndCaptureSide(true, S_OK);

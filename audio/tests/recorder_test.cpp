@@ -317,6 +317,40 @@ TEST_F(RecorderTest, OverrunIsReportedAsADropAndLeavesAGap) {
   EXPECT_LT(first, wav.data.size()) << "no gap in the recorded stream";
 }
 
+// What the stop's own last read of the device meets is reported like anywhere else,
+// before the stop returns: a device failure, or an overrun (the clock jumps 6 s on, as
+// for a process held meanwhile). The device meets it a few frames into the first
+// period, and the stop comes before the filler reads that period; should the machine
+// be slow enough for the filler to get there first, it is reported all the same.
+TEST_F(RecorderTest, WhatTheStopsLastReadMeetsIsReported) {
+  struct Case {
+    const char* what;
+    PacerDevice device;
+    long reported;
+    long stopResult;
+  };
+  const Case cases[] = {
+      {"device failure", {.failAfterFrames = 100}, E_DEVICE_FAILED, E_DEVICE_FAILED},
+      {"overrun", {.holdAtFrames = 100, .holdMs = 6000}, E_AUDIO_DROPPED, S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PacerDevice device = c.device;
+    device.name = "mic";
+    device.description = "Mic";
+    env_.Install({device});  // real time: a period lasts 125 ms
+    ProgressLog::Instance().Reset();
+    auto recorder = Recorder(mono8k_);
+    ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(recorder->StopRecording(nullptr), c.stopResult);
+    auto calls = ProgressLog::Instance().Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().second, c.reported);
+    ExpectFinishedRecording(env_, wav_, 1);
+  }
+}
+
 // A drop past the bound that the host's stop overtakes (no progress call came after
 // it) still reaches the host: in the last call, before the stop returns.
 TEST_F(RecorderTest, DropBeforeTheStopIsReportedBeforeTheStopReturns) {
