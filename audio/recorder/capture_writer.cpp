@@ -42,8 +42,10 @@ HRESULT CaptureWriter::Open(const char* path, const WAVEFORMATEX& format, std::u
 }
 
 void CaptureWriter::EndInput(Clock::time_point deadline) {
-  if (inputEnded_.exchange(true)) return;
+  if (endClaimed_.exchange(true)) return;
+  // The deadline before the mark: whoever sees the mark sees the deadline.
   deadline_.store(deadline.time_since_epoch().count());
+  inputEnded_.store(true);
   spool_.Close();  // wakes the writer
 }
 

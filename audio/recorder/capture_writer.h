@@ -95,6 +95,7 @@ class CaptureWriter {
   std::atomic<std::uint64_t> committed_{0};
   std::atomic<std::uint32_t> finalMs_{0};
   std::atomic<HRESULT> failure_{S_OK};
+  std::atomic<bool> endClaimed_{false};
   std::atomic<bool> inputEnded_{false};
   std::atomic<Clock::rep> deadline_{0};
   std::atomic<bool> lossNoted_{false};

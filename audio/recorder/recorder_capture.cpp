@@ -119,8 +119,9 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   m_pCaptureBuffer->SetFallingBehindHandler([this] { RescueRing(); }, m_dwCaptureBufferSize / 2);
   hr = m_pCaptureBuffer->Start();
   if (Failed(hr)) {
+    undo(hr);
     m_pWriter.reset();
-    return undo(hr);
+    return hr;
   }
   m_pfnProgress = progress;
 
@@ -129,10 +130,11 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
                          [this, writer, notify = m_hNotifyEvent, stop = m_hStopEvent]() mutable {
                            CaptureThreadLoop(writer, std::move(notify), std::move(stop));
                          })) {
-    // Nothing would drain the buffer.
+    // Nothing would drain the buffer. The filler runs until the undo stops it.
     m_bCaptureThreadRuns = false;
+    undo(E_OUTOFMEMORY);
     m_pWriter.reset();
-    return undo(E_OUTOFMEMORY);
+    return E_OUTOFMEMORY;
   }
   return 1;
 }

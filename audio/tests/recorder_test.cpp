@@ -270,12 +270,13 @@ TEST_F(RecorderTest, KilledRecordingStillReads) {
     ASSERT_EQ(soxBytes[i], env_.KnownByte(i)) << "sox, byte " << i;
 }
 
-// Killed in its first second, before any refresh of the header was due: the file
-// still opens in every reader, holding the start of the stream.
+// Killed in its first second, from right after the start on: the header was whole from
+// the file's first write, so the file opens in every reader, holding the start of the
+// stream.
 TEST_F(RecorderTest, KilledInTheFirstSecondStillOpensEverywhere) {
   Install(0, 1);  // real time
   const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
-  for (int ms : {100, 300, 600, 900}) {
+  for (int ms : {0, 100, 300, 600, 900}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(RecordInAChildAndKill(format, std::chrono::milliseconds(ms)));
     auto view = ReadWithSndfile(wav_);
@@ -566,7 +567,7 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
-  for (int startsBefore : {0, 1}) {  // the layer's filler, then the capture thread
+  for (int startsBefore : {0, 1, 2}) {  // the writer, the layer's filler, the capture thread
     auto recorder = Recorder(mono8k_);
     FailThreadStartAfterForTesting(startsBefore);
     EXPECT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), E_OUTOFMEMORY);
