@@ -242,10 +242,18 @@ TEST(RecorderStallTest, CallsAndClockNeverWaitOnTheDisk) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerMemory = true;
+#else
+constexpr bool kSanitizerMemory = false;
+#endif
+
 // The memory a stall takes goes back to the system once the file has caught up.
 TEST(RecorderStallTest, StallMemoryGoesBackToTheSystem) {
   if (std::string why = FuseUnavailable(); !why.empty())
     GTEST_SKIP() << "FUSE is not available on this machine (" << why << ")";
+  // Their quarantine and shadow memory grow with every allocation of the test itself.
+  if (kSanitizerMemory) GTEST_SKIP() << "a sanitizer's own memory hides the process's";
   AlsaTestEnv env;
   // Eight times real time: a 5 s stall holds 40 s of 44.1 kHz stereo, some 7 MB.
   env.Install({{.name = "mic", .description = "Mic", .speed = 8}});
