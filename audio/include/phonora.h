@@ -76,8 +76,8 @@ inline constexpr int PN_MAX_CAPTURE_DEVICES = 20;
 inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 
 // Progress callback: from the capture thread after every drain as (milliseconds
-// recorded, 1), about eight times a second and at least once a second also while the
-// disk is slower than the audio; from the play thread as (position ms, percent) about
+// recorded, 1), about eight times a second, whatever the disk does (a slow disk or a
+// write held in the kernel delays no call); from the play thread as (position ms, percent) about
 // four times a second and last as (0, 100). Its result is ignored. It must not block
 // for long and must not wait for the thread that stops the recording or playback.
 //
