@@ -40,6 +40,10 @@ Result Guarded(Result onFailure, Body body) {
   }
 }
 
+// On a library thread, or inside a callback on the host's own thread (the last call of
+// a stop).
+bool InCallback() { return phonora::OnWorkerThread() || phonora::InHostCallback(); }
+
 void DestroyRecorder() {
   delete g_pRecorder;
   g_pRecorder = nullptr;
@@ -79,8 +83,8 @@ void DestroyPlayer() {
 int PN_Init() {
   return Guarded(0, [] {
     // From a callback: destroying the objects would wait for the very thread that
-    // runs it.
-    if (phonora::OnWorkerThread()) return 0;
+    // runs it, or free the recorder under the stop that makes the call.
+    if (InCallback()) return 0;
     DestroyRecorder();
     DestroyPlayer();
     {
@@ -95,7 +99,7 @@ int PN_Init() {
 void PN_UnInit() {
   Guarded(0, [] {
     // From a callback: refused, for the reason PN_Init gives.
-    if (phonora::OnWorkerThread()) return 0;
+    if (InCallback()) return 0;
     DestroyRecorder();
     DestroyPlayer();
     return 0;

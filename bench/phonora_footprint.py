@@ -7,7 +7,7 @@ the same job: mpg123 for an MP3 file, aplay for a WAV file, arecord for a record
 device is the project's pacing test plugin, so no sound card is needed and both sides
 pay the same device costs. Printed per pair: CPU seconds (user + system, every thread),
 voluntary context switches per second (about the wake-ups), and the library's CPU as a
-multiple of the peer's. The target is 1.5 at most.
+multiple of the peer's. The target is 1.2 at most.
 
 usage: bench/phonora_footprint.py [--build DIR] [--seconds N] [--install]
        --install first installs the peers (scripts/packages-bench/audio.txt) with apt-get.
@@ -24,7 +24,7 @@ import time
 import wave
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TARGET_RATIO = 1.5
+TARGET_RATIO = 1.2
 
 
 def install_peers():
@@ -86,6 +86,8 @@ def main():
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--install", action="store_true")
     args = parser.parse_args()
+    # ALSA loads the plugin from the configuration, in whatever folder the peer runs.
+    args.build = os.path.abspath(args.build)
     if args.install:
         install_peers()
     for tool in ("mpg123", "aplay", "arecord"):

@@ -3,7 +3,10 @@
 // The host loads libPhonora.so and calls the thirteen PN_ functions below, which are
 // exported under their C++ (type-decorated) names. Call them from one thread at a time;
 // progress callbacks run on the library's own worker threads. Call PN_UnInit before
-// unloading the library: unloading destroys nothing.
+// unloading the library: unloading destroys nothing. Once a stop has left a write held
+// in the kernel behind (see PN_StopRecord), the library keeps itself loaded until the
+// process ends: dlclose then leaves it in memory, so that the thread of that write can
+// still finish the file.
 //
 // Results written as HRESULT are 32-bit COM-style codes: 0 is success and failures are
 // negative, also when they come back through a 64-bit `long`. Besides the common codes
@@ -45,7 +48,7 @@ inline constexpr std::int32_t PN_E_DEVICE_BUSY = static_cast<std::int32_t>(0x800
 inline constexpr std::int32_t PN_E_BAD_FORMAT = static_cast<std::int32_t>(0x80040203);
 // Not now: for instance a device change while a recording is not stopped.
 inline constexpr std::int32_t PN_E_INVALID_CALL = static_cast<std::int32_t>(0x80040204);
-// The device failed while capturing.
+// The device failed while capturing, or the output device while playing.
 inline constexpr std::int32_t PN_E_DEVICE_FAILED = static_cast<std::int32_t>(0x80040205);
 // The WAV file could not be written (for instance the disk is full).
 inline constexpr std::int32_t PN_E_WRITE_FAILED = static_cast<std::int32_t>(0x80040206);
@@ -74,14 +77,16 @@ inline constexpr int PN_MAX_CAPTURE_DEVICES = 20;
 inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 
 // Progress callback: from the capture thread after every drain as (milliseconds
-// recorded, 1), about eight times a second and at least once a second also while the
-// disk is slower than the audio; from the play thread as (position ms, percent) about
+// recorded, 1), about eight times a second, whatever the disk does (a slow disk or a
+// write held in the kernel delays no call); from the play thread as (position ms, percent) about
 // four times a second and last as (0, 100). Its result is ignored. It must not block
 // for long and must not wait for the thread that stops the recording or playback.
 //
-// The milliseconds recorded are those the WAV file holds. A recording never waits for
-// the callback, nor for the disk: while either holds it up, the audio waits in memory
-// (up to 60 s of it, or 64 MiB, whichever is less), and the file catches up afterwards.
+// The milliseconds recorded count the audio kept for the WAV file: on disk, or waiting
+// in memory while the disk is slow or holds a write. A recording never waits for the
+// callback, nor for the disk (no call and no clock waits on a write): while either
+// holds it up, the audio waits in memory (up to 60 s of it, or 64 MiB, whichever is
+// less), and the file catches up afterwards.
 // Past that, whole blocks of about 1/8 s are dropped, and the next call brings
 // (milliseconds, PN_E_AUDIO_DROPPED) in place of 1; so does the call after the device
 // lost audio (an overrun). The recording goes on, and later calls bring 1 again.
@@ -95,16 +100,18 @@ inline constexpr int PN_PROBE_FORMAT_COUNT = 16;
 // something no call has reported yet: the recording's failure, or else
 // (milliseconds, PN_E_AUDIO_DROPPED) for audio lost since the last call or not on disk
 // by the stop's bound. A stop from the host's thread gets it before PN_StopRecord
-// returns (from that thread when the capture thread is held in the kernel by the disk);
-// a stop from the callback gets it right after the callback returns. A recording that
-// neither fails nor loses audio never sees anything but 1.
+// returns; a stop from the callback gets it right after the callback returns. A
+// recording that neither fails nor loses audio never sees anything but 1.
 //
 // From inside the callback the host may call PN_StopRecord or PN_StopPlay: the call
 // asks the library's thread to end and returns without waiting for it (the thread ends
-// when the callback returns). PN_UnInit and PN_Init called from the callback are
+// when the callback returns). In a recording's last call PN_StopRecord does nothing:
+// the recording is ending already. PN_UnInit and PN_Init called from the callback are
 // refused: they do nothing (PN_Init returns 0), because they would wait for the thread
-// that runs the callback; call PN_UnInit from the host's thread. No other export may be
-// called from the callback.
+// that runs the callback, or free the recorder under the stop that makes the call; call
+// PN_UnInit from the host's thread. This holds for every callback, also one that runs on
+// the host's own thread (a last call made inside PN_StopRecord when no capture thread
+// runs any more). No other export may be called from the callback.
 typedef int (*AudioProgressProc)(unsigned int milliseconds, long value);
 
 // Creates the player and the recorder, destroying earlier ones first (a running
@@ -142,9 +149,10 @@ PN_EXPORT int PN_GetAudioSettingList(int ignored, WAVEFORMATEX* formats);
 PN_EXPORT long PN_SelectAudioSetting(WAVEFORMATEX* format);
 
 // Starts recording into a new WAV file at path (an existing file is replaced). The
-// header states valid sizes from the start and is brought up to date with the first
-// samples and then about once a second, so the file of a process that is killed opens
-// in every reader and reads to within about a second of the end. Result:
+// header is written whole, with valid sizes, in the file's first write, and brought up
+// to date with every write of samples (about twice a second), so the file of a process
+// that is killed at any moment opens in every reader and reads to within about a second
+// of what reached the disk. Result:
 // 1 started; 0 when a recording runs, the file cannot be created, or before PN_Init;
 // a negative HRESULT when no device or no usable PCM format is selected, or the
 // capture cannot be set up, started or given its thread. A start that fails leaves the
@@ -157,25 +165,34 @@ PN_EXPORT int PN_Record(const char* path, AudioProgressProc progress);
 // disk then is dropped and reported lost by the last call (see AudioProgressProc)
 // before it returns, and the file is left a valid WAV of what reached it. A write that
 // is blocked in the kernel (a hung mount) past the bound finishes or fails on its own
-// thread later, and then finishes the file. A recording that already ended on a
-// failure has nothing left to do. From the callback it finishes the file in the
-// callback and returns without waiting for the capture thread.
+// thread later, and then finishes the file; PN_UnInit does not wait for that thread,
+// and the library stays loaded for it (see the top of this file). A recording that
+// already ended on a failure has nothing left to do. From the callback it finishes the
+// file in the callback and returns without waiting for the capture thread.
 PN_EXPORT void PN_StopRecord(const char* ignored);
-// Milliseconds of audio the WAV file of the running or the last recording holds: its
-// sample bytes x 1000 / bytes per second, truncated. After PN_StopRecord it matches the
-// finished file exactly; during the recording, the last callback's value or more.
+// Milliseconds recorded by the running or the last recording: bytes x 1000 / bytes per
+// second, truncated. During the recording, the audio kept for the file (on disk or
+// waiting in memory), the last callback's value or more; it goes on while the disk
+// holds a write. After PN_StopRecord, exactly what the finished file holds. After a
+// stop that gave up on a write held in the kernel: what the file holds once that write
+// goes through (the writer then drops the rest and finishes the file); should the
+// write fail instead, the file ends shorter, as its header says.
 PN_EXPORT long PN_GetAudioTime(const char* ignored);
 
 // Plays a media file on the library's play thread, on the output device (ALSA's
 // "default"): 1 started, 0 when an earlier playback still runs or the player cannot be
 // created. It plays MPEG audio (libmpg123) and the sampled formats of libsndfile (WAV of
 // 16-bit, 8-bit or float samples, FLAC, ...), also behind ID3v2 tags (what follows the
-// tags decides). Only regular files are played. A file that
+// tags decides); an MPEG file whose parts differ in rate or channel count (joined files)
+// plays whole, every part at its own speed (converted to the first part's format), with
+// time and percent over the whole file. Only regular files are played. A file that
 // cannot be opened or decoded (missing, unreadable, a FIFO, a device, a folder, no
 // audio the decoders know) still gives 1, and its playback ends at once: the callback's
 // only call is the final (0, 100). When the output device cannot be opened, PN_PlayFile
 // still returns 1 (the device is opened on the play thread), and the callback gets
-// (0, PN_E_NO_OUTPUT_DEVICE) and then the final (0, 100).
+// (0, PN_E_NO_OUTPUT_DEVICE) and then the final (0, 100). When the output device fails
+// during playback, the playback ends and the callback gets (0, PN_E_DEVICE_FAILED) and
+// then the final (0, 100).
 PN_EXPORT int PN_PlayFile(const char* path, AudioProgressProc progress);
 // Stops playback, waits for the play thread and destroys the player. From the
 // callback it returns at once; the player is destroyed by the next export. The callback

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/alsa_error.h"
+#include "platform/alsa_recover.h"
 #include "platform/worker_thread.h"
 
 namespace phonora {
@@ -264,10 +265,21 @@ void CaptureBuffer::ReadWhatTheDeviceHolds() {
     snd_pcm_sframes_t got =
         snd_pcm_readi(pcm_, ring_.get() + offset, static_cast<snd_pcm_uframes_t>(frames));
     if (got == -EINTR) continue;
-    if (got <= 0) return;
+    if (got == 0 || got == -EAGAIN) return;
+    if (got < 0) {
+      // Met at the very end all the same: an overrun or a suspend lost audio, anything
+      // else is the device's failure. Nothing is read after either.
+      const int err = static_cast<int>(got);
+      if (err == -EPIPE || err == -ESTRPIPE) overrun_ = true;
+      else Fail(E_DEVICE_FAILED, "read", err);
+      return;
+    }
     Advance(static_cast<std::uint32_t>(got) * frameBytes_);
     room -= static_cast<std::uint64_t>(got) * frameBytes_;
   }
+  // The ring is full and the device still holds audio: it cannot be kept.
+  const snd_pcm_sframes_t left = snd_pcm_avail(pcm_);
+  if (left > 0 || left == -EPIPE || left == -ESTRPIPE) overrun_ = true;
 }
 
 void CaptureBuffer::Advance(std::uint32_t bytes) {
@@ -334,20 +346,30 @@ void CaptureBuffer::FillLoop() {
       continue;
     }
     if (err == -EINTR) continue;
-    if (err == -ESTRPIPE) {
-      overrun_ = true;  // what the suspend lasted is not in the ring
-      while ((err = snd_pcm_resume(pcm_)) == -EAGAIN && !stopping_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (err == 0) continue;
-    } else if (err != -EPIPE) {
-      return Fail(E_DEVICE_FAILED, "read", err);
-    }
-    // An overrun, or a resume that needs a fresh start: the ring skips what the device
-    // dropped, capture goes on, and the gap is reported as a loss.
-    overrun_ = true;
-    if ((err = snd_pcm_prepare(pcm_)) < 0 || (err = snd_pcm_start(pcm_)) < 0)
-      return Fail(E_DEVICE_FAILED, "restart after an overrun", err);
+    if (!Recover(err, "read")) return;
   }
+}
+
+// An overrun or a suspend: the ring skips what the device dropped, capture goes on, and
+// the gap is reported as a loss. Anything else fails the device. Whether capture goes on.
+bool CaptureBuffer::Recover(int err, const char* step) {
+  int alsaError = err;
+  switch (RecoverFromXrun(pcm_, err, stopping_, &alsaError)) {
+    case XrunRecovery::kResumed:
+      overrun_ = true;  // what the suspend lasted is not in the ring
+      return true;
+    case XrunRecovery::kPrepared:
+      overrun_ = true;
+      if ((alsaError = snd_pcm_start(pcm_)) < 0) {
+        Fail(E_DEVICE_FAILED, "restart after an overrun", alsaError);
+        return false;
+      }
+      return true;
+    case XrunRecovery::kStopped: overrun_ = true; return false;
+    case XrunRecovery::kFailed: break;
+  }
+  Fail(E_DEVICE_FAILED, step, alsaError);
+  return false;
 }
 
 }  // namespace phonora

@@ -91,7 +91,8 @@ class CaptureBuffer {
   // Starts looping capture; E_OUTOFMEMORY when the filler thread cannot be started.
   HRESULT Start();
   // Stops the capture and the filler, after one last read of what the device captured
-  // up to now (whole frames); the failure of a failed device, else S_OK.
+  // up to now (whole frames); the failure of a failed device, else S_OK. An overrun or
+  // suspend met by that read counts as one (TakeOverrun), an error there as a failure.
   HRESULT Stop();
   // The failure of a failed device (S_OK while it works); any thread, any time. Once it
   // is seen, the cursor has reached everything the device captured.
@@ -116,6 +117,7 @@ class CaptureBuffer {
   void Advance(std::uint32_t bytes);
   void ReadWhatTheDeviceHolds();
   void Fail(HRESULT failure, const char* step, int err);
+  bool Recover(int err, const char* step);
 
   snd_pcm_t* const pcm_;
   const std::string device_;

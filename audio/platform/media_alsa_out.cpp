@@ -3,6 +3,7 @@
 #include "platform/media_alsa_out.h"
 
 #include "platform/alsa_error.h"
+#include "platform/alsa_recover.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,16 +81,17 @@ bool AlsaOutput::Open(const char* device, unsigned rate, unsigned channels) {
   return true;
 }
 
-// Underrun: prepare again. Suspend: resume, or prepare where the device cannot resume.
-bool AlsaOutput::Recover(int err) {
-  if (err == -EPIPE) return snd_pcm_prepare(pcm_) >= 0;
-  if (err == -ESTRPIPE) {
-    int rc;
-    while ((rc = snd_pcm_resume(pcm_)) == -EAGAIN)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return rc >= 0 || snd_pcm_prepare(pcm_) >= 0;
+// An underrun or a suspend: the writes go on once the device takes them again.
+bool AlsaOutput::Recover(int err, const std::atomic<bool>& stop) {
+  int alsaError = err;
+  switch (RecoverFromXrun(pcm_, err, stop, &alsaError)) {
+    case XrunRecovery::kResumed:
+    case XrunRecovery::kPrepared: return true;
+    case XrunRecovery::kStopped: return false;
+    case XrunRecovery::kFailed: break;
   }
-  return false;
+  failed_ = true;
+  return Fail("write", alsaError);
 }
 
 bool AlsaOutput::Write(const int16_t* samples, size_t frames, const std::atomic<bool>& stop) {
@@ -100,7 +102,7 @@ bool AlsaOutput::Write(const int16_t* samples, size_t frames, const std::atomic<
     if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
       const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
       if (avail < 0) {
-        if (!Recover(static_cast<int>(avail))) return Fail("write", static_cast<int>(avail));
+        if (!Recover(static_cast<int>(avail), stop)) return false;
         continue;
       }
       if (static_cast<size_t>(avail) < std::min(frames, periodFrames_)) {
@@ -114,7 +116,7 @@ bool AlsaOutput::Write(const int16_t* samples, size_t frames, const std::atomic<
       continue;
     }
     if (written < 0) {
-      if (!Recover(static_cast<int>(written))) return Fail("write", static_cast<int>(written));
+      if (!Recover(static_cast<int>(written), stop)) return false;
       continue;
     }
     // A short count is normal in non-blocking mode: go on with the rest.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 #include "platform/media_file.h"
@@ -52,12 +53,26 @@ class MpegSource final : public MediaSource {
   MpegSource(const MpegSource&) = delete;
   MpegSource& operator=(const MpegSource&) = delete;
 
-  // Null `want`: 16-bit at the file's own rate and channel count.
+  // Null `want`: 16-bit at the rate and channel count the file starts with.
   bool Open(const PcmFormat* want) {
     // Quiet: the library must not write to the host's standard error.
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
     if (mpg123_replace_reader_handle(handle_, ReadInput, SeekInput, nullptr) != MPG123_OK)
       return false;
+    FrameWalk walk;
+    if (!Walk(&walk)) return false;
+    PcmFormat forced{};
+    if (want == nullptr && walk.formatChanges) {
+      // The later parts are converted to the first part's rate and channel count, so
+      // that every part plays at its own speed on one output.
+      forced = {walk.firstRate, walk.firstChannels, 16};
+      want = &forced;
+    }
+    if (walk.formatChanges) {
+      // The encoder's delay and padding that the first part's tag states are not the
+      // whole file's.
+      mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+    }
     mpg123_format_none(handle_);
     if (want != nullptr) {
       // That one format only: the decoder converts rate and channel count to it, or the
@@ -75,17 +90,20 @@ class MpegSource final : public MediaSource {
         mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     }
 
+    if (lseek(input_.fd, 0, SEEK_SET) != 0) return false;
     if (mpg123_open_handle(handle_, &input_) != MPG123_OK) return false;
     opened_ = true;
     // The scan walks every frame: the length below is then counted, not estimated.
     if (mpg123_scan(handle_) != MPG123_OK) return false;
     long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
-    const off_t length = mpg123_length(handle_);
-    const unsigned bits = encoding == MPG123_ENC_UNSIGNED_8 ? 8 : 16;
+    int channels = 0;
+    if (mpg123_getformat(handle_, &rate, &channels, &encoding_) != MPG123_OK) return false;
+    // A file in one format: the decoder's own count, which takes the encoder's delay
+    // and padding off. Otherwise every part's frames at the output rate.
+    const off_t length = walk.formatChanges ? walk.FramesAt(rate) : mpg123_length(handle_);
+    const unsigned bits = encoding_ == MPG123_ENC_UNSIGNED_8 ? 8 : 16;
     if (rate <= 0 || channels <= 0 || length <= 0) return false;
-    if (encoding != MPG123_ENC_SIGNED_16 && encoding != MPG123_ENC_UNSIGNED_8) return false;
+    if (encoding_ != MPG123_ENC_SIGNED_16 && encoding_ != MPG123_ENC_UNSIGNED_8) return false;
     const PcmFormat got{static_cast<unsigned>(rate), static_cast<unsigned>(channels), bits};
     if (want != nullptr && got != *want) return false;
     rate_ = got.rate;
@@ -109,14 +127,59 @@ class MpegSource final : public MediaSource {
       const int rc =
           mpg123_read(handle_, bytes + done * frameBytes, (frames - done) * frameBytes, &got);
       done += got / frameBytes;
-      // A format change in mid-file would need a new renderer set-up; the file ends
-      // there, as at an error.
+      // Where the file changes format the decoder says so, and goes on converting to
+      // the one output format.
+      if (rc == MPG123_NEW_FORMAT && SameOutputFormat()) continue;
       if (rc != MPG123_OK || got == 0) break;
     }
     return done;
   }
 
  private:
+  // Every frame's rate and sample count, read from the frame headers alone (nothing is
+  // decoded): whether the format changes in mid-file, and how long each part is.
+  struct FrameWalk {
+    unsigned firstRate = 0;
+    unsigned firstChannels = 0;
+    bool formatChanges = false;
+    std::map<long, int64_t> samplesByRate;
+    int64_t FramesAt(long rate) const {
+      int64_t frames = 0;
+      for (const auto& [partRate, samples] : samplesByRate) frames += samples * rate / partRate;
+      return frames;
+    }
+  };
+
+  bool Walk(FrameWalk* walk) {
+    if (mpg123_open_handle(handle_, &input_) != MPG123_OK) return false;
+    int rc;
+    while ((rc = mpg123_framebyframe_next(handle_)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
+      mpg123_frameinfo info{};
+      if (mpg123_info(handle_, &info) != MPG123_OK || info.rate <= 0) continue;
+      const unsigned channels = info.mode == MPG123_M_MONO ? 1 : 2;
+      if (walk->firstRate == 0) {
+        walk->firstRate = static_cast<unsigned>(info.rate);
+        walk->firstChannels = channels;
+      } else if (static_cast<unsigned>(info.rate) != walk->firstRate ||
+                 channels != walk->firstChannels) {
+        walk->formatChanges = true;
+      }
+      walk->samplesByRate[info.rate] += mpg123_spf(handle_);
+    }
+    mpg123_close(handle_);
+    const bool cancelled =
+        input_.cancel != nullptr && input_.cancel->load(std::memory_order_acquire);
+    return !cancelled && walk->firstRate != 0;
+  }
+
+  bool SameOutputFormat() {
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    return mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK &&
+           static_cast<unsigned>(rate) == rate_ && static_cast<unsigned>(channels) == channels_ &&
+           encoding == encoding_;
+  }
+
   void Close() {
     if (opened_) mpg123_close(handle_);
     mpg123_delete(handle_);
@@ -130,6 +193,7 @@ class MpegSource final : public MediaSource {
   unsigned rate_ = 0;
   unsigned channels_ = 0;
   unsigned bits_ = 16;
+  int encoding_ = 0;
   int64_t frames_ = 0;
 };
 

@@ -48,8 +48,10 @@ struct SourceRequest {
 };
 
 // MPEG audio (layers I-III) through libmpg123, which converts rate and channel count
-// where asked to. The whole file is scanned once when it is opened, so that Frames() is
-// exact even for files with a variable bit rate or no info tag. Null when the file is not
+// where asked to. The whole file is scanned when it is opened, so that Frames() is
+// exact even for files with a variable bit rate or no info tag. A file whose parts
+// differ in rate or channel count (joined files) is delivered whole in one format: the
+// one asked for, else the first part's, the later parts converted to it. Null when the file is not
 // a regular file, cannot be opened or holds no MPEG audio frame, and when *cancel becomes
 // true before the scan is done (every read looks at it).
 std::unique_ptr<MediaSource> OpenMpegSource(const std::string& path,

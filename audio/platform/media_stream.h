@@ -10,7 +10,7 @@
 // Contract: one thread creates, opens, polls and destroys a stream, and in decode mode
 // uses its samples. The render thread runs besides it from OpenFile until Stop (or the
 // destructor) joins it; it alone touches the source and the device meanwhile, and shares
-// only the two atomics with the caller.
+// only its atomics with the caller.
 #pragma once
 
 #include <atomic>
@@ -67,6 +67,9 @@ class MediaStream {
   bool FormatRefused() const { return formatRefused_; }
   // After OpenFile with `run`: a file was opened but the output device could not be.
   bool OutputUnavailable() const { return outputUnavailable_; }
+  // The output device failed during playback (the time then jumps to the end); seen
+  // once GetTime shows the end.
+  bool PlaybackFailed() const { return playbackFailed_.load(std::memory_order_acquire); }
 
   // Decode mode: a sample that takes the decoded audio into `data`, whose format must be
   // the stream's and which must have a buffer; null otherwise.
@@ -102,6 +105,7 @@ class MediaStream {
   StreamTime duration_ = 0;
   std::atomic<int64_t> playedFrames_{0};
   std::atomic<bool> stop_{false};
+  std::atomic<bool> playbackFailed_{false};
   std::thread renderThread_;
 };
 

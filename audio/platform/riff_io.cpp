@@ -2,13 +2,23 @@
 #include "platform/riff_io.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 namespace phonora {
+namespace {
+
+// Linux takes at most this many parts in one vectored write.
+constexpr std::size_t kMostPartsPerCall = 1024;
+
+}  // namespace
 
 class RiffFile {
  public:
@@ -98,6 +108,32 @@ long RiffWrite(RiffFile* file, const void* data, long bytes) {
   if (!file->WriteAt(file->pos_, data, static_cast<std::size_t>(bytes))) return -1;
   file->pos_ += static_cast<std::uint64_t>(bytes);
   return bytes;
+}
+
+std::uint64_t RiffWriteParts(RiffFile* file, const iovec* parts, int count, bool* failed) {
+  *failed = true;
+  if (!file || count < 0 || (count > 0 && !parts) || !file->Flush()) return 0;
+  std::vector<iovec> left(parts, parts + count);
+  std::uint64_t done = 0;
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int batch =
+        static_cast<int>(std::min<std::size_t>(left.size() - first, kMostPartsPerCall));
+    ssize_t n = pwritev(file->fd_, left.data() + first, batch, static_cast<off_t>(file->pos_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done;
+    file->pos_ += static_cast<std::uint64_t>(n);
+    done += static_cast<std::uint64_t>(n);
+    // Past the parts written whole, into the one written in part.
+    auto rest = static_cast<std::size_t>(n);
+    while (first < left.size() && rest >= left[first].iov_len) rest -= left[first++].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<std::uint8_t*>(left[first].iov_base) + rest;
+      left[first].iov_len -= rest;
+    }
+  }
+  *failed = false;
+  return done;
 }
 
 long RiffRead(RiffFile* file, void* data, long bytes) {

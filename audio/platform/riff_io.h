@@ -9,6 +9,8 @@
 // One thread at a time per file.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,11 @@ RiffFile* RiffOpen(const char* path, std::uint32_t flags);
 RiffResult RiffClose(RiffFile* file);
 // Bytes written, or -1.
 long RiffWrite(RiffFile* file, const void* data, long bytes);
+// Writes the parts one after the other at the position, as few system calls as it
+// takes (the I/O buffer is written out first). Returns the bytes that reached the file
+// and moves the position past them; *failed tells whether a write failed before all
+// did.
+std::uint64_t RiffWriteParts(RiffFile* file, const iovec* parts, int count, bool* failed);
 // Bytes read (fewer at the end of the file), or -1.
 long RiffRead(RiffFile* file, void* data, long bytes);
 // New position, or -1. Origin as lseek.

@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<int> g_startsBeforeFailure{-1};
 thread_local bool t_onWorkerThread = false;
+thread_local int t_hostCalls = 0;
 
 bool InjectedFailure() {
   int left = g_startsBeforeFailure.load();
@@ -33,6 +34,10 @@ bool StartWorkerThread(std::thread* thread, std::function<void()> body) {
 }
 
 bool OnWorkerThread() { return t_onWorkerThread; }
+
+HostCallScope::HostCallScope() { ++t_hostCalls; }
+HostCallScope::~HostCallScope() { --t_hostCalls; }
+bool InHostCallback() { return t_hostCalls > 0; }
 
 void FailThreadStartAfterForTesting(int starts) { g_startsBeforeFailure.store(starts); }
 

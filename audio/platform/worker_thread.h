@@ -14,6 +14,18 @@ bool StartWorkerThread(std::thread* thread, std::function<void()> body);
 // run the host's callbacks among them).
 bool OnWorkerThread();
 
+// While one lives, the calling thread runs a host callback: the exports a callback must
+// not call are refused there, on whatever thread the call came (a recording's last call
+// may run on the host's own thread, inside PN_StopRecord).
+class HostCallScope {
+ public:
+  HostCallScope();
+  ~HostCallScope();
+  HostCallScope(const HostCallScope&) = delete;
+  HostCallScope& operator=(const HostCallScope&) = delete;
+};
+bool InHostCallback();
+
 // Tests: the thread start after `starts` more successful ones fails (-1: none fails).
 void FailThreadStartAfterForTesting(int starts);
 

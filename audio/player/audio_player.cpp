@@ -101,8 +101,10 @@ void CAudioPlayer::PlayThreadLoop() {
       if (m_hStopEvent->WaitFor(kPassPause) != phonora::Event::Outcome::TimedOut) break;
     }
   }
-  // A playback that could not start for want of an output device is no finished one.
+  // A playback that could not start for want of an output device, or whose device
+  // failed, is no finished one.
   if (m_pReader && m_pReader->OutputUnavailable()) Report(0, phonora::E_NO_OUTPUT_DEVICE);
+  else if (m_pReader && m_pReader->PlaybackFailed()) Report(0, phonora::E_DEVICE_FAILED);
   Report(0, 100);
   m_pReader.reset();
   // The thread's last touches of the player: a stop that sees either returns, joins

@@ -42,6 +42,8 @@ class CMediaStreamReader {
   phonora::media::StreamTime GetStreamTime() const;
   // Run mode: the file was opened but the output device could not be.
   bool OutputUnavailable() const { return m_pStream && m_pStream->OutputUnavailable(); }
+  // Run mode: the output device failed during playback.
+  bool PlaybackFailed() const { return m_pStream && m_pStream->PlaybackFailed(); }
   // The file's duration in 100-ns units; 0 until OpenStream has read it.
   phonora::media::StreamTime Duration() const { return m_duration; }
 

@@ -2,18 +2,19 @@
 // and probes its formats. Capture side: records the selected format from that device
 // into one WAV file at a time, through a looping capture buffer of 32 notify blocks.
 //
-// The capture thread (CaptureThreadLoop) wakes on every notification: it moves the
-// whole blocks the ring holds into the writer's spool, lets the writer (CaptureWriter)
-// write for a bounded slice, and calls m_pfnProgress with the time the file holds:
-// (ms, 1), or (ms, PN_E_AUDIO_DROPPED) on the call after audio was lost (blocks dropped
-// past the spool's bound, or a gap the device reported after an overrun). A disk slower
-// than the audio therefore slows neither the calls nor the clock. The callback may
-// itself call StopRecording.
+// Three threads carry a recording. The capture layer's filler reads ALSA into the
+// ring. The capture thread (CaptureThreadLoop) wakes on every notification: it moves the
+// whole blocks the ring holds into the writer's spool, keeps the clock and calls
+// m_pfnProgress with the time recorded: (ms, 1), or (ms, PN_E_AUDIO_DROPPED) on the call
+// after audio was lost (blocks dropped past the spool's bound, or a gap the device
+// reported after an overrun). The writer thread (CaptureWriter) alone writes the file.
+// The disk therefore never holds up the calls or the clock. The callback may itself
+// call StopRecording.
 //
-// The capture never waits on the disk or the host: when the capture thread is held up
-// (a stalled write, a slow callback) and the ring fills up, the capture layer's filler
-// thread moves the ring's whole blocks into the spool (RescueRing) instead, a memory
-// that grows as needed up to a bound (60 s of audio or 64 MiB, whichever is less).
+// The capture never waits on the host either: when the capture thread is held up by a
+// slow callback and the ring fills up, the filler moves the ring's whole blocks into
+// the spool (RescueRing) instead, a memory that grows as needed up to a bound (60 s of
+// audio or 64 MiB, whichever is less).
 //
 // m_drainMutex guards the capture buffer, the ring offset and m_hrEnded: every drain
 // (the capture thread's, the filler's rescue, the stop's final one) and the end of the
@@ -23,12 +24,12 @@
 // before the thread exists.
 //
 // The stop ends the capture side (everything captured goes into the spool), gives the
-// thread until kStopWriteTime to write it, and waits at most kStopBound in all: a
-// thread still blocked in the kernel then is abandoned (see CaptureWriter) and the stop
-// itself reports the loss. A recording that fails (device failure, a write the disk
-// refuses, the WAV size limit) ends by itself on the capture thread. Either way one
-// last call carries a failure or a loss that no call reported yet, before the stop
-// returns.
+// writer until kStopWriteTime to write it, and waits at most kStopBound in all: a writer
+// still held in the kernel then is left behind (it finishes the file on its own, and the
+// library stays loaded for it), and the loss is reported. A recording that fails (device
+// failure, a write the disk refuses, the WAV size limit) ends by itself on the capture
+// thread. Either way one last call carries a failure or a loss that no call reported
+// yet, from the capture thread, before the stop returns.
 #pragma once
 
 #include <atomic>
@@ -69,8 +70,8 @@ class CAudioRecorder {
     return m_pWriter ? m_pWriter->ElapsedMs() : m_dwLastElapsedMs;
   }
 
-  // The longest the stop waits (for the disk, then for a capture thread blocked in
-  // the kernel), and how long of it the capture thread may still write.
+  // The longest the stop waits (for the disk, then for a writer held in the kernel),
+  // and how long of it the writer may still write.
   static constexpr auto kStopWriteTime = std::chrono::seconds(5);
   static constexpr auto kStopBound = std::chrono::seconds(10);
 
@@ -93,22 +94,29 @@ class CAudioRecorder {
   phonora::HRESULT EndCaptureSide(bool finalDrain, phonora::HRESULT failure);
   void RescueRing();
   void NoteOverruns();
-  // Writes what the spool holds until the deadline and finishes the file.
-  void WriteRestAndFinish(phonora::CaptureWriter& writer,
-                          phonora::CaptureWriter::Clock::time_point deadline);
+  // Ends the writer's input and waits for the file until the bound; whether the file
+  // was finished (false: the writer is left behind).
+  static bool EndWriting(phonora::CaptureWriter& writer,
+                         phonora::CaptureWriter::Clock::time_point start);
   // The recording's last call: its failure, else a loss no call has reported yet
   // (always a loss when `unwritten`: the writer was left behind).
   void MakeLastCall(phonora::CaptureWriter& writer, bool unwritten);
+  void CallHost(std::uint32_t ms, long value);
   // Makes hr the recording's result unless an earlier failure already is.
   void KeepFirstFailure(phonora::HRESULT hr);
   phonora::HRESULT EndResult();
-  bool CaptureThreadRuns() const { return m_pWriter && m_pWriter->running.load(); }
+  bool CaptureThreadRuns() const { return m_bCaptureThreadRuns.load(); }
   bool OnCaptureThread() const;
   void ReleaseCaptureBuffer();
+  // Joins the writer thread of the last recording, or leaves it behind when it is
+  // still held in the kernel.
+  void ReapWriterThread();
 
   std::shared_ptr<phonora::Event> m_hNotifyEvent;  // automatic; signalled by every position
   std::shared_ptr<phonora::Event> m_hStopEvent;    // manual; reset by the thread as it ends
   std::thread m_hCaptureThread;
+  std::thread m_hWriterThread;
+  std::atomic<bool> m_bCaptureThreadRuns{false};
   int m_nFormatCount = 0;
   WAVEFORMATEX m_aFormats[PN_PROBE_FORMAT_COUNT] = {};
   std::unique_ptr<phonora::CaptureDevice> m_pCapture;
@@ -126,6 +134,8 @@ class CAudioRecorder {
   std::mutex m_drainMutex;
   // Set by every stop; no callback is made after it.
   std::atomic<bool> m_bStopRequested{false};
+  // Capture thread only: the callback stopped the recording.
+  bool m_bStoppedFromCallback = false;
   // The first failure that ended the recording, for the last callback and the stop.
   phonora::HRESULT m_hrEnded = phonora::S_OK;  // guarded by m_drainMutex
 };

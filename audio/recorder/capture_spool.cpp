@@ -1,5 +1,7 @@
 #include "recorder/capture_spool.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -7,10 +9,23 @@
 
 namespace phonora {
 
-void CaptureSpool::Reset(std::uint32_t blockBytes, std::uint64_t limitBytes) {
+CaptureSpool::Block::Block(std::uint32_t size) {
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  bytes = static_cast<std::uint8_t*>(mapped);
+  capacity = size;
+}
+
+CaptureSpool::Block::~Block() {
+  if (bytes) munmap(bytes, capacity);
+}
+
+void CaptureSpool::Reset(std::uint32_t blockBytes, std::uint64_t limitBytes,
+                         std::size_t wakeBlocks) {
   std::lock_guard<std::mutex> lock(mutex_);
   blockBytes_ = blockBytes;
   maxBlocks_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, limitBytes / blockBytes));
+  wakeBlocks_ = std::clamp<std::size_t>(wakeBlocks, 1, maxBlocks_);
   // Swapped with empty vectors: clear() would keep their memory.
   Batch().swap(free_);
   Batch().swap(queue_);
@@ -19,7 +34,9 @@ void CaptureSpool::Reset(std::uint32_t blockBytes, std::uint64_t limitBytes) {
   free_.reserve(maxBlocks_);
   queue_.reserve(maxBlocks_);
   lost_ = 0;
+  kept_ = 0;
   closed_ = false;
+  woken_ = false;
 }
 
 void CaptureSpool::Free() {
@@ -48,8 +65,7 @@ void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
       }
     }
     if (grow) {
-      block.reset(new (std::nothrow) Block);
-      if (block) block->bytes.reset(new (std::nothrow) std::uint8_t[blockBytes_]);
+      block.reset(new (std::nothrow) Block(blockBytes_));
       if (!block || !block->bytes) {
         block.reset();
         std::lock_guard<std::mutex> lock(mutex_);
@@ -58,10 +74,12 @@ void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
       }
     }
     if (block) {
-      std::memcpy(block->bytes.get(), data, piece);
+      std::memcpy(block->bytes, data, piece);
       block->used = piece;
       std::lock_guard<std::mutex> lock(mutex_);
       queue_.push_back(std::move(block));  // within the reserved room
+      kept_ += piece;
+      if (queue_.size() >= wakeBlocks_) queued_.notify_one();
     }
     data += piece;
     bytes -= piece;
@@ -71,6 +89,25 @@ void CaptureSpool::Append(const std::uint8_t* data, std::uint32_t bytes) {
 void CaptureSpool::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   closed_ = true;
+  queued_.notify_all();
+}
+
+bool CaptureSpool::Closed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_;
+}
+
+void CaptureSpool::WaitQueued(std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  queued_.wait_until(lock, until,
+                     [this] { return closed_ || woken_ || queue_.size() >= wakeBlocks_; });
+  woken_ = false;
+}
+
+void CaptureSpool::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  woken_ = true;
+  queued_.notify_all();
 }
 
 bool CaptureSpool::TakeQueued(Batch* batch) {
@@ -110,13 +147,16 @@ void CaptureSpool::Trim(std::size_t keepBlocks) {
     free_.resize(keepBlocks);
     held_ -= idle.size();
   }
-  // Freed outside the lock: the filler may be appending meanwhile.
+  // Unmapped outside the lock: the filler may be appending meanwhile.
 }
 
 void CaptureSpool::DropQueued() {
   Batch dropped;
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& block : queue_) lost_ += block->used;
+  for (auto& block : queue_) {
+    lost_ += block->used;
+    kept_ -= block->used;
+  }
   held_ -= queue_.size();
   dropped.swap(queue_);
   queue_.reserve(maxBlocks_);
@@ -127,6 +167,11 @@ std::uint64_t CaptureSpool::TakeLostBytes() {
   std::uint64_t lost = lost_;
   lost_ = 0;
   return lost;
+}
+
+std::uint64_t CaptureSpool::KeptBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return kept_;
 }
 
 std::size_t CaptureSpool::BlocksHeld() {

@@ -1,24 +1,28 @@
 // CaptureWriter: one recording's road to the disk: the spool the capture ring is
-// drained into, the WAV file, and the time the file holds.
+// drained into, the writer thread that empties it into the WAV file, and the time the
+// recording holds.
 //
-// The writer works in bounded slices (WriteSlice), so that the capture thread between
-// two slices drains the ring, keeps the clock and calls the host even while the disk is
-// slower than the audio. At the stop, WriteRest writes until a deadline and drops what
-// is left.
+// The writer thread is the only one that waits on the disk: the capture thread (which
+// drains the ring and calls the host) and the filler never do, so neither the host's
+// calls nor the clock stop while a write is slow or held in the kernel; the audio waits
+// in the spool meanwhile, up to its bound, past which it is dropped and reported. The
+// thread wakes about twice a second (once half a second of blocks is queued), writes
+// what is queued in a few vectored writes and brings the header up to date.
 //
-// Ownership and threads: the recorder and its capture thread each hold the writer
-// (shared), so that a capture thread blocked in the kernel by a hung disk can be left
-// behind by a stop that gives up waiting: the thread then finishes the file on its own
-// and touches nothing but the writer. The file, the batch and the byte count belong to
-// the capture thread while it runs, to the host's thread before it starts and after it
-// has ended. The owner mutex is held by the capture thread whenever it touches the
-// recorder (never across a disk write); a stop that gives up takes it to set
-// Abandoned, after which the thread no longer touches the recorder. ElapsedMs, Running
-// and the loss notes may be read from any thread.
+// EndInput closes the spool and gives the thread a deadline: it writes what is queued
+// until then, drops the rest (a loss), finishes the file and ends. A thread held in
+// the kernel past the recorder's bound is left behind: it finishes the file on its own
+// once the write returns and touches nothing but this writer, which it owns together
+// with the recorder (shared).
+//
+// ElapsedMs: while recording, the audio kept for the file (written, or waiting in the
+// spool); once the file is finished, exactly what it holds. CommittedMs: what the file
+// holds once the write in progress (if any) has gone through. Both from any thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,61 +50,59 @@ class CaptureWriter {
                std::uint64_t spoolLimit);
   CaptureSpool& Spool() { return spool_; }
 
-  // Writes the queued blocks, oldest first, until none is left or `until` has passed
-  // (checked after every block); then updates the elapsed time and, after the first
-  // sample bytes and then about once a second, the header. Gives idle spool memory back
-  // once the file has caught up. The first failure of the file.
-  HRESULT WriteSlice(Clock::time_point until);
-  // At the end: writes until the spool is empty or `deadline` has passed; what is left
-  // then is dropped and noted as a loss.
-  HRESULT WriteRest(Clock::time_point deadline);
-  // Finishes and closes the file; the elapsed time becomes what it finally holds.
-  // S_OK, E_WRITE_FAILED (the last bytes found no room) or E_FAIL.
-  HRESULT Finish();
-  bool FileOpen() const { return file_ != nullptr; }
+  // The writer thread's body: returns once the file is finished.
+  void Run();
+  // Ends the input (the first call counts): the queued audio is written until
+  // `deadline`, the rest dropped; the file is then finished. Any thread.
+  void EndInput(Clock::time_point deadline);
+  // Waits until the file is finished or `until` has passed; whether it is finished.
+  bool WaitFinished(Clock::time_point until);
+  bool Finished() const { return finished_.load(); }
+  // Finishes the file on the calling thread (no writer thread ran): writes what is
+  // queued until `deadline`.
+  void FinishHere(Clock::time_point deadline);
+  // The first failure of the file: E_WRITE_FAILED, E_FILE_TOO_LARGE or E_FAIL; S_OK.
+  HRESULT Failure() const { return failure_.load(); }
 
-  std::uint32_t ElapsedMs() const { return elapsedMs_.load(); }
+  std::uint32_t ElapsedMs();
+  std::uint32_t CommittedMs() const { return ToMs(committed_.load()); }
 
   // Losses not reported yet: bytes the spool dropped, or a gap the device reported.
   void NoteLoss() { lossNoted_ = true; }
   bool TakeLoss();
-
-  // The stop's deadline for the last writes; set before the stop event is signalled.
-  void SetStopDeadline(Clock::time_point deadline) {
-    stopDeadline_.store(deadline.time_since_epoch().count(), std::memory_order_release);
-  }
-  Clock::time_point StopDeadline() const {
-    return Clock::time_point(Clock::duration(stopDeadline_.load(std::memory_order_acquire)));
-  }
-
-  std::mutex& OwnerMutex() { return ownerMutex_; }
-  // Both under the owner mutex.
-  void Abandon() { abandoned_ = true; }
-  bool Abandoned() const { return abandoned_; }
   // The recording's last call (a failure or a loss) is made once: the first to claim
   // it makes it.
   bool ClaimLastCall() { return !lastCallClaimed_.exchange(true); }
 
-  // Set by the recorder before the capture thread starts; cleared by the thread after
-  // its last access to anything.
-  std::atomic<bool> running{false};
-
  private:
-  void Account();
+  HRESULT WriteQueued();
+  HRESULT RefreshHeaderIfDue(bool now);
+  void Finish();
+  bool PastDeadline() const;
+  std::uint32_t ToMs(std::uint64_t bytes) const {
+    return static_cast<std::uint32_t>(bytes * 1000 / bytesPerSecond_);
+  }
 
+  // The file and the bytes written belong to the writer thread (to the thread that
+  // finishes the file when none runs).
   std::unique_ptr<CRiffWaveFile> file_;
   CaptureSpool spool_;
   CaptureSpool::Batch batch_;
   std::uint64_t bytesWritten_ = 0;
   std::uint64_t bytesInHeader_ = 0;
-  std::uint32_t bytesPerSecond_ = 1;
   Clock::time_point lastHeaderUpdate_;
-  std::atomic<Clock::rep> stopDeadline_{0};
-  std::atomic<std::uint32_t> elapsedMs_{0};
+  std::uint32_t bytesPerSecond_ = 1;
+  std::atomic<std::uint64_t> committed_{0};
+  std::atomic<std::uint32_t> finalMs_{0};
+  std::atomic<HRESULT> failure_{S_OK};
+  std::atomic<bool> endClaimed_{false};
+  std::atomic<bool> inputEnded_{false};
+  std::atomic<Clock::rep> deadline_{0};
   std::atomic<bool> lossNoted_{false};
   std::atomic<bool> lastCallClaimed_{false};
-  std::mutex ownerMutex_;
-  bool abandoned_ = false;  // guarded by ownerMutex_
+  std::mutex finishedMutex_;
+  std::condition_variable finishedChanged_;
+  std::atomic<bool> finished_{false};
 };
 
 }  // namespace phonora

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/keep_loaded.h"
 #include "platform/worker_thread.h"
 #include "recorder/audio_recorder.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 using Clock = CaptureWriter::Clock;
 
-constexpr auto kStopPollInterval = std::chrono::milliseconds(5);
-// The longest the writer keeps the capture thread from the ring and the host: short
-// enough for several calls a second on a disk slower than the audio.
-constexpr auto kWriteSlice = std::chrono::milliseconds(250);
 constexpr std::uint64_t kSpoolSeconds = 60;
 constexpr std::uint64_t kSpoolMostBytes = 64ull << 20;
 
@@ -34,20 +31,11 @@ bool IsRecordablePcm(const WAVEFORMATEX& f) {
          f.nAvgBytesPerSec % f.nBlockAlign == 0;
 }
 
-// Writes what the spool holds until the deadline (what is left then, or after a failed
-// write, is dropped as lost) and finishes the file; the first failure. Touches only the
-// writer.
-HRESULT FinishWriting(CaptureWriter& writer, Clock::time_point deadline) {
-  if (!writer.FileOpen()) return S_OK;
-  HRESULT written = writer.WriteRest(deadline);
-  if (Failed(written)) writer.Spool().DropQueued();
-  HRESULT closed = writer.Finish();
-  return Failed(written) ? written : closed;
-}
-
 // The recorder whose capture thread (the thread of the callbacks) this is; null on
 // every other thread.
 thread_local const CAudioRecorder* t_captureThreadOf = nullptr;
+// The recorder whose last call runs on this thread.
+thread_local const CAudioRecorder* t_lastCallOf = nullptr;
 
 }  // namespace
 
@@ -58,6 +46,7 @@ bool CAudioRecorder::OnCaptureThread() const { return t_captureThreadOf == this;
 CAudioRecorder::~CAudioRecorder() {
   StopRecording(nullptr);
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+  ReapWriterThread();
   m_pWriter.reset();
   m_pCaptureBuffer.reset();
   m_pCapture.reset();
@@ -78,11 +67,12 @@ void CAudioRecorder::ReleaseCaptureBuffer() {
 
 int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress) {
   // The callback of a recording cannot start the next one: its thread is still busy.
-  if (OnCaptureThread()) return 0;
+  if (OnCaptureThread() || InHostCallback()) return 0;
   if (CaptureThreadRuns() && !m_bStopRequested) return 0;
   // The thread of the last recording has ended, or ends as soon as the callback that
   // stopped it returns.
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+  ReapWriterThread();
   // Checked before anything changes: without a device or a usable format the capture
   // buffer cannot be sized or made.
   if (!m_pCapture) return E_FAIL;
@@ -98,6 +88,7 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   if (!m_hNotifyEvent || !m_hStopEvent) return E_OUTOFMEMORY;
   m_dwFrameBytes = m_wfxSelected.nBlockAlign;
   m_bStopRequested = false;
+  m_bStoppedFromCallback = false;
   m_hrEnded = S_OK;
 
   // Every failure from here on gives the device back: a device that allows one user at
@@ -112,6 +103,15 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
     ReleaseCaptureBuffer();
     return 0;
   }
+  // Undoes the start, keeping the header-only file.
+  auto undo = [&](HRESULT failure) {
+    EndCaptureSide(false, S_OK);
+    writer->EndInput(Clock::now());
+    if (m_hWriterThread.joinable()) m_hWriterThread.join();
+    else writer->FinishHere(Clock::now());
+    return failure;
+  };
+  if (!StartWorkerThread(&m_hWriterThread, [writer] { writer->Run(); })) return undo(E_OUTOFMEMORY);
   // From here on a stop finishes the file.
   m_pWriter = writer;
   // Half the ring undrained means the capture thread is held up: the filler moves the
@@ -119,24 +119,36 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
   m_pCaptureBuffer->SetFallingBehindHandler([this] { RescueRing(); }, m_dwCaptureBufferSize / 2);
   hr = m_pCaptureBuffer->Start();
   if (Failed(hr)) {
-    writer->Finish();  // the header-only file
-    ReleaseCaptureBuffer();
+    undo(hr);
+    m_pWriter.reset();
     return hr;
   }
   m_pfnProgress = progress;
 
-  writer->running = true;
+  m_bCaptureThreadRuns = true;
   if (!StartWorkerThread(&m_hCaptureThread,
                          [this, writer, notify = m_hNotifyEvent, stop = m_hStopEvent]() mutable {
                            CaptureThreadLoop(writer, std::move(notify), std::move(stop));
                          })) {
-    // Nothing would drain the buffer: undo the start and keep the header-only file.
-    writer->running = false;
-    EndCaptureSide(false, S_OK);
-    writer->Finish();
+    // Nothing would drain the buffer. The filler runs until the undo stops it.
+    m_bCaptureThreadRuns = false;
+    undo(E_OUTOFMEMORY);
+    m_pWriter.reset();
     return E_OUTOFMEMORY;
   }
   return 1;
+}
+
+void CAudioRecorder::ReapWriterThread() {
+  if (!m_hWriterThread.joinable()) return;
+  if (m_pWriter && !m_pWriter->Finished()) {
+    // Held in the kernel past the stop's bound: it finishes the file when the write
+    // returns, maybe after the host has unloaded the library, which therefore stays.
+    KeepLibraryLoaded();
+    m_hWriterThread.detach();
+    return;
+  }
+  m_hWriterThread.join();
 }
 
 HRESULT CAudioRecorder::AllocateCaptureBuffer(const WAVEFORMATEX& format) {
@@ -163,69 +175,54 @@ HRESULT CAudioRecorder::SetupCaptureNotifications() {
   return m_pCaptureBuffer->SetNotificationPositions(m_aPosNotify, kNotifyBlocks);
 }
 
-// The thread holds the writer's owner mutex whenever it touches the recorder, and lets
-// go of it around every wait and every disk write: a stop that gives up on a thread
-// blocked in the kernel takes it, marks the writer abandoned, and may then destroy the
-// recorder; the thread, once back, sees that and touches only the writer.
 void CAudioRecorder::CaptureThreadLoop(const std::shared_ptr<CaptureWriter>& writer,
                                        std::shared_ptr<Event> notify, std::shared_ptr<Event> stop) {
   t_captureThreadOf = this;
-  std::unique_lock<std::mutex> owner(writer->OwnerMutex());
   while (true) {
-    owner.unlock();
     int woke = Event::WaitAny(*notify, *stop);
-    owner.lock();
-    if (writer->Abandoned()) break;
     if (woke == 1) {
-      // The stop has moved the rest of the capture into the spool.
-      owner.unlock();
-      HRESULT written = FinishWriting(*writer, writer->StopDeadline());
-      owner.lock();
-      if (writer->Abandoned()) break;
-      KeepFirstFailure(written);
-      MakeLastCall(*writer, false);
+      // The stop has moved the rest of the capture into the spool and ended the input.
+      MakeLastCall(*writer, !EndWriting(*writer, Clock::now()));
       break;
     }
     // A wait that fails would fail again at once: the recording cannot go on.
     HRESULT hr = woke == 0 ? DrainCapturedData() : E_FAIL;
-    // What was captured before a device failure is in the spool and all of it is
-    // written.
-    if (Failed(hr)) EndCaptureSide(false, hr);
-    owner.unlock();
-    HRESULT written = Failed(hr) ? FinishWriting(*writer, Clock::now() + kStopWriteTime)
-                                 : writer->WriteSlice(Clock::now() + kWriteSlice);
-    if (Succeeded(hr) && Failed(written)) FinishWriting(*writer, Clock::now());
-    owner.lock();
-    if (writer->Abandoned()) break;
-    if (Failed(hr) || Failed(written)) {
-      EndCaptureSide(false, Failed(hr) ? hr : written);
-      MakeLastCall(*writer, false);
+    if (Succeeded(hr) && Failed(writer->Failure())) hr = writer->Failure();
+    if (Failed(hr)) {
+      // What was captured before a device failure is in the spool and all of it is
+      // written, within the stop's bound.
+      EndCaptureSide(false, hr);
+      const bool finished = EndWriting(*writer, Clock::now());
+      KeepFirstFailure(writer->Failure());
+      MakeLastCall(*writer, !finished);
       break;
     }
     // After a stop only the last call follows, once the stop event says the rest is in
     // the spool.
     if (m_bStopRequested) continue;
-    // Taken after the write: a loss the filler saw meanwhile is reported now.
     const bool lost = writer->TakeLoss();
-    if (m_pfnProgress)
-      m_pfnProgress(writer->ElapsedMs(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
-    if (m_bStopRequested && !writer->FileOpen()) {
-      // The callback stopped the recording and finished the file.
-      MakeLastCall(*writer, false);
+    CallHost(writer->ElapsedMs(), lost ? static_cast<long>(E_AUDIO_DROPPED) : 1);
+    if (m_bStoppedFromCallback) {
+      // The callback stopped the recording and waited for the file.
+      MakeLastCall(*writer, !writer->Finished());
       break;
     }
-  }
-  const bool abandoned = writer->Abandoned();
-  owner.unlock();
-  if (abandoned) {
-    // Left behind by the stop: finish the file alone, touching nothing else.
-    writer->Spool().DropQueued();
-    writer->Finish();
   }
   // Last accesses: the stop may go on from here.
   stop->Reset();
   t_captureThreadOf = nullptr;
-  writer->running = false;
+  m_bCaptureThreadRuns = false;
+}
+
+bool CAudioRecorder::EndWriting(CaptureWriter& writer, Clock::time_point start) {
+  writer.EndInput(start + kStopWriteTime);
+  return writer.WaitFinished(start + kStopBound);
+}
+
+void CAudioRecorder::CallHost(std::uint32_t ms, long value) {
+  if (!m_pfnProgress) return;
+  HostCallScope inCallback;
+  m_pfnProgress(ms, value);
 }
 
 void CAudioRecorder::NoteOverruns() {
@@ -311,59 +308,52 @@ HRESULT CAudioRecorder::EndResult() {
   return m_hrEnded;
 }
 
-void CAudioRecorder::WriteRestAndFinish(CaptureWriter& writer, Clock::time_point deadline) {
-  KeepFirstFailure(FinishWriting(writer, deadline));
-}
-
 void CAudioRecorder::MakeLastCall(CaptureWriter& writer, bool unwritten) {
   if (!writer.ClaimLastCall()) return;
+  KeepFirstFailure(writer.Failure());
   const HRESULT failure = EndResult();
   const bool lost = writer.TakeLoss() || unwritten;
   long value = Failed(failure) ? static_cast<long>(failure)
                : lost          ? static_cast<long>(E_AUDIO_DROPPED)
                                : 0;
-  if (value != 0 && m_pfnProgress) m_pfnProgress(writer.ElapsedMs(), value);
+  if (value == 0) return;
+  t_lastCallOf = this;
+  CallHost(unwritten ? writer.CommittedMs() : writer.ElapsedMs(), value);
+  t_lastCallOf = nullptr;
 }
 
 long CAudioRecorder::StopRecording(const char*) {
+  // From the last call, or from a callback on the host's thread (the last call of the
+  // stop under way): the recording is ending already.
+  if (t_lastCallOf == this || (InHostCallback() && !OnCaptureThread())) return S_OK;
   // Set first: the capture thread makes no progress call after it, only the last call.
   m_bStopRequested = true;
   HRESULT stopped = EndCaptureSide(true, S_OK);
   std::shared_ptr<CaptureWriter> writer = m_pWriter;
   if (!writer) return stopped;
-  const auto deadline = Clock::now() + kStopWriteTime;
+  const auto start = Clock::now();
   if (OnCaptureThread()) {
-    // Called from the callback: the rest is written here, and the thread makes the last
+    // Called from the callback: the rest is written now, and the thread makes the last
     // call when the callback returns; waiting for the thread here would wait for ever.
-    WriteRestAndFinish(*writer, deadline);
+    m_bStoppedFromCallback = true;
+    EndWriting(*writer, start);
+    KeepFirstFailure(writer->Failure());
     return Failed(stopped) ? stopped : EndResult();
   }
-  bool abandoned = false;
-  if (m_hStopEvent && writer->running) {
-    writer->SetStopDeadline(deadline);
+  if (CaptureThreadRuns()) {
+    // The thread waits for the file (within the bound) and makes the last call.
+    writer->EndInput(start + kStopWriteTime);
     m_hStopEvent->Set();
-    // The thread writes the rest, finishes the file, makes the last call and resets the
-    // event; a thread held in the kernel past the bound is left behind.
-    const auto giveUp = Clock::now() + kStopBound;
-    while (m_hStopEvent->IsSet() && writer->running && Clock::now() < giveUp)
-      std::this_thread::sleep_for(kStopPollInterval);
-    if (m_hStopEvent->IsSet() && writer->running) {
-      std::lock_guard<std::mutex> owner(writer->OwnerMutex());
-      writer->Abandon();
-      abandoned = true;
-    }
-  }
-  if (abandoned) {
-    // What the file holds so far is all the host gets; the rest counts as lost.
-    MakeLastCall(*writer, true);
-    m_hCaptureThread.detach();
   } else {
-    if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
-    // No thread ran (a failed start), or it ended before the stop: finish here.
-    WriteRestAndFinish(*writer, deadline);
-    MakeLastCall(*writer, false);
+    // No thread ran, or it ended (on a failure, or after a stop from the callback).
+    MakeLastCall(*writer, !EndWriting(*writer, start));
   }
-  m_dwLastElapsedMs = writer->ElapsedMs();
+  if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
+  KeepFirstFailure(writer->Failure());
+  // After a writer was left behind, the time is what the file holds once the write it
+  // is held in goes through.
+  m_dwLastElapsedMs = writer->Finished() ? writer->ElapsedMs() : writer->CommittedMs();
+  ReapWriterThread();
   m_pWriter.reset();
   m_hNotifyEvent.reset();
   m_hStopEvent.reset();

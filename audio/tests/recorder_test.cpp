@@ -270,12 +270,13 @@ TEST_F(RecorderTest, KilledRecordingStillReads) {
     ASSERT_EQ(soxBytes[i], env_.KnownByte(i)) << "sox, byte " << i;
 }
 
-// Killed in its first second, before any refresh of the header was due: the file
-// still opens in every reader, holding the start of the stream.
+// Killed in its first second, from right after the start on: the header was whole from
+// the file's first write, so the file opens in every reader, holding the start of the
+// stream.
 TEST_F(RecorderTest, KilledInTheFirstSecondStillOpensEverywhere) {
   Install(0, 1);  // real time
   const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
-  for (int ms : {100, 300, 600, 900}) {
+  for (int ms : {0, 100, 300, 600, 900}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(RecordInAChildAndKill(format, std::chrono::milliseconds(ms)));
     auto view = ReadWithSndfile(wav_);
@@ -315,6 +316,40 @@ TEST_F(RecorderTest, OverrunIsReportedAsADropAndLeavesAGap) {
   while (first < wav.data.size() && wav.data[first] == env_.KnownByte(first)) ++first;
   EXPECT_GE(first, 4u * 1024);
   EXPECT_LT(first, wav.data.size()) << "no gap in the recorded stream";
+}
+
+// What the stop's own last read of the device meets is reported like anywhere else,
+// before the stop returns: a device failure, or an overrun (the clock jumps 6 s on, as
+// for a process held meanwhile). The device meets it a few frames into the first
+// period, and the stop comes before the filler reads that period; should the machine
+// be slow enough for the filler to get there first, it is reported all the same.
+TEST_F(RecorderTest, WhatTheStopsLastReadMeetsIsReported) {
+  struct Case {
+    const char* what;
+    PacerDevice device;
+    long reported;
+    long stopResult;
+  };
+  const Case cases[] = {
+      {"device failure", {.failAfterFrames = 100}, E_DEVICE_FAILED, E_DEVICE_FAILED},
+      {"overrun", {.holdAtFrames = 100, .holdMs = 6000}, E_AUDIO_DROPPED, S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PacerDevice device = c.device;
+    device.name = "mic";
+    device.description = "Mic";
+    env_.Install({device});  // real time: a period lasts 125 ms
+    ProgressLog::Instance().Reset();
+    auto recorder = Recorder(mono8k_);
+    ASSERT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(recorder->StopRecording(nullptr), c.stopResult);
+    auto calls = ProgressLog::Instance().Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().second, c.reported);
+    ExpectFinishedRecording(env_, wav_, 1);
+  }
 }
 
 // A drop past the bound that the host's stop overtakes (no progress call came after
@@ -464,8 +499,7 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  // The first blocks go out with the first header refresh; the next write-out of the
-  // full WAV buffer fails half-way.
+  // A write fails half-way, 10 bytes into a block.
   small.rlim_cur = 56 + 8192 + 10;
   auto recorder = Recorder(mono8k_);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -478,10 +512,8 @@ TEST_F(RecorderTest, FullDiskFinishesTheFileAndReachesTheHost) {
   ExpectFailureReportedOnceAtTheEnd(E_WRITE_FAILED);
   std::uint32_t bytes = 0;
   ExpectFinishedRecording(env_, wav_, 1, &bytes);
-  // The half-written buffer is cut away: what is left is the first write-out, whole.
-  EXPECT_GT(bytes, 0u);
-  EXPECT_LE(bytes, 8192u);
-  EXPECT_EQ(bytes % 1024, 0u);
+  // Every whole frame that reached the disk is kept, and the header says so.
+  EXPECT_EQ(bytes, 8192u + 10);
   EXPECT_EQ(std::filesystem::file_size(wav_), 56u + bytes);
 
   EXPECT_EQ(recorder->StartRecording(wav_.c_str(), nullptr), 1);
@@ -535,7 +567,7 @@ TEST_F(RecorderTest, StopFromTheCallbackDoesNotWaitForItself) {
 }
 
 TEST_F(RecorderTest, ThreadThatCannotStartIsNotAStartedRecording) {
-  for (int startsBefore : {0, 1}) {  // the layer's filler, then the capture thread
+  for (int startsBefore : {0, 1, 2}) {  // the writer, the layer's filler, the capture thread
     auto recorder = Recorder(mono8k_);
     FailThreadStartAfterForTesting(startsBefore);
     EXPECT_EQ(recorder->StartRecording(wav_.c_str(), ProgressLog::Callback), E_OUTOFMEMORY);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 using namespace phonora;
 
@@ -58,11 +59,7 @@ HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::i
   m_nMode = mode;
   m_hFile = RiffOpen(path, RIFF_ALLOCBUF | RIFF_READWRITE | RIFF_CREATE);
   if (!m_hFile) return E_FAIL;
-  if (Failed(WriteHeader(format))) return Abandon(&m_hFile);
-  m_chunk = {};
-  m_chunk.ckid = MakeFourCC("data");
-  if (RiffCreateChunk(m_hFile, &m_chunk, 0) != RIFF_OK ||
-      RiffGetInfo(m_hFile, &m_bufferInfo) != RIFF_OK)
+  if (Failed(WriteHeader(format)) || RiffGetInfo(m_hFile, &m_bufferInfo) != RIFF_OK)
     return Abandon(&m_hFile);
   m_dwFrameUnit = FrameUnitOf(*format);
   m_dwDataLimit = DataLimitFor(m_chunk.dwDataOffset, m_dwFrameUnit);
@@ -70,34 +67,49 @@ HRESULT CRiffWaveFile::Open(const char* path, const WAVEFORMATEX* format, std::i
     m_dwDataLimit = std::min(m_dwDataLimit, test - test % m_dwFrameUnit);
   m_dwDataStored = 0;
   m_dwDataSize = 0;
-  // Valid sizes from the start: a file whose process dies before the first refresh
-  // still opens, as an empty recording, in every reader.
-  if (Failed(UpdateHeader())) return Abandon(&m_hFile);
   return S_OK;
 }
 
 void CRiffWaveFile::LimitDataForTesting(std::uint32_t bytes) { g_testDataLimit.store(bytes); }
 
+// The whole header in one write, with the sizes of an empty recording: a process that
+// dies at any moment after the open leaves a file every reader opens, never one with a
+// RIFF size of 0 or a header cut short.
 HRESULT CRiffWaveFile::WriteHeader(const WAVEFORMATEX* format) {
-  m_riffChunk = {};
-  m_riffChunk.fccType = MakeFourCC("WAVE");
-  if (RiffCreateChunk(m_hFile, &m_riffChunk, RIFF_CREATERIFF) != RIFF_OK) return E_FAIL;
-
-  m_chunk = {};
-  m_chunk.ckid = MakeFourCC("fmt ");
-  m_chunk.cksize = 16;
-  if (RiffCreateChunk(m_hFile, &m_chunk, 0) != RIFF_OK) return E_FAIL;
   // PCM records end before cbSize; other tags carry cbSize and their extra bytes.
-  long bytes = format->wFormatTag == WAVE_FORMAT_PCM ? 16 : 18L + format->cbSize;
-  if (RiffWrite(m_hFile, format, bytes) != bytes) return E_FAIL;
-  if (RiffAscend(m_hFile, &m_chunk, 0) != RIFF_OK) return E_FAIL;
-
-  RiffChunk fact;
-  fact.ckid = MakeFourCC("fact");
-  if (RiffCreateChunk(m_hFile, &fact, 0) != RIFF_OK) return E_FAIL;
-  const std::uint32_t unknownLength = 0xFFFFFFFF;
-  if (RiffWrite(m_hFile, &unknownLength, 4) != 4) return E_FAIL;
-  if (RiffAscend(m_hFile, &fact, 0) != RIFF_OK) return E_FAIL;
+  const std::uint32_t record = format->wFormatTag == WAVE_FORMAT_PCM ? 16 : 18u + format->cbSize;
+  const std::uint32_t recordPadded = record + (record & 1);
+  const std::uint32_t dataOffset = 12 + 8 + recordPadded + 8 + 4 + 8;
+  std::vector<std::uint8_t> header(dataOffset, 0);
+  std::uint8_t* at = header.data();
+  auto put32 = [&at](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put32(MakeFourCC("RIFF"));
+  put32(dataOffset - 8);
+  put32(MakeFourCC("WAVE"));
+  put32(MakeFourCC("fmt "));
+  put32(record);
+  std::memcpy(at, format, record);
+  at += recordPadded;
+  put32(MakeFourCC("fact"));
+  put32(4);
+  put32(0xFFFFFFFF);  // "length unknown" while the file grows; Close makes it 0
+  put32(MakeFourCC("data"));
+  put32(0);
+  if (RiffWrite(m_hFile, header.data(), static_cast<long>(header.size())) !=
+      static_cast<long>(header.size()))
+    return E_FAIL;
+  m_riffChunk = {};
+  m_riffChunk.ckid = MakeFourCC("RIFF");
+  m_riffChunk.cksize = dataOffset - 8;
+  m_riffChunk.fccType = MakeFourCC("WAVE");
+  m_riffChunk.dwDataOffset = 8;
+  m_riffChunk.dwFlags = RIFF_DIRTY;
+  m_chunk = {};
+  m_chunk.ckid = MakeFourCC("data");
+  m_chunk.dwDataOffset = dataOffset;
+  m_chunk.dwFlags = RIFF_DIRTY;
   return S_OK;
 }
 
@@ -120,6 +132,42 @@ HRESULT CRiffWaveFile::Write(std::uint32_t bytes, const std::uint8_t* data,
     m_dwDataStored += run;
   }
   return accepted < bytes ? E_FILE_TOO_LARGE : S_OK;
+}
+
+HRESULT CRiffWaveFile::WriteParts(const std::uint8_t* const* parts, const std::uint32_t* sizes,
+                                  int count, std::uint32_t* written) {
+  if (!m_hFile) return CO_E_NOTINITIALIZED;
+  if (!parts || !sizes || !written || count < 0) return E_INVALIDARG;
+  *written = 0;
+  // Bytes already in the I/O buffer go first, in order.
+  if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_WRITE_FAILED;
+  std::vector<iovec> io;
+  io.reserve(static_cast<std::size_t>(count));
+  std::uint32_t room = m_dwDataLimit - m_dwDataStored;
+  std::uint64_t asked = 0;
+  for (int i = 0; i < count; ++i) {
+    asked += sizes[i];
+    const std::uint32_t take = std::min(room, sizes[i]);
+    if (take == 0) continue;
+    io.push_back({const_cast<std::uint8_t*>(parts[i]), take});
+    room -= take;
+  }
+  bool failed = false;
+  const std::uint64_t stored =
+      RiffWriteParts(m_hFile, io.data(), static_cast<int>(io.size()), &failed);
+  if (failed) {
+    // Only whole frames count: the position goes back to the last one that reached the
+    // file, and the next write (or Close) goes on from there.
+    const std::uint64_t kept = stored - (m_dwDataStored + stored) % m_dwFrameUnit;
+    RiffSeek(m_hFile, static_cast<long>(m_chunk.dwDataOffset + m_dwDataStored + kept), SEEK_SET);
+    RiffTruncate(m_hFile, m_chunk.dwDataOffset + m_dwDataStored + kept);
+    m_dwDataStored += static_cast<std::uint32_t>(kept);
+    *written = static_cast<std::uint32_t>(kept);
+    return E_WRITE_FAILED;
+  }
+  m_dwDataStored += static_cast<std::uint32_t>(stored);
+  *written = static_cast<std::uint32_t>(stored);
+  return stored < asked ? E_FILE_TOO_LARGE : S_OK;
 }
 
 HRESULT CRiffWaveFile::UpdateHeader() {

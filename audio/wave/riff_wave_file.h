@@ -31,8 +31,8 @@ class CRiffWaveFile {
   CRiffWaveFile(const CRiffWaveFile&) = delete;
   CRiffWaveFile& operator=(const CRiffWaveFile&) = delete;
 
-  // Write mode: creates (or truncates) path and writes the header, whose sizes are valid
-  // at once (an empty "data" chunk). With a non-PCM
+  // Write mode: creates (or truncates) path and writes the whole header in one write,
+  // with the valid sizes of an empty "data" chunk. With a non-PCM
   // tag, format must be followed in memory by its cbSize extra bytes. S_OK or E_FAIL.
   // Read mode (format ignored): opens an existing WAV file, takes its format and
   // finds its "data" chunk. S_OK, E_FAIL, or E_INVALIDARG for a null path.
@@ -42,6 +42,12 @@ class CRiffWaveFile {
   // again); E_FILE_TOO_LARGE when the bytes would take the chunk past DataLimit(): the
   // bytes up to the limit are stored, the rest dropped.
   phonora::HRESULT Write(std::uint32_t bytes, const std::uint8_t* data, std::uint32_t* written);
+  // Appends `count` parts to the "data" chunk in as few system calls as it takes (the
+  // recorder's blocks go out without a copy). Results as for Write; after a failure
+  // *written counts the whole frames that reached the file, and the next write goes on
+  // after them.
+  phonora::HRESULT WriteParts(const std::uint8_t* const* parts, const std::uint32_t* sizes,
+                              int count, std::uint32_t* written);
   // Finishes and closes the file; CO_E_NOTINITIALIZED without one. E_WRITE_FAILED
   // when the last sample bytes could not reach the disk (the file is finished with
   // what did), E_FAIL when the file could not be finished.

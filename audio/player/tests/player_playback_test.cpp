@@ -207,7 +207,67 @@ TEST_F(PlayerTest, UnplayableFileGivesOnlyTheFinalCall) {
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
 }
 
-TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
+// How often a channel of 16-bit frames crosses zero upwards per second of `rate`.
+double ToneHz(const std::vector<uint8_t>& bytes, size_t first, size_t count, unsigned channels,
+              unsigned rate) {
+  auto sample = [&](size_t frame) {
+    int16_t v;
+    std::memcpy(&v, &bytes[(first + frame) * channels * 2], 2);
+    return v;
+  };
+  int crossings = 0;
+  for (size_t i = 1; i < count; ++i) crossings += sample(i - 1) < 0 && sample(i) >= 0;
+  return crossings * static_cast<double>(rate) / static_cast<double>(count);
+}
+
+// Joined MP3 files whose parts differ in rate and channel count play whole, each part
+// at its own speed (its tone keeps its pitch), with time and percent over the whole file.
+TEST_F(PlayerTest, JoinedMpegPartsInOtherFormatsPlayAtTheirOwnSpeed) {
+  struct Case {
+    const char* first;
+    const char* second;
+    unsigned rate, channels;  // what the device gets: the first part's format
+    double firstHz, secondHz;
+  };
+  const Case cases[] = {
+      {"tone-44k-stereo.mp3", "tone-32k-mono.mp3", 44100, 2, 440, 660},
+      {"tone-32k-mono.mp3", "tone-44k-stereo.mp3", 32000, 1, 660, 440},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::string joined = env_.Path("joined.mp3");
+    {
+      std::ofstream out(joined, std::ios::binary);
+      out << std::ifstream(Fixture(c.first), std::ios::binary).rdbuf()
+          << std::ifstream(Fixture(c.second), std::ios::binary).rdbuf();
+    }
+    std::filesystem::remove(sink_);
+    g_first.Clear();
+    CAudioPlayer player;
+    const auto start = Clock::now();
+    ASSERT_EQ(player.StartPlayback(joined.c_str(), FirstProgress), 1);
+    ASSERT_TRUE(g_first.WaitForEnd(kPatience));
+    const auto took = Clock::now() - start;
+    const auto calls = g_first.Calls();
+    ExpectWellFormed(calls);
+    // 2 s and 1.5 s (with each part's encoder delay and padding): reported and paced
+    // over the whole file.
+    EXPECT_GE(calls[calls.size() - 2].ms, 3000u);
+    EXPECT_GE(calls[calls.size() - 2].value, 80);
+    EXPECT_GE(took, 3500ms * 8 / 10);
+    const auto played = phonora_test::ReadFileBytes(sink_);
+    const size_t frames = played.size() / (2 * c.channels);
+    EXPECT_NEAR(static_cast<double>(frames) / c.rate, 3.6, 0.15);
+    // A stretch inside each part.
+    const size_t half = c.rate / 2;
+    EXPECT_NEAR(ToneHz(played, c.rate / 4, half, c.channels, c.rate), c.firstHz, 15);
+    EXPECT_NEAR(ToneHz(played, frames - c.rate / 4 - half, half, c.channels, c.rate), c.secondHz,
+                15);
+  }
+}
+
+// A device that fails mid-file: the playback ends, and says why before its final call.
+TEST_F(PlayerTest, DeviceFailureEndsThePlaybackAndSaysSo) {
   // The device fails after a quarter of a second of the 2 s file.
   InstallDefault({.failAfterFrames = 11025});
   CAudioPlayer player;
@@ -215,7 +275,11 @@ TEST_F(PlayerTest, DeviceFailureEndsThePlayback) {
   ASSERT_EQ(player.StartPlayback(Fixture("tone-44k-stereo.mp3").c_str(), FirstProgress), 1);
   ASSERT_TRUE(g_first.WaitForEnd(kPatience));
   EXPECT_LT(Clock::now() - start, 1500ms);
-  ExpectWellFormed(g_first.Calls());
+  auto calls = g_first.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], (Call{0, PN_E_DEVICE_FAILED}));
+  calls.erase(calls.end() - 2);
+  ExpectWellFormed(calls);
 }
 
 // No output device: the playback ends at once and says why before its final call,
