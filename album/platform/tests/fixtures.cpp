@@ -469,6 +469,23 @@ Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height) {
   return file;
 }
 
+namespace {
+
+// A GIF with a comment of about padding bytes before its image, in sub-blocks of 255.
+Bytes GifWithComment(Bytes gif, size_t padding) {
+  Bytes comment{0x21, 0xFE};
+  for (size_t at = 0; at < padding; at += 255) {
+    comment.push_back(255);
+    comment.insert(comment.end(), 255, 'x');
+  }
+  comment.push_back(0);
+  const size_t image = 13 + 3u * (2u << (gif[10] & 7));  // after the global table
+  gif.insert(gif.begin() + static_cast<long>(image), comment.begin(), comment.end());
+  return gif;
+}
+
+}  // namespace
+
 std::vector<Bytes> HostileSeeds() {
   const Rgba q = Quadrants();
   return {
@@ -478,6 +495,8 @@ std::vector<Bytes> HostileSeeds() {
       PngWithChunk("iCCP", 0x7FFFFFF0u, 180),
       WithDeclaredSize(Png(q, PNG_COLOR_TYPE_RGB, 8), 8192, 8192),
       WithDeclaredSize(Gif(q), 8192, 8192),
+      // The same frame in a file of 16 KiB, a comment making up for its missing data.
+      GifWithComment(WithDeclaredSize(Gif(q), 8192, 8192), 16 * 1024),
       WithDeclaredSize(Jpeg(q, JpegKind::Baseline), 8192, 8192),
       WithDeclaredSize(Jpeg(q, JpegKind::Progressive), 8192, 8192),
       // An RLE bitmap of 8192 x 8192 whose few bytes skip everything (then end).
