@@ -44,6 +44,10 @@ RaHandle MakeImage(int width, int height);
 // throws std::bad_alloc.
 bool ResampleLanczos3(const RaImage& from, RaImage& to);
 
+// The same for the part [0, shownWidth) x [0, shownHeight) of from (fractions of a pixel
+// allowed, at most its size), which then stands for the whole of to.
+bool ResampleLanczos3(const RaImage& from, double shownWidth, double shownHeight, RaImage& to);
+
 // Pixel bytes of a colour in memory order.
 inline uint8_t BlueOf(RaColor c) { return static_cast<uint8_t>(c >> 16); }
 inline uint8_t GreenOf(RaColor c) { return static_cast<uint8_t>(c >> 8); }
@@ -69,12 +73,28 @@ struct DecodedFrame {
   std::vector<uint8_t> bgra;
 };
 
+// A decoded file: the image, the part of it that shows the photo, the file's own size,
+// and the size its user wants.
+struct Decoded {
+  RaImagePtr image;
+  // A JPEG decoded at the codec's scale m/8 is ceil(W * m / 8) pixels wide: its last
+  // column reaches past the photo, which covers W * m / 8 of it (likewise in height).
+  // Any other decode shows the photo in all of its pixels.
+  double shownWidth = 0, shownHeight = 0;
+  int fullWidth = 0, fullHeight = 0;
+  // What need answered for the file's own size (the full size without a need).
+  int wantWidth = 0, wantHeight = 0;
+};
+
+// Decodes any format we read, recognised by its first bytes (a JPEG as DecodeJpegImage
+// does; the others whole), transparency handled as the load flag says; the image is
+// null for a file that cannot be decoded completely. Throws nothing but std::bad_alloc.
+Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& need);
+
 // A JPEG file decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output
-// is at least three times what need (when set) answers for the file's own size; that
-// size goes to fullWidth x fullHeight (either may be null). Null for a file it
-// cannot decode completely. Does not throw.
-RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
-                         int* fullHeight);
+// is at least three times what need (when set) answers for the file's own size on both
+// sides, else whole. False for a file it cannot decode completely. Does not throw.
+bool DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, Decoded& decoded);
 
 // A PNG file decoded into an image, transparency handled as the load flag says
 // (picture or mask); null for a file it cannot decode completely. Throws nothing

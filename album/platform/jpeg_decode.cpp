@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <jerror.h>
@@ -85,12 +86,11 @@ uint64_t BlockCount(const jpeg_decompress_struct& codec) {
 // larger beats them in both time and fidelity.
 constexpr uint64_t kResamplerShare = 3;
 
-unsigned ScaleFor(JDIMENSION width, JDIMENSION height, const RaNeed& need) {
-  if (!need) return 8;
-  int needWidth = static_cast<int>(width), needHeight = static_cast<int>(height);
-  need(needWidth, needHeight, &needWidth, &needHeight);
-  const uint64_t wantWidth = kResamplerShare * static_cast<uint64_t>(std::max(needWidth, 1));
-  const uint64_t wantHeight = kResamplerShare * static_cast<uint64_t>(std::max(needHeight, 1));
+// A wanted side of 0 or less leaves nothing to fit: the decode is whole.
+unsigned ScaleFor(JDIMENSION width, JDIMENSION height, int needWidth, int needHeight) {
+  if (needWidth <= 0 || needHeight <= 0) return 8;
+  const uint64_t wantWidth = kResamplerShare * static_cast<uint64_t>(needWidth);
+  const uint64_t wantHeight = kResamplerShare * static_cast<uint64_t>(needHeight);
   for (unsigned m = 1; m < 8; m *= 2) {
     if ((uint64_t{width} * m + 7) / 8 >= wantWidth && (uint64_t{height} * m + 7) / 8 >= wantHeight)
       return m;
@@ -173,24 +173,33 @@ bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
 
 }  // namespace
 
-RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
-                         int* fullHeight) {
+bool DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, Decoded& decoded) {
   JpegReader reader;
-  if (!ReadHeader(reader, data, size)) return nullptr;
-  const unsigned scale = ScaleFor(reader.codec.image_width, reader.codec.image_height, need);
-  if (!StartDecompress(reader, scale)) return nullptr;
+  if (!ReadHeader(reader, data, size)) return false;
+  const int fullWidth = static_cast<int>(reader.codec.image_width);
+  const int fullHeight = static_cast<int>(reader.codec.image_height);
+  int wantWidth = fullWidth, wantHeight = fullHeight;
+  if (need) need(fullWidth, fullHeight, &wantWidth, &wantHeight);
+  const unsigned scale =
+      ScaleFor(reader.codec.image_width, reader.codec.image_height, wantWidth, wantHeight);
+  if (!StartDecompress(reader, scale)) return false;
   const jpeg_decompress_struct& codec = reader.codec;
   const int wantComponents = codec.out_color_space == JCS_CMYK ? 4 : 3;
-  if (codec.output_components != wantComponents) return nullptr;
+  if (codec.output_components != wantComponents) return false;
   RaImagePtr image(
       MakeImage(static_cast<int>(codec.output_width), static_cast<int>(codec.output_height)));
-  if (!image) return nullptr;
+  if (!image) return false;
   std::vector<uint8_t> cmykRows;
   if (wantComponents == 4) cmykRows.resize(size_t{16} * codec.output_width * 4);
-  if (!ReadRows(reader, *image, cmykRows.data())) return nullptr;
-  if (fullWidth) *fullWidth = static_cast<int>(codec.image_width);
-  if (fullHeight) *fullHeight = static_cast<int>(codec.image_height);
-  return image.release();
+  if (!ReadRows(reader, *image, cmykRows.data())) return false;
+  decoded.image = std::move(image);
+  // Each block of 8 x 8 becomes one of scale x scale: the photo's W columns cover
+  // W * scale / 8 output columns exactly.
+  decoded.shownWidth = fullWidth * (scale / 8.0);
+  decoded.shownHeight = fullHeight * (scale / 8.0);
+  decoded.fullWidth = fullWidth, decoded.fullHeight = fullHeight;
+  decoded.wantWidth = wantWidth, decoded.wantHeight = wantHeight;
+  return true;
 }
 
 }  // namespace rastera

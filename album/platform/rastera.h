@@ -110,19 +110,23 @@ long RA_LiveImageCount();
 // Loads a JPEG, PNG, BMP or GIF file; null when it cannot be read or decoded.
 RaHandle RA_GetFileDib(const char* path, bool picture);
 
-// For a picture of the file's own width x height, sets the smallest width and
-// height its user will keep (they start as the full size).
+// For a picture of the file's own width x height, sets the width and height its user
+// wants (they start as the full size).
 using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
 
-// Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
-// scales 1/8, 1/4, 1/2 whose output is still at least three times the need on both
-// sides (whole when no scale is), so the image may be smaller than the file but
-// always leaves its user's resampler at least a 3x reduction, whose filter keeps
-// fine detail that the codec's own reduction would alias. The file's own size goes
-// to fullWidth x fullHeight (either may be null). Other formats load whole. A null
-// need loads whole.
-RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
-                              int* fullHeight);
+// Loads like RA_GetFileDib and resamples the picture to the size need answers, as
+// RA_DibResampleHighQuality would resample the whole decode (Lanczos-3). A JPEG is
+// decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output is still at
+// least three times that size on both sides (whole when no scale is), so that the
+// resampler's filter, not the codec, does the last 3x or more and keeps fine detail the
+// codec's own reduction would alias. A decode at scale m/8 is ceil(W * m / 8) pixels
+// wide, its last column reaching past the photo; the resampler takes exactly the photo's
+// W * m / 8 x H * m / 8 of it, so a photo of any size, not only a multiple of 8, lands
+// where the whole decode would put it. The file's own size goes to fullWidth x
+// fullHeight (either may be null). A null need, a wanted side of 0 or less, or a
+// resample that fails gives the decode as it is.
+RaHandle RA_GetFileDibFitted(const char* path, bool picture, const RaNeed& need, int* fullWidth,
+                             int* fullHeight);
 
 // The largest side a JPEG file can have; an image with a longer side cannot be saved.
 inline constexpr int kRaMaxJpegSide = 65500;
