@@ -46,8 +46,9 @@ struct AxisWeights {
 };
 
 // in source samples, of which the first extent (at most in) show the picture: out covers
-// [0, extent) of the source, and samples past it are weighed in only as the edge's
-// neighbours, like any other sample within the filter's reach.
+// [0, extent) of the source. A last sample that shows the picture only in part (a scaled
+// JPEG decode's last column, whose block the encoder filled out by repeating the edge)
+// stands for that part alone: it sits at the part's centre and weighs its share.
 AxisWeights Weigh(int in, double extent, int out) {
   const double scale = extent / out;
   const double stretch = std::max(scale, 1.0);
@@ -66,7 +67,9 @@ AxisWeights Weigh(int in, double extent, int out) {
     const int n = std::min(hi - lo, axis.taps);
     double sum = 0;
     for (int k = 0; k < n; ++k) {
-      exact[static_cast<size_t>(k)] = Lanczos3((lo + k + 0.5 - centre) / stretch);
+      double at = lo + k + 0.5, share = 1.0;
+      if (lo + k == in - 1 && extent < in) at = (in - 1 + extent) / 2, share = extent - (in - 1);
+      exact[static_cast<size_t>(k)] = share * Lanczos3((at - centre) / stretch);
       sum += exact[static_cast<size_t>(k)];
     }
     int32_t* w = &axis.weights[static_cast<size_t>(i) * axis.taps];
