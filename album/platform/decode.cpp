@@ -114,7 +114,7 @@ Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& 
   Decoded decoded;
   const Format format = Recognise(data, size);
   if (format == Format::Jpeg) {
-    if (!DecodeJpegImage(data, size, need, decoded)) decoded.image.reset();
+    if (!DecodeJpegImage(data, size, picture, need, decoded)) decoded.image.reset();
     return decoded;
   }
   if (format == Format::Png) {

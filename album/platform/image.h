@@ -94,11 +94,14 @@ Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& 
 // A JPEG file decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output
 // is at least three times what need (when set) answers for the file's own size on both
 // sides, else whole. False for a file it cannot decode completely. Does not throw.
-bool DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, Decoded& decoded);
+// A picture's colours are brought into sRGB from its embedded profile (colour_profile.h);
+// a mask keeps its levels as they are stored.
+bool DecodeJpegImage(const uint8_t* data, size_t size, bool picture, const RaNeed& need,
+                     Decoded& decoded);
 
 // A PNG file decoded into an image, transparency handled as the load flag says
-// (picture or mask); null for a file it cannot decode completely. Throws nothing
-// but std::bad_alloc.
+// (picture or mask), a picture's colours brought into sRGB from its iCCP profile; null
+// for a file it cannot decode completely. Throws nothing but std::bad_alloc.
 RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture);
 
 // Each decoder fills the frame and answers true, or answers false for a file it

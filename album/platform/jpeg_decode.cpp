@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "colour_profile.h"
 #include "image.h"
 
 namespace rastera {
@@ -56,11 +58,16 @@ struct JpegReader {
   JpegErrors errors{};
   jpeg_progress_mgr progress{};
   bool created = false;
+  // The embedded colour profile, joined from its markers (malloc'd by the codec).
+  JOCTET* profile = nullptr;
+  unsigned int profileSize = 0;
 
   ~JpegReader() { Free(); }
   void Free() {
     if (created) jpeg_destroy_decompress(&codec);
     created = false;
+    std::free(profile);
+    profile = nullptr;
   }
 };
 
@@ -100,7 +107,7 @@ unsigned ScaleFor(JDIMENSION width, JDIMENSION height, int needWidth, int needHe
 
 // Each phase arms its own jump point and holds only plain data, so a jump skips
 // no destructor.
-bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size) {
+bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size, bool picture) {
   reader.codec.err = jpeg_std_error(&reader.errors.pub);
   reader.errors.pub.error_exit = JumpOnError;
   reader.errors.pub.emit_message = NoteMessage;
@@ -114,10 +121,15 @@ bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size) {
   // size into an error instead of an allocation of gigabytes.
   reader.codec.mem->max_memory_to_use = static_cast<long>(MaxPixels() * 8);
   jpeg_mem_src(&reader.codec, data, static_cast<unsigned long>(size));
+  // A colour profile may be split over several APP2 markers; the codec joins them.
+  if (picture) jpeg_save_markers(&reader.codec, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&reader.codec, TRUE) != JPEG_HEADER_OK) return false;
   if (!SizeAllowed(reader.codec.image_width, reader.codec.image_height)) return false;
   if (!reader.codec.arith_code && BlockCount(reader.codec) > uint64_t{size} * kMaxBlocksPerByte)
     return false;
+  // A profile that does not join up (a marker missing or repeated) is left out.
+  if (picture && !jpeg_read_icc_profile(&reader.codec, &reader.profile, &reader.profileSize))
+    reader.profile = nullptr, reader.profileSize = 0;
   return true;
 }
 
@@ -147,9 +159,17 @@ void CmykToBgr(const uint8_t* from, uint8_t* to, size_t count, bool inverted) {
   }
 }
 
+// The kind of pixels the codec hands over, as a colour profile must describe them.
+ProfiledPixels PixelsOf(const jpeg_decompress_struct& codec) {
+  if (codec.out_color_space == JCS_CMYK)
+    return codec.saw_Adobe_marker ? ProfiledPixels::kCmykInverted : ProfiledPixels::kCmyk;
+  return codec.jpeg_color_space == JCS_GRAYSCALE ? ProfiledPixels::kGrey : ProfiledPixels::kRgb;
+}
+
 // BGR rows go straight into the image; CMYK rows pass through cmykRows (16 rows of
-// 4 bytes per pixel), are converted and copied. A file found short stops at once.
-bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
+// 4 bytes per pixel), are converted (through the profile's transform when there is one)
+// and copied. A file found short stops at once.
+bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows, const SrgbTransform& toSrgb) {
   if (setjmp(reader.errors.jump)) return false;
   jpeg_decompress_struct& codec = reader.codec;
   const size_t width = codec.output_width;
@@ -163,8 +183,11 @@ bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
     const JDIMENSION got = jpeg_read_scanlines(&codec, rows, count);
     if (got == 0 || reader.errors.truncated) return false;
     if (cmyk) {
-      for (JDIMENSION r = 0; r < got; ++r)
-        CmykToBgr(rows[r], image.At(0, static_cast<int>(first + r)), width, codec.saw_Adobe_marker);
+      for (JDIMENSION r = 0; r < got; ++r) {
+        uint8_t* to = image.At(0, static_cast<int>(first + r));
+        if (toSrgb) toSrgb.Convert(rows[r], to, width);
+        else CmykToBgr(rows[r], to, width, codec.saw_Adobe_marker);
+      }
     }
   }
   jpeg_finish_decompress(&codec);
@@ -173,9 +196,10 @@ bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
 
 }  // namespace
 
-bool DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, Decoded& decoded) {
+bool DecodeJpegImage(const uint8_t* data, size_t size, bool picture, const RaNeed& need,
+                     Decoded& decoded) {
   JpegReader reader;
-  if (!ReadHeader(reader, data, size)) return false;
+  if (!ReadHeader(reader, data, size, picture)) return false;
   const int fullWidth = static_cast<int>(reader.codec.image_width);
   const int fullHeight = static_cast<int>(reader.codec.image_height);
   int wantWidth = fullWidth, wantHeight = fullHeight;
@@ -191,7 +215,9 @@ bool DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, Decod
   if (!image) return false;
   std::vector<uint8_t> cmykRows;
   if (wantComponents == 4) cmykRows.resize(size_t{16} * codec.output_width * 4);
-  if (!ReadRows(reader, *image, cmykRows.data())) return false;
+  const SrgbTransform toSrgb(reader.profile, reader.profileSize, PixelsOf(codec));
+  if (!ReadRows(reader, *image, cmykRows.data(), toSrgb)) return false;
+  if (wantComponents == 3) toSrgb.ConvertImage(*image);
   decoded.image = std::move(image);
   // Each block of 8 x 8 becomes one of scale x scale: the photo's W columns cover
   // W * scale / 8 output columns exactly.

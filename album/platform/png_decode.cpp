@@ -3,14 +3,16 @@
 // image as they are decoded, without a frame of the whole picture in between: an
 // opaque file is decoded into the image itself, and a picture with alpha passes
 // through one row. Only a mask with alpha, and an interlaced picture with alpha,
-// need the whole frame first. libpng's errors jump back to the phase that called it
-// and its warnings are dropped; nothing is printed.
+// need the whole frame first. A picture's colours are brought into sRGB from its iCCP
+// profile (colour_profile.h). libpng's errors jump back to the phase that called it and
+// its warnings are dropped; nothing is printed.
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
 
+#include "colour_profile.h"
 #include "image.h"
 
 namespace rastera {
@@ -41,6 +43,7 @@ struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PngSource source{};
+  int colorType = 0;  // the file's own, before the transformations
 
   ~PngReader() { Free(); }
   void Free() {
@@ -74,6 +77,7 @@ bool ReadHeader(PngReader& reader, int& width, int& height, bool& alpha) {
   if (uint64_t{reader.source.size - reader.source.offset} * kMaxDeflateRatio < rawBytes)
     return false;
   const int colorType = png_get_color_type(png, info);
+  reader.colorType = colorType;
   alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_scale_16(png);
   png_set_packing(png);
@@ -144,6 +148,18 @@ bool ChunksFitTheFile(const uint8_t* data, size_t size) {
   return false;  // no end marker: the file is cut short
 }
 
+// A picture's colours into sRGB, from the file's embedded profile when it has one.
+void IntoSrgb(const PngReader& reader, RaImage& image) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileSize = 0;
+  if (!png_get_iCCP(reader.png, reader.info, &name, &compression, &profile, &profileSize)) return;
+  const bool grey = (reader.colorType & PNG_COLOR_MASK_COLOR) == 0;
+  SrgbTransform(profile, profileSize, grey ? ProfiledPixels::kGrey : ProfiledPixels::kRgb)
+      .ConvertImage(image);
+}
+
 }  // namespace
 
 RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture) {
@@ -163,7 +179,9 @@ RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture) {
   const bool interlaced = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE;
   if (alpha && picture && !interlaced) {
     std::vector<uint8_t> row(rowBytes);
-    return ReadRowsOntoWhite(reader, *image, row.data()) ? image.release() : nullptr;
+    if (!ReadRowsOntoWhite(reader, *image, row.data())) return nullptr;
+    IntoSrgb(reader, *image);
+    return image.release();
   }
   // Opaque files land in the image itself; the others in a whole frame first.
   std::vector<uint8_t> frame(alpha ? rowBytes * static_cast<size_t>(height) : 0);
@@ -172,6 +190,7 @@ RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture) {
   for (int y = 0; y < height; ++y) rows[y] = first + static_cast<size_t>(y) * rowBytes;
   if (!ReadRows(reader, rows.data())) return nullptr;
   if (alpha) FrameIntoImage(frame.data(), *image, picture);
+  if (picture) IntoSrgb(reader, *image);
   return image.release();
 }
 

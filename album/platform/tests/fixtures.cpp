@@ -55,7 +55,7 @@ Rgba Quadrants(int side) {
   return picture;
 }
 
-Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality) {
+Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality, const Bytes& profile) {
   jpeg_compress_struct codec{};
   jpeg_error_mgr errors{};
   codec.err = jpeg_std_error(&errors);
@@ -75,6 +75,8 @@ Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality) {
     codec.comp_info[c].h_samp_factor = codec.comp_info[c].v_samp_factor = 1;
   if (kind == JpegKind::Progressive) jpeg_simple_progression(&codec);
   jpeg_start_compress(&codec, TRUE);
+  if (!profile.empty())
+    jpeg_write_icc_profile(&codec, profile.data(), static_cast<unsigned int>(profile.size()));
   std::vector<uint8_t> row(static_cast<size_t>(picture.width) * codec.input_components);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
@@ -100,7 +102,7 @@ Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality) {
   return bytes;
 }
 
-Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
+Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced, const Bytes& profile) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   Bytes bytes;
@@ -127,6 +129,9 @@ Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
     png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
     png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
   }
+  if (!profile.empty())
+    png_set_iCCP(png, info, "embedded", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                 static_cast<png_uint_32>(profile.size()));
   png_write_info(png, info);
   const bool grey = !(colorType & PNG_COLOR_MASK_COLOR);
   const bool alpha = colorType & PNG_COLOR_MASK_ALPHA;

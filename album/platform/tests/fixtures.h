@@ -30,12 +30,16 @@ Rgba Quadrants(int side = 4);
 // A checkerboard of red (where x + y is even) and blue pixels.
 Rgba TwoColours(int side = 4);
 
+// A JPEG (4:4:4), with the ICC profile given embedded in APP2 markers (as many as
+// it takes) when there is one.
 enum class JpegKind { Baseline, Progressive, Greyscale, Cmyk };
-Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality = 100);
+Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality = 100, const Bytes& profile = {});
 
 // PNG of the given colour type and bit depth; for palette types the picture's
-// colours become the palette (each pixel's alpha goes into tRNS).
-Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = false);
+// colours become the palette (each pixel's alpha goes into tRNS). A profile given is
+// embedded as iCCP.
+Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = false,
+          const Bytes& profile = {});
 
 // The bitmap headers of BMP: Windows 3.x (40 bytes, or 108 for 32-bit bit fields),
 // OS/2 1.x (12 bytes, palette entries of 3 bytes), OS/2 2.x in full (64 bytes) and

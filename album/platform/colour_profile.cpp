@@ -1,0 +1,89 @@
+// Conversion of embedded ICC profiles to sRGB through lcms2. Each transform has a
+// context of its own whose error handler drops every message: a damaged profile only
+// leaves the picture unconverted, and nothing is printed.
+#include "colour_profile.h"
+
+#include <cstring>
+#include <vector>
+
+#include <lcms2.h>
+
+namespace rastera {
+namespace {
+
+void DropError(cmsContext, cmsUInt32Number, const char*) {}
+
+// Grey levels read from the first of three equal bytes.
+constexpr cmsUInt32Number kGreyInBgr =
+    COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(2) | BYTES_SH(1);
+
+struct Layout {
+  cmsColorSpaceSignature space;
+  cmsUInt32Number format;
+  size_t bytes;
+};
+
+Layout LayoutOf(ProfiledPixels pixels) {
+  switch (pixels) {
+    case ProfiledPixels::kRgb: return {cmsSigRgbData, TYPE_BGR_8, 3};
+    case ProfiledPixels::kGrey: return {cmsSigGrayData, kGreyInBgr, 3};
+    case ProfiledPixels::kCmyk: return {cmsSigCmykData, TYPE_CMYK_8, 4};
+    case ProfiledPixels::kCmykInverted: return {cmsSigCmykData, TYPE_CMYK_8_REV, 4};
+  }
+  return {cmsSigRgbData, TYPE_BGR_8, 3};
+}
+
+}  // namespace
+
+SrgbTransform::SrgbTransform(const uint8_t* profile, size_t size, ProfiledPixels pixels) {
+  if (!profile || size == 0 || size > UINT32_MAX) return;
+  cmsContext context = cmsCreateContext(nullptr, nullptr);
+  if (!context) return;
+  context_ = context;
+  cmsSetLogErrorHandlerTHR(context, DropError);
+  const Layout layout = LayoutOf(pixels);
+  cmsHPROFILE from =
+      cmsOpenProfileFromMemTHR(context, profile, static_cast<cmsUInt32Number>(size));
+  if (!from) return;
+  cmsHPROFILE to = cmsCreate_sRGBProfileTHR(context);
+  if (to && cmsGetColorSpace(from) == layout.space &&
+      (cmsGetDeviceClass(from) == cmsSigInputClass ||
+       cmsGetDeviceClass(from) == cmsSigDisplayClass ||
+       cmsGetDeviceClass(from) == cmsSigOutputClass ||
+       cmsGetDeviceClass(from) == cmsSigColorSpaceClass)) {
+    transform_ = cmsCreateTransformTHR(context, from, layout.format, to, TYPE_BGR_8,
+                                       INTENT_RELATIVE_COLORIMETRIC, 0);
+    inputBytes_ = layout.bytes;
+  }
+  if (to) cmsCloseProfile(to);
+  cmsCloseProfile(from);
+}
+
+SrgbTransform::~SrgbTransform() {
+  if (transform_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+  if (context_) cmsDeleteContext(static_cast<cmsContext>(context_));
+}
+
+void SrgbTransform::Convert(const uint8_t* from, uint8_t* to, size_t count) const {
+  if (!transform_) return;
+  // lcms counts pixels in 32 bits.
+  constexpr size_t kChunk = size_t{1} << 20;
+  for (size_t done = 0; done < count; done += kChunk) {
+    const size_t n = count - done < kChunk ? count - done : kChunk;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), from + done * inputBytes_, to + done * 3,
+                   static_cast<cmsUInt32Number>(n));
+  }
+}
+
+void SrgbTransform::ConvertImage(RaImage& image) const {
+  if (!transform_ || inputBytes_ != 3) return;
+  // Row by row through a row of its own, so that no pixel is read after it was written.
+  std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t* pixels = image.At(0, y);
+    Convert(pixels, row.data(), static_cast<size_t>(image.width));
+    std::memcpy(pixels, row.data(), row.size());
+  }
+}
+
+}  // namespace rastera
