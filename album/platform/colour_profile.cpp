@@ -42,8 +42,7 @@ SrgbTransform::SrgbTransform(const uint8_t* profile, size_t size, ProfiledPixels
   context_ = context;
   cmsSetLogErrorHandlerTHR(context, DropError);
   const Layout layout = LayoutOf(pixels);
-  cmsHPROFILE from =
-      cmsOpenProfileFromMemTHR(context, profile, static_cast<cmsUInt32Number>(size));
+  cmsHPROFILE from = cmsOpenProfileFromMemTHR(context, profile, static_cast<cmsUInt32Number>(size));
   if (!from) return;
   cmsHPROFILE to = cmsCreate_sRGBProfileTHR(context);
   if (to && cmsGetColorSpace(from) == layout.space &&

@@ -72,11 +72,10 @@ Bytes LinearGreyProfile() {
 // Sixteen patches of 8 x 8 (one JPEG block each, so the codec keeps them flat) in sRGB:
 // primaries, secondaries, skin, sky, foliage, greys.
 Rgba Patches(bool grey) {
-  const uint8_t colours[16][3] = {
-      {230, 30, 30},  {30, 200, 40},   {30, 50, 220},   {240, 200, 40},
-      {200, 40, 200}, {40, 200, 210},  {225, 170, 140}, {110, 160, 225},
-      {60, 110, 40},  {160, 60, 30},   {250, 250, 250}, {190, 190, 190},
-      {128, 128, 128}, {64, 64, 64},   {20, 20, 20},    {255, 120, 0}};
+  const uint8_t colours[16][3] = {{230, 30, 30},   {30, 200, 40},  {30, 50, 220},   {240, 200, 40},
+                                  {200, 40, 200},  {40, 200, 210}, {225, 170, 140}, {110, 160, 225},
+                                  {60, 110, 40},   {160, 60, 30},  {250, 250, 250}, {190, 190, 190},
+                                  {128, 128, 128}, {64, 64, 64},   {20, 20, 20},    {255, 120, 0}};
   Rgba picture{32, 32, {}};
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
@@ -90,12 +89,11 @@ Rgba Patches(bool grey) {
 // Colours from one colour space to another (an empty profile: sRGB) in 16-bit precision,
 // rounded to 8 bits: how the profile stores a picture's sRGB colours, and what a
 // colour-managed viewer shows of its stored levels.
-Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile,
-                 bool grey) {
+Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile, bool grey) {
   const auto open = [](const Bytes& profile) {
-    return profile.empty()
-               ? cmsCreate_sRGBProfile()
-               : cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    return profile.empty() ? cmsCreate_sRGBProfile()
+                           : cmsOpenProfileFromMem(profile.data(),
+                                                   static_cast<cmsUInt32Number>(profile.size()));
   };
   cmsHPROFILE from = open(fromProfile), to = open(toProfile);
   const bool greyIn = grey && !fromProfile.empty(), greyOut = grey && !toProfile.empty();
@@ -153,7 +151,7 @@ struct Case {
   const char* name;
   Format format;
   bool grey;
-  Bytes profile;     // embedded
+  Bytes profile;      // embedded
   Bytes colourSpace;  // the profile of the stored colours; empty: a profile that cannot
                       // apply, which leaves the colours as they are stored
 };
