@@ -3,6 +3,7 @@
 // leaves the picture unconverted, and nothing is printed.
 #include "colour_profile.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,25 @@ Layout LayoutOf(ProfiledPixels pixels) {
   return {cmsSigRgbData, TYPE_BGR_8, 3};
 }
 
+// True when the transform moves no colour of a coarse grid by more than one level: the
+// profile describes sRGB (cameras and editors embed it), converting would only cost time.
+bool ChangesNothing(cmsHTRANSFORM transform, ProfiledPixels pixels) {
+  std::vector<uint8_t> in, out;
+  for (int b = 0; b <= 256; b += 32)
+    for (int g = 0; g <= 256; g += 32)
+      for (int r = 0; r <= 256; r += 32) {
+        const auto level = [](int v) { return static_cast<uint8_t>(v > 255 ? 255 : v); };
+        const uint8_t grey = level(g);
+        if (pixels == ProfiledPixels::kGrey) in.insert(in.end(), {grey, grey, grey});
+        else in.insert(in.end(), {level(b), level(g), level(r)});
+      }
+  out.resize(in.size());
+  cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / 3));
+  for (size_t i = 0; i < in.size(); ++i)
+    if (std::abs(in[i] - out[i]) > 1) return false;
+  return true;
+}
+
 }  // namespace
 
 SrgbTransform::SrgbTransform(const uint8_t* profile, size_t size, ProfiledPixels pixels) {
@@ -50,8 +70,17 @@ SrgbTransform::SrgbTransform(const uint8_t* profile, size_t size, ProfiledPixels
        cmsGetDeviceClass(from) == cmsSigDisplayClass ||
        cmsGetDeviceClass(from) == cmsSigOutputClass ||
        cmsGetDeviceClass(from) == cmsSigColorSpaceClass)) {
-    transform_ = cmsCreateTransformTHR(context, from, layout.format, to, TYPE_BGR_8,
-                                       INTENT_RELATIVE_COLORIMETRIC, 0);
+    // The check runs on a transform that is quick to make; the one that converts a whole
+    // picture is optimised (tables precomputed), which takes longer to make.
+    cmsHTRANSFORM check = nullptr;
+    if (layout.bytes == 3)
+      check = cmsCreateTransformTHR(context, from, layout.format, to, TYPE_BGR_8,
+                                    INTENT_RELATIVE_COLORIMETRIC,
+                                    cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    if (layout.bytes != 3 || (check && !ChangesNothing(check, pixels)))
+      transform_ = cmsCreateTransformTHR(context, from, layout.format, to, TYPE_BGR_8,
+                                         INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (check) cmsDeleteTransform(check);
     inputBytes_ = layout.bytes;
   }
   if (to) cmsCloseProfile(to);
@@ -72,6 +101,12 @@ void SrgbTransform::Convert(const uint8_t* from, uint8_t* to, size_t count) cons
     cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), from + done * inputBytes_, to + done * 3,
                    static_cast<cmsUInt32Number>(n));
   }
+}
+
+void IntoSrgb(const Decoded& decoded, RaImage& image) {
+  if (!decoded.profile.empty())
+    SrgbTransform(decoded.profile.data(), decoded.profile.size(), decoded.pixels)
+        .ConvertImage(image);
 }
 
 void SrgbTransform::ConvertImage(RaImage& image) const {

@@ -2,7 +2,7 @@
 // ICC profile describes (a JPEG's APP2 markers, a PNG's iCCP chunk), through lcms2.
 // Everything the album draws (backgrounds, frames, fill colours) and every browser that
 // shows an untagged JPEG speaks sRGB, so the pictures are converted once, as they load,
-// and saved untagged. Internal to the layer.
+// and saved untagged. Internal to the layer; the kinds of pixels are in image.h.
 #ifndef ALBUM_PLATFORM_COLOUR_PROFILE_H
 #define ALBUM_PLATFORM_COLOUR_PROFILE_H
 
@@ -13,19 +13,12 @@
 
 namespace rastera {
 
-// What the decoder's pixels are, before they are converted.
-enum class ProfiledPixels {
-  kRgb,           // blue, green, red bytes
-  kGrey,          // blue, green, red bytes, all three the grey level
-  kCmyk,          // cyan, magenta, yellow, black ink amounts
-  kCmykInverted,  // the same stored as 255 - ink, as Adobe's marker announces
-};
-
 class SrgbTransform {
  public:
   // A transform from the profile's colours to sRGB (relative colorimetric, as browsers
   // show tagged pictures); empty when the profile cannot be read or describes pixels of
-  // another kind (a grey profile on colour data, say), which then stay as they are.
+  // another kind (a grey profile on colour data, say), which then stay as they are, and
+  // when it changes no colour by more than a level (an sRGB profile).
   SrgbTransform(const uint8_t* profile, size_t size, ProfiledPixels pixels);
   ~SrgbTransform();
   SrgbTransform(const SrgbTransform&) = delete;

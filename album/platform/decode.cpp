@@ -118,7 +118,7 @@ Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& 
     return decoded;
   }
   if (format == Format::Png) {
-    decoded.image.reset(DecodePngImage(data, size, picture));
+    if (!DecodePngImage(data, size, picture, decoded)) decoded.image.reset();
   } else {
     DecodedFrame frame;
     if (!Decode(format, data, size, frame)) return decoded;
@@ -133,21 +133,29 @@ Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& 
 
 namespace {
 
-// The decode resampled to the size wanted, its shown part standing for the whole photo;
-// the decode as it is when nothing is to be done or the resample fails.
+// The decode whole, in sRGB.
+RaHandle Whole(Decoded& decoded) {
+  IntoSrgb(decoded, *decoded.image);
+  return decoded.image.release();
+}
+
+// The decode resampled to the size wanted, its shown part standing for the whole photo,
+// in sRGB; the decode whole when nothing is to be done or the resample fails.
 RaHandle Fitted(Decoded& decoded) {
   RaImage& image = *decoded.image;
   const bool whole = decoded.shownWidth == image.width && decoded.shownHeight == image.height;
   if (decoded.wantWidth <= 0 || decoded.wantHeight <= 0 ||
       (whole && decoded.wantWidth == image.width && decoded.wantHeight == image.height))
-    return decoded.image.release();
+    return Whole(decoded);
   try {
     RaImagePtr fitted(MakeImage(decoded.wantWidth, decoded.wantHeight));
-    if (fitted && ResampleLanczos3(image, decoded.shownWidth, decoded.shownHeight, *fitted))
+    if (fitted && ResampleLanczos3(image, decoded.shownWidth, decoded.shownHeight, *fitted)) {
+      IntoSrgb(decoded, *fitted);
       return fitted.release();
+    }
   } catch (const std::bad_alloc&) {
   }
-  return decoded.image.release();
+  return Whole(decoded);
 }
 
 }  // namespace
@@ -156,7 +164,8 @@ RaHandle Fitted(Decoded& decoded) {
 RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture) {
   if (!data) return nullptr;
   try {
-    return rastera::DecodeAny(data, size, picture, nullptr).image.release();
+    rastera::Decoded decoded = rastera::DecodeAny(data, size, picture, nullptr);
+    return decoded.image ? rastera::Whole(decoded) : nullptr;
   } catch (...) {
     return nullptr;
   }
@@ -167,7 +176,8 @@ RaHandle RA_GetFileDib(const char* path, bool picture) {
   try {
     rastera::FileBytes bytes;
     if (!rastera::ReadImageFile(path, bytes)) return nullptr;
-    return rastera::DecodeAny(bytes.data.get(), bytes.size, picture, nullptr).image.release();
+    rastera::Decoded decoded = rastera::DecodeAny(bytes.data.get(), bytes.size, picture, nullptr);
+    return decoded.image ? rastera::Whole(decoded) : nullptr;
   } catch (...) {
     return nullptr;
   }

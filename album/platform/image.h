@@ -73,8 +73,16 @@ struct DecodedFrame {
   std::vector<uint8_t> bgra;
 };
 
+// What a decoder's pixels are, as a colour profile must describe them.
+enum class ProfiledPixels {
+  kRgb,           // blue, green, red bytes
+  kGrey,          // blue, green, red bytes, all three the grey level
+  kCmyk,          // cyan, magenta, yellow, black ink amounts
+  kCmykInverted,  // the same stored as 255 - ink, as Adobe's marker announces
+};
+
 // A decoded file: the image, the part of it that shows the photo, the file's own size,
-// and the size its user wants.
+// the size its user wants, and the colour profile its colours are still in.
 struct Decoded {
   RaImagePtr image;
   // A JPEG decoded at the codec's scale m/8 is ceil(W * m / 8) pixels wide: its last
@@ -84,7 +92,16 @@ struct Decoded {
   int fullWidth = 0, fullHeight = 0;
   // What need answered for the file's own size (the full size without a need).
   int wantWidth = 0, wantHeight = 0;
+  // A picture's embedded ICC profile, which its pixels (kRgb or kGrey) are still in;
+  // empty when there is none, or for a mask. Converting after the resample costs a
+  // fraction of converting a decode of three or more times its size.
+  std::vector<uint8_t> profile;
+  ProfiledPixels pixels = ProfiledPixels::kRgb;
 };
+
+// Brings an image made from the decode (the decode itself, or one resampled from it)
+// into sRGB by the decode's profile (colour_profile.h); nothing without a profile.
+void IntoSrgb(const Decoded& decoded, RaImage& image);
 
 // Decodes any format we read, recognised by its first bytes (a JPEG as DecodeJpegImage
 // does; the others whole), transparency handled as the load flag says; the image is
@@ -94,15 +111,15 @@ Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& 
 // A JPEG file decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output
 // is at least three times what need (when set) answers for the file's own size on both
 // sides, else whole. False for a file it cannot decode completely. Does not throw.
-// A picture's colours are brought into sRGB from its embedded profile (colour_profile.h);
-// a mask keeps its levels as they are stored.
+// A picture's embedded profile goes with the decode, or converts CMYK as it is read; a
+// mask keeps its levels as they are stored.
 bool DecodeJpegImage(const uint8_t* data, size_t size, bool picture, const RaNeed& need,
                      Decoded& decoded);
 
-// A PNG file decoded into an image, transparency handled as the load flag says
-// (picture or mask), a picture's colours brought into sRGB from its iCCP profile; null
-// for a file it cannot decode completely. Throws nothing but std::bad_alloc.
-RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture);
+// A PNG file decoded into decoded's image, transparency handled as the load flag says
+// (picture or mask), a picture's iCCP profile with it; false for a file it cannot decode
+// completely. Throws nothing but std::bad_alloc.
+bool DecodePngImage(const uint8_t* data, size_t size, bool picture, Decoded& decoded);
 
 // Each decoder fills the frame and answers true, or answers false for a file it
 // cannot decode completely. None throws.

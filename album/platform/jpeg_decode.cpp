@@ -215,9 +215,16 @@ bool DecodeJpegImage(const uint8_t* data, size_t size, bool picture, const RaNee
   if (!image) return false;
   std::vector<uint8_t> cmykRows;
   if (wantComponents == 4) cmykRows.resize(size_t{16} * codec.output_width * 4);
-  const SrgbTransform toSrgb(reader.profile, reader.profileSize, PixelsOf(codec));
-  if (!ReadRows(reader, *image, cmykRows.data(), toSrgb)) return false;
-  if (wantComponents == 3) toSrgb.ConvertImage(*image);
+  // CMYK becomes BGR here, through its profile when it has one; other pixels keep theirs
+  // for IntoSrgb.
+  const ProfiledPixels pixels = PixelsOf(codec);
+  const bool cmyk = wantComponents == 4;
+  const SrgbTransform cmykToSrgb(cmyk ? reader.profile : nullptr, reader.profileSize, pixels);
+  if (!ReadRows(reader, *image, cmykRows.data(), cmykToSrgb)) return false;
+  if (!cmyk && reader.profile) {
+    decoded.profile.assign(reader.profile, reader.profile + reader.profileSize);
+    decoded.pixels = pixels;
+  }
   decoded.image = std::move(image);
   // Each block of 8 x 8 becomes one of scale x scale: the photo's W columns cover
   // W * scale / 8 output columns exactly.

@@ -3,10 +3,12 @@
 // the colours a colour-managed viewer shows, in sRGB. The profiles are made here with
 // lcms2's own constructors, the pictures stored in them from known sRGB colours.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,8 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
       {"linear grey PNG", Format::Png, true, LinearGreyProfile(), LinearGreyProfile()},
       {"grey profile on colours", Format::Jpeg, false, LinearGreyProfile(), {}},
       {"damaged profile", Format::Jpeg, false, cut, {}},
+      // Converting would change nothing: the levels stay exactly as stored.
+      {"sRGB profile", Format::Jpeg, false, Saved(cmsCreate_sRGBProfile()), {}},
   };
   const long before = RA_LiveImageCount();
   for (const Case& c : cases) {
@@ -203,6 +207,33 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
     ::testing::Test::RecordProperty(c.name, std::to_string(psnr));
   }
   EXPECT_EQ(RA_LiveImageCount(), before);
+}
+
+// A picture fitted as it loads is converted after its resample, from far fewer pixels: it
+// has the colours of the whole picture converted and then resampled, but for the
+// filter's overshoot at hard edges between saturated patches, clipped in the profile's
+// space instead of in sRGB (39 dB here; none where there is no such edge).
+TEST(Colour, FittedPictureHasTheColoursOfTheWholeOne) {
+  const Bytes wide = WideProfile(false);
+  Rgba srgb{64, 64, {}};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t* c = Patches(false).At(x / 2, y / 2);
+      srgb.pixels.insert(srgb.pixels.end(), c, c + 4);
+    }
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("rastera-colour-" + std::to_string(::getpid()) + ".jpg"))
+                               .string();
+  ASSERT_TRUE(fixtures::WriteFile(path, fixtures::Jpeg(Transformed(srgb, {}, wide, false),
+                                                       fixtures::JpegKind::Baseline, 100, wide)));
+  const RaNeed half = [](int, int, int* w, int* h) { *w = 32, *h = 32; };
+  RaImagePtr fitted(RA_GetFileDibFitted(path.c_str(), true, half, nullptr, nullptr));
+  RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
+  std::filesystem::remove(path);
+  ASSERT_TRUE(fitted && whole);
+  RaImagePtr reference(RA_DibResampleHighQuality(whole.get(), 32, 32));
+  ASSERT_TRUE(reference);
+  EXPECT_GE(Psnr(fitted.get(), PictureOf(reference.get(), 32, 32)), 36.0);
 }
 
 }  // namespace
