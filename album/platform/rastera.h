@@ -1,7 +1,7 @@
 // The album's bitmap library: the thirteen image operations the album generator
 // calls, on an opaque image handle of this layer. Decoding uses libjpeg-turbo,
-// libpng, stb_image (GIF) and a BMP decoder of the layer's own; resampling uses
-// stb_image_resize; saving writes JPEG.
+// libpng, stb_image (GIF) and a BMP decoder of the layer's own, colour profiles lcms2;
+// resampling is a Lanczos-3 of its own (masks stb_image_resize); saving writes JPEG.
 //
 // Choices this layer makes, each pinned by a test in tests/rastera_operations_test.cpp
 // (the load flag in tests/rastera_decode_test.cpp):
@@ -18,6 +18,10 @@
 //   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; a GIF gives its first
 //   frame alone, the size of that frame (the logical screen around it holds nothing but
 //   background, and its size is not allocated).
+// - Colours (pinned in tests/rastera_colour_test.cpp): a picture whose file embeds an ICC
+//   profile (JPEG APP2 markers, PNG iCCP) is converted from it to sRGB with lcms2,
+//   relative colorimetric; RGB and grey profiles apply to pixels of their kind, CMYK ones
+//   to CMYK JPEGs, any other or a damaged one is ignored. A mask keeps its stored levels.
 // - BMP (pinned in tests/rastera_bmp_test.cpp): headers of OS/2 1.x (12 bytes),
 //   OS/2 2.x (16 or 64) and Windows (40, 52, 56, 108, 124); 1-, 4- and 8-bit
 //   palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or bit fields), 24 bits, RLE8 and
@@ -124,7 +128,8 @@ using RaNeed = std::function<void(int width, int height, int* needWidth, int* ne
 // W * m / 8 x H * m / 8 of it, so a photo of any size, not only a multiple of 8, lands
 // where the whole decode would put it. The file's own size goes to fullWidth x
 // fullHeight (either may be null). A null need, a wanted side of 0 or less, or a
-// resample that fails gives the decode as it is.
+// resample that fails gives the decode as it is. Colours are converted (above) after the
+// resample, from the fewer pixels.
 RaHandle RA_GetFileDibFitted(const char* path, bool picture, const RaNeed& need, int* fullWidth,
                              int* fullHeight);
 
