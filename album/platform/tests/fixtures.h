@@ -2,6 +2,7 @@
 #ifndef ALBUM_PLATFORM_TESTS_FIXTURES_H
 #define ALBUM_PLATFORM_TESTS_FIXTURES_H
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -92,6 +93,25 @@ std::vector<Bytes> HostileSeeds();
 // Changes one to four bytes of a file at random (overwritten, one bit flipped, set
 // to 0x00 or 0xFF) or cuts it short; the seed file's mutations for replays.
 void Mutate(Bytes& file, std::mt19937& random);
+
+// ICC profiles made with lcms2's own constructors (profiles.cpp): RGB of a white point,
+// primaries (CIE xy) and gamma, with large more than the 65519 bytes one JPEG marker
+// carries (a long copyright text); a wide-gamut RGB of 1998 primaries under D65 with gamma
+// 563/256; grey under D50 with a gamma; sRGB.
+struct Chromaticity {
+  double x, y;
+};
+Bytes RgbProfile(Chromaticity white, const std::array<Chromaticity, 3>& primaries, double gamma,
+                 bool large = false);
+Bytes WideRgbProfile(bool large = false);
+Bytes GreyProfile(double gamma);
+Bytes SrgbProfile();
+
+// The picture's colours from one profile's space to another's (an empty profile: sRGB) in
+// 16-bit precision, relative colorimetric, rounded to 8 bits; with grey, grey levels are
+// read from red and written to all three. No pixels when the transform cannot be made.
+Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile,
+                 bool grey = false);
 
 // Writes bytes to a file; true on success.
 bool WriteFile(const std::string& path, const Bytes& bytes);

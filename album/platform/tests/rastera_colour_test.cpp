@@ -1,7 +1,7 @@
 // Pictures keep their colours: a JPEG or PNG whose embedded ICC profile describes a
 // colour space other than sRGB (a wide-gamut RGB, a grey with its own curve) loads with
-// the colours a colour-managed viewer shows, in sRGB. The profiles are made here with
-// lcms2's own constructors, the pictures stored in them from known sRGB colours.
+// the colours a colour-managed viewer shows, in sRGB. The profiles are made with lcms2's
+// own constructors (fixtures.h), the pictures stored in them from known sRGB colours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <lcms2.h>
 #include <png.h>
 
 #include "fixtures.h"
@@ -23,52 +22,15 @@ namespace {
 using fixtures::Bytes;
 using fixtures::Rgba;
 
-Bytes Saved(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  Bytes bytes;
-  if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
-    bytes.resize(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-  }
-  if (profile) cmsCloseProfile(profile);
-  return bytes;
-}
+using fixtures::RgbProfile;
+using fixtures::Transformed;
+using fixtures::WideRgbProfile;
 
-// An RGB profile of the given white, primaries and gamma; with a long copyright text, a
-// profile larger than one JPEG marker holds, which then goes over several.
-Bytes RgbProfile(cmsCIExyY white, cmsCIExyYTRIPLE primaries, double gamma, bool large) {
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(curve);
-  if (profile && large) {
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", std::string(40000, 'x').c_str());
-    cmsWriteTag(profile, cmsSigCopyrightTag, text);
-    cmsMLUfree(text);
-  }
-  return Saved(profile);
-}
-
-// Wide-gamut RGB of 1998 primaries under D65 with gamma 563/256.
-Bytes WideProfile(bool large) {
-  return RgbProfile({0.3127, 0.3290, 1.0},
-                    {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, 563.0 / 256, large);
-}
-
-// A still wider one under D50 with gamma 1.8, whose blue and green lie outside what eyes see.
+// A still wider RGB under D50 with gamma 1.8, whose blue and green lie outside what eyes
+// see.
 Bytes WidestProfile() {
-  return RgbProfile({0.3457, 0.3585, 1.0},
-                    {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}}, 1.8,
-                    false);
-}
-
-// Grey stored linearly (gamma 1).
-Bytes LinearGreyProfile() {
-  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-  const Bytes profile = Saved(cmsCreateGrayProfile(cmsD50_xyY(), linear));
-  cmsFreeToneCurve(linear);
-  return profile;
+  return RgbProfile({0.3457, 0.3585}, {{{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}}},
+                    1.8);
 }
 
 // Sixteen patches of 8 x 8 (one JPEG block each, so the codec keeps them flat) in sRGB:
@@ -86,37 +48,6 @@ Rgba Patches(bool grey) {
       picture.pixels.insert(picture.pixels.end(), {grey ? g : c[0], g, grey ? g : c[2], 255});
     }
   return picture;
-}
-
-// Colours from one colour space to another (an empty profile: sRGB) in 16-bit precision,
-// rounded to 8 bits: how the profile stores a picture's sRGB colours, and what a
-// colour-managed viewer shows of its stored levels.
-Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile, bool grey) {
-  const auto open = [](const Bytes& profile) {
-    return profile.empty() ? cmsCreate_sRGBProfile()
-                           : cmsOpenProfileFromMem(profile.data(),
-                                                   static_cast<cmsUInt32Number>(profile.size()));
-  };
-  cmsHPROFILE from = open(fromProfile), to = open(toProfile);
-  const bool greyIn = grey && !fromProfile.empty(), greyOut = grey && !toProfile.empty();
-  // Grey levels are read from the red of each pixel.
-  const cmsUInt32Number in =
-      greyIn ? COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(1) : TYPE_RGBA_8;
-  cmsHTRANSFORM transform = cmsCreateTransform(from, in, to, greyOut ? TYPE_GRAY_16 : TYPE_RGB_16,
-                                               INTENT_RELATIVE_COLORIMETRIC, 0);
-  Rgba out = picture;
-  EXPECT_TRUE(transform);
-  for (size_t i = 0; transform && i < picture.pixels.size(); i += 4) {
-    cmsUInt16Number levels[3] = {};
-    cmsDoTransform(transform, &picture.pixels[i], levels, 1);
-    for (int c = 0; c < 3; ++c)
-      out.pixels[i + static_cast<size_t>(c)] =
-          static_cast<uint8_t>(std::lround(levels[greyOut ? 0 : c] / 257.0));
-  }
-  if (transform) cmsDeleteTransform(transform);
-  cmsCloseProfile(to);
-  cmsCloseProfile(from);
-  return out;
 }
 
 // An image's pixels as a picture.
@@ -159,7 +90,7 @@ struct Case {
 };
 
 TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
-  const Bytes wide = WideProfile(false), wideInMarkers = WideProfile(true);
+  const Bytes wide = WideRgbProfile(), wideInMarkers = WideRgbProfile(true);
   // More than the 65519 bytes one APP2 marker carries.
   ASSERT_GT(wideInMarkers.size(), 65519u);
   const Bytes cut(wide.begin(), wide.begin() + static_cast<long>(wide.size() / 2));
@@ -169,18 +100,21 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
       {"wide RGB PNG", Format::Png, false, wide, wide},
       {"widest RGB JPEG", Format::Jpeg, false, WidestProfile(), WidestProfile()},
       {"widest RGB PNG", Format::Png, false, WidestProfile(), WidestProfile()},
-      {"linear grey JPEG", Format::Jpeg, true, LinearGreyProfile(), LinearGreyProfile()},
-      {"linear grey PNG", Format::Png, true, LinearGreyProfile(), LinearGreyProfile()},
-      {"grey profile on colours", Format::Jpeg, false, LinearGreyProfile(), {}},
+      {"linear grey JPEG", Format::Jpeg, true, fixtures::GreyProfile(1.0),
+       fixtures::GreyProfile(1.0)},
+      {"linear grey PNG", Format::Png, true, fixtures::GreyProfile(1.0),
+       fixtures::GreyProfile(1.0)},
+      {"grey profile on colours", Format::Jpeg, false, fixtures::GreyProfile(1.0), {}},
       {"damaged profile", Format::Jpeg, false, cut, {}},
       // Converting would change nothing: the levels stay exactly as stored.
-      {"sRGB profile", Format::Jpeg, false, Saved(cmsCreate_sRGBProfile()), {}},
+      {"sRGB profile", Format::Jpeg, false, fixtures::SrgbProfile(), {}},
   };
   const long before = RA_LiveImageCount();
   for (const Case& c : cases) {
     const Rgba srgb = Patches(c.grey);
     const bool converted = !c.colourSpace.empty();
     const Rgba stored = converted ? Transformed(srgb, {}, c.colourSpace, c.grey) : srgb;
+    ASSERT_FALSE(stored.pixels.empty()) << c.name;
     const Bytes file =
         c.format == Format::Jpeg
             ? fixtures::Jpeg(stored,
@@ -195,6 +129,7 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
     const Rgba levels = PictureOf(mask.get(), srgb.width, srgb.height);
     EXPECT_GE(Psnr(mask.get(), stored), 45.0) << c.name;
     const Rgba viewer = converted ? Transformed(levels, c.colourSpace, {}, c.grey) : levels;
+    ASSERT_FALSE(viewer.pixels.empty()) << c.name;
     const double psnr = Psnr(picture.get(), viewer);
     EXPECT_GE(psnr, 45.0) << c.name;
     if (converted) {
@@ -214,7 +149,7 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
 // filter's overshoot at hard edges between saturated patches, clipped in the profile's
 // space instead of in sRGB (39 dB here; none where there is no such edge).
 TEST(Colour, FittedPictureHasTheColoursOfTheWholeOne) {
-  const Bytes wide = WideProfile(false);
+  const Bytes wide = WideRgbProfile();
   Rgba srgb{64, 64, {}};
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
