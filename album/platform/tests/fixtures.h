@@ -97,7 +97,8 @@ void Mutate(Bytes& file, std::mt19937& random);
 // ICC profiles made with lcms2's own constructors (profiles.cpp): RGB of a white point,
 // primaries (CIE xy) and gamma, with large more than the 65519 bytes one JPEG marker
 // carries (a long copyright text); a wide-gamut RGB of 1998 primaries under D65 with gamma
-// 563/256; grey under D50 with a gamma; sRGB.
+// 563/256; grey under D50 with a gamma; sRGB; a CMYK whose inks take away their colours
+// along a curve of 1.6 (a table from inks to Lab).
 struct Chromaticity {
   double x, y;
 };
@@ -106,10 +107,13 @@ Bytes RgbProfile(Chromaticity white, const std::array<Chromaticity, 3>& primarie
 Bytes WideRgbProfile(bool large = false);
 Bytes GreyProfile(double gamma);
 Bytes SrgbProfile();
+Bytes CmykProfile();
 
 // The picture's colours from one profile's space to another's (an empty profile: sRGB) in
 // 16-bit precision, relative colorimetric, rounded to 8 bits; with grey, grey levels are
-// read from red and written to all three. No pixels when the transform cannot be made.
+// read from red and written to all three; from a CMYK profile each pixel's four bytes are
+// inks stored inverted (255 - ink), as Jpeg's CMYK kind writes them. No pixels when the
+// transform cannot be made.
 Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile,
                  bool grey = false);
 

@@ -56,8 +56,47 @@ Bytes GreyProfile(double gamma) {
 
 Bytes SrgbProfile() { return Saved(cmsCreate_sRGBProfile()); }
 
-Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile,
-                 bool grey) {
+namespace {
+
+// CMYK inks to Lab: each ink takes away its colour, the darker share of it following a
+// curve of 1.6, through sRGB.
+cmsInt32Number SampleInks(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab) {
+  const double k = 1 - in[3] / 65535.0;
+  double rgb[3];
+  for (int c = 0; c < 3; ++c) rgb[c] = std::pow((1 - in[c] / 65535.0) * k, 1.6);
+  cmsCIELab lab{};
+  cmsDoTransform(static_cast<cmsHTRANSFORM>(toLab), rgb, &lab, 1);
+  cmsFloat2LabEncoded(out, &lab);
+  return TRUE;
+}
+
+}  // namespace
+
+Bytes CmykProfile() {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM toLab =
+      cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 4.3);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(table, SampleInks, toLab, 0);
+  // The form the profile's table is stored in has curves before and after it.
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsPipelineFree(pipeline);
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(srgb);
+  return Saved(profile);
+}
+
+Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile, bool grey) {
   const auto open = [](const Bytes& profile) {
     return profile.empty() ? cmsCreate_sRGBProfile()
                            : cmsOpenProfileFromMem(profile.data(),
@@ -65,9 +104,10 @@ Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toP
   };
   cmsHPROFILE from = open(fromProfile), to = open(toProfile);
   const bool greyIn = grey && !fromProfile.empty(), greyOut = grey && !toProfile.empty();
-  // Grey levels are read from the red of each pixel.
-  const cmsUInt32Number in =
-      greyIn ? COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(1) : TYPE_RGBA_8;
+  // Grey levels are read from the red of each pixel, inks from all four bytes.
+  cmsUInt32Number in = TYPE_RGBA_8;
+  if (greyIn) in = COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(1);
+  if (from && cmsGetColorSpace(from) == cmsSigCmykData) in = TYPE_CMYK_8_REV;
   cmsHTRANSFORM transform =
       from && to ? cmsCreateTransform(from, in, to, greyOut ? TYPE_GRAY_16 : TYPE_RGB_16,
                                       INTENT_RELATIVE_COLORIMETRIC, 0)

@@ -89,6 +89,22 @@ struct Case {
                       // apply, which leaves the colours as they are stored
 };
 
+// A CMYK JPEG (inks stored inverted, with Adobe's marker) converts through its profile as
+// it is read, where without one it takes a plain formula.
+TEST(Colour, CmykProfileConvertsTheInks) {
+  const Rgba inks = Patches(false);  // each byte 255 - ink; no black
+  const Bytes profile = fixtures::CmykProfile();
+  const Bytes tagged = fixtures::Jpeg(inks, fixtures::JpegKind::Cmyk, 100, profile);
+  const Bytes plain = fixtures::Jpeg(inks, fixtures::JpegKind::Cmyk, 100);
+  RaImagePtr picture(RA_DecodeImage(tagged.data(), tagged.size(), true));
+  RaImagePtr formula(RA_DecodeImage(plain.data(), plain.size(), true));
+  ASSERT_TRUE(picture && formula);
+  const Rgba viewer = Transformed(inks, profile, {});
+  ASSERT_FALSE(viewer.pixels.empty());
+  EXPECT_GE(Psnr(picture.get(), viewer), 40.0);
+  EXPECT_LT(Psnr(formula.get(), viewer), 30.0);
+}
+
 TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
   const Bytes wide = WideRgbProfile(), wideInMarkers = WideRgbProfile(true);
   // More than the 65519 bytes one APP2 marker carries.
