@@ -166,10 +166,11 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
 // space instead of in sRGB (39 dB here; none where there is no such edge).
 TEST(Colour, FittedPictureHasTheColoursOfTheWholeOne) {
   const Bytes wide = WideRgbProfile();
+  const Rgba patches = Patches(false);
   Rgba srgb{64, 64, {}};
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
-      const uint8_t* c = Patches(false).At(x / 2, y / 2);
+      const uint8_t* c = patches.At(x / 2, y / 2);
       srgb.pixels.insert(srgb.pixels.end(), c, c + 4);
     }
   const std::string path = (std::filesystem::temp_directory_path() /
