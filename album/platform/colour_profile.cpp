@@ -1,18 +1,84 @@
 // Conversion of embedded ICC profiles to sRGB through lcms2. Each transform has a
 // context of its own whose error handler drops every message: a damaged profile only
-// leaves the picture unconverted, and nothing is printed.
+// leaves the picture unconverted, and nothing is printed. Its memory comes from a budget
+// in proportion to the profile: lcms allocates and clears a profile's tables at the size
+// their headers declare before it reads them, so a profile of a few hundred bytes
+// declaring a table of 255 x 255 x 255 entries cost 100 MB (a CMYK one up to 512 MB).
 #include "colour_profile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
 namespace rastera {
 namespace {
 
 void DropError(cmsContext, cmsUInt32Number, const char*) {}
+
+// The memory an lcms context may hold at once: the tables of any profile (two bytes an
+// entry where the profile may store one) and a transform's own (tens of kilobytes to a
+// few megabytes), far below what a forged table asks for.
+constexpr size_t kBudgetBase = size_t{16} << 20;
+constexpr size_t kBudgetPerProfileByte = 8;
+
+// Each block starts with a header that keeps lcms's alignment: its size, and whether
+// the budget counts it.
+struct Header {
+  size_t size;
+  size_t counted;
+};
+static_assert(sizeof(Header) == 16);
+
+size_t* BudgetOf(cmsContext context) {
+  return static_cast<size_t*>(cmsGetContextUserData(context));
+}
+
+// The context being made has no user data yet: its own few allocations are not counted.
+void* BudgetMalloc(cmsContext context, cmsUInt32Number size) {
+  size_t* budget = BudgetOf(context);
+  if (budget && size > *budget) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(sizeof(Header) + size));
+  if (!block) return nullptr;
+  const Header header{size, budget ? size_t{1} : size_t{0}};
+  std::memcpy(block, &header, sizeof header);
+  if (budget) *budget -= size;
+  return block + sizeof(Header);
+}
+
+Header HeaderOf(void* pointer) {
+  Header header{};
+  std::memcpy(&header, static_cast<uint8_t*>(pointer) - sizeof(Header), sizeof header);
+  return header;
+}
+
+void BudgetFree(cmsContext context, void* pointer) {
+  if (!pointer) return;
+  const Header header = HeaderOf(pointer);
+  size_t* budget = BudgetOf(context);
+  if (budget && header.counted) *budget += header.size;
+  std::free(static_cast<uint8_t*>(pointer) - sizeof(Header));
+}
+
+void* BudgetRealloc(cmsContext context, void* pointer, cmsUInt32Number size) {
+  void* fresh = BudgetMalloc(context, size);
+  if (!fresh || !pointer) return fresh;
+  const size_t old = HeaderOf(pointer).size;
+  std::memcpy(fresh, pointer, old < size ? old : size);
+  BudgetFree(context, pointer);
+  return fresh;
+}
+
+cmsPluginMemHandler budgetedMemory{{cmsPluginMagicNumber, 2000, cmsPluginMemHandlerSig, nullptr},
+                                   BudgetMalloc,
+                                   BudgetFree,
+                                   BudgetRealloc,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
 
 // Grey levels read from the first of three equal bytes.
 constexpr cmsUInt32Number kGreyInBgr =
@@ -57,7 +123,10 @@ bool ChangesNothing(cmsHTRANSFORM transform, ProfiledPixels pixels) {
 
 SrgbTransform::SrgbTransform(const uint8_t* profile, size_t size, ProfiledPixels pixels) {
   if (!profile || size == 0 || size > UINT32_MAX) return;
-  cmsContext context = cmsCreateContext(nullptr, nullptr);
+  budget_ = size < (SIZE_MAX - kBudgetBase) / kBudgetPerProfileByte
+                ? kBudgetBase + size * kBudgetPerProfileByte
+                : SIZE_MAX;
+  cmsContext context = cmsCreateContext(&budgetedMemory, &budget_);
   if (!context) return;
   context_ = context;
   cmsSetLogErrorHandlerTHR(context, DropError);

@@ -34,6 +34,7 @@ class SrgbTransform {
   void ConvertImage(RaImage& image) const;
 
  private:
+  size_t budget_ = 0;  // bytes the context may still allocate
   void* context_ = nullptr;
   void* transform_ = nullptr;
   size_t inputBytes_ = 3;

@@ -109,6 +109,10 @@ Bytes GreyProfile(double gamma);
 Bytes SrgbProfile();
 Bytes CmykProfile();
 
+// An RGB profile of a few hundred bytes whose table declares a grid of 255 x 255 x 255
+// entries (about 100 MB).
+Bytes ProfileWithForgedTable();
+
 // The picture's colours from one profile's space to another's (an empty profile: sRGB) in
 // 16-bit precision, relative colorimetric, rounded to 8 bits; with grey, grey levels are
 // read from red and written to all three; from a CMYK profile each pixel's four bytes are

@@ -1,6 +1,7 @@
 // ICC profiles for the tests, made with lcms2's own constructors, and colours converted
 // between them as a colour-managed viewer converts them.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <lcms2.h>
@@ -94,6 +95,31 @@ Bytes CmykProfile() {
   cmsCloseProfile(lab);
   cmsCloseProfile(srgb);
   return Saved(profile);
+}
+
+Bytes ProfileWithForgedTable() {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 4.3);
+  cmsSetDeviceClass(profile, cmsSigDisplayClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsPipelineFree(pipeline);
+  Bytes bytes = Saved(profile);
+  // The table's grid (16 bytes, one a dimension) lies at the offset that the tag's header
+  // gives at its byte 24, from the tag's start.
+  for (size_t at = 0; at + 28 <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], "mAB ", 4) != 0) continue;
+    const size_t table = at + ((size_t{bytes[at + 24]} << 24) | (size_t{bytes[at + 25]} << 16) |
+                               (size_t{bytes[at + 26]} << 8) | bytes[at + 27]);
+    if (table + 3 <= bytes.size()) bytes[table] = bytes[table + 1] = bytes[table + 2] = 255;
+    break;
+  }
+  return bytes;
 }
 
 Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile, bool grey) {

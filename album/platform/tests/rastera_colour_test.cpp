@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,33 @@ TEST(Colour, EmbeddedProfilesGiveTheColoursAViewerShows) {
     ::testing::Test::RecordProperty(c.name, std::to_string(psnr));
   }
   EXPECT_EQ(RA_LiveImageCount(), before);
+}
+
+// The largest address space the process has had, in kB.
+long PeakKilobytes() {
+  std::ifstream in("/proc/self/status");
+  std::string name;
+  long value = -1;
+  while (in >> name) {
+    if (name == "VmPeak:") return (in >> value) ? value : -1;
+    in.ignore(1 << 12, '\n');
+  }
+  return value;
+}
+
+// A profile whose table declares far more entries than it holds is ignored within a few
+// megabytes: the colour library allocates and clears a table at its declared size
+// before it reads it, 100 MB for this one, and here works within a budget in proportion
+// to the profile.
+TEST(Colour, ForgedProfileTableCostsNoMemory) {
+  const Rgba stored = Patches(false);
+  const Bytes file =
+      fixtures::Jpeg(stored, fixtures::JpegKind::Baseline, 100, fixtures::ProfileWithForgedTable());
+  const long before = PeakKilobytes();
+  RaImagePtr picture(RA_DecodeImage(file.data(), file.size(), true));
+  EXPECT_LT(PeakKilobytes() - before, 16 * 1024);
+  ASSERT_TRUE(picture);
+  EXPECT_GE(Psnr(picture.get(), stored), 45.0);  // the levels as stored
 }
 
 // A picture fitted as it loads is converted after its resample, from far fewer pixels: it
