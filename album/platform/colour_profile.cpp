@@ -3,7 +3,7 @@
 // leaves the picture unconverted, and nothing is printed. Its memory comes from a budget
 // in proportion to the profile: lcms allocates and clears a profile's tables at the size
 // their headers declare before it reads them, so a profile of a few hundred bytes
-// declaring a table of 255 x 255 x 255 entries cost 100 MB (a CMYK one up to 512 MB).
+// declaring a table of 255 x 255 x 255 entries would cost 100 MB (a CMYK one 512 MB).
 #include "colour_profile.h"
 
 #include <cstdint>

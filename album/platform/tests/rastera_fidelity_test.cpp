@@ -201,8 +201,8 @@ double PsnrOfGreen(const std::vector<double>& model, const RaImage& image) {
 
 // Photos of every size against multiples of 8, at each of the codec's reduced scales: the
 // reduced decode is ceil(W * m / 8) pixels wide and reaches past the photo, which the
-// resampler must leave out. Counted as covering the photo, the picture was stretched by
-// up to 0.2 of its pixels towards the right and bottom: 31-33 dB on these patterns
+// resampler must leave out. Counted as covering the photo, it would stretch the picture
+// by up to 0.2 of its pixels towards the right and bottom: 31-33 dB on these patterns
 // against 53-57.
 TEST(Fidelity, EveryPhotoSizeLandsWhereTheWholeDecodePutsIt) {
   struct Size {
