@@ -52,11 +52,11 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
   const auto boxHeight = static_cast<std::uint16_t>(settings_->pictureHeight);
   if (photo.blank) return RaImagePtr(RA_DibNew(boxWidth, boxHeight, photo.backColor, 0, 24));
 
-  // The fitted size depends only on the photo's own size and its turn, so the loader may
-  // decode a JPEG at a reduced scale of at least three times that size: the resample then
-  // starts from far fewer pixels, and the picture keeps exactly the fitted size. A turned
-  // photo is fitted so that its whole turned bounding box fits the box (the rectangle of
-  // the unturned photo would cut it), in one resample before the turn.
+  // The fitted size depends only on the photo's own size and its turn, so the loader
+  // resamples as it loads, from a JPEG decoded at a reduced scale of at least three times
+  // that size: far fewer pixels to decode and resample, and exactly the fitted size. A
+  // turned photo is fitted so that its whole turned bounding box fits the box (the
+  // rectangle of the unturned photo would cut it), in one resample before the turn.
   int w = 0, h = 0;
   RaRect rect{};
   const RaNeed fitted = [this, &photo](int fullWidth, int fullHeight, int* needWidth,
@@ -64,7 +64,7 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
     std::tie(*needWidth, *needHeight) =
         FittedBeforeTurn(fullWidth, fullHeight, photo.rotateAngle, Box());
   };
-  RaImagePtr picture(RA_GetFileDibReduced(FixedText(photo.path).c_str(), true, fitted, &w, &h));
+  RaImagePtr picture(RA_GetFileDibFitted(FixedText(photo.path).c_str(), true, fitted, &w, &h));
   if (!picture) return nullptr;
   const std::pair<int, int> fit = FittedBeforeTurn(w, h, photo.rotateAngle, Box());
   if (SizeOf(picture.get()) != fit) ResampleInPlace(picture, fit.first, fit.second);
@@ -78,7 +78,7 @@ RaImagePtr CPhotoPageConverter::MakePicture(std::int32_t index) {
       *needWidth = boxWidth;
       *needHeight = boxHeight;
     };
-    background.reset(RA_GetFileDibReduced(backImagePath.c_str(), true, boxSized, nullptr, nullptr));
+    background.reset(RA_GetFileDibFitted(backImagePath.c_str(), true, boxSized, nullptr, nullptr));
     if (background && SizeOf(background.get()) != std::pair<int, int>(boxWidth, boxHeight))
       ResampleInPlace(background, boxWidth, boxHeight);
   } else {

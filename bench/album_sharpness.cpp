@@ -5,8 +5,12 @@
 //
 //   album_sharpness draw FOLDER WIDTH HEIGHT
 //   album_sharpness psnr PHOTO PICTURE...
+// A picture of the album whose photo does not fill its box (a photo of another shape) lies
+// on the box's background: psnr measures the photo's part alone, the rectangle the album
+// fits it into (album/picture/geometry.cpp), of the first picture given.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +177,23 @@ std::vector<double> Reference(const Picture& p, int width, int height) {
   return out;
 }
 
+// The album's rectangle for a photo in a box (sides rounded down, centred).
+Picture FittedPart(const Picture& box, int photoWidth, int photoHeight) {
+  const int64_t bw = box.width, bh = box.height;
+  int64_t nw = photoWidth, nh = photoHeight;
+  if (photoWidth > bw || photoHeight > bh) {
+    if (bw * photoHeight > bh * photoWidth) nw = bh * photoWidth / photoHeight, nh = bh;
+    else nw = bw, nh = bw * photoHeight / photoWidth;
+  }
+  const int64_t left = (bw - nw) / 2, top = (bh - nh) / 2;
+  Picture part{static_cast<int>((nw + bw) / 2 - left), static_cast<int>((nh + bh) / 2 - top), {}};
+  for (int y = 0; y < part.height; ++y) {
+    const auto* row = &box.rgb[(static_cast<size_t>(top + y) * box.width + left) * 3];
+    part.rgb.insert(part.rgb.end(), row, row + static_cast<size_t>(part.width) * 3);
+  }
+  return part;
+}
+
 double Psnr(const std::vector<double>& reference, const Picture& p) {
   double sum = 0;
   for (size_t i = 0; i < reference.size(); ++i) {
@@ -205,6 +226,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
       Picture p;
       if (!Read(argv[i], p)) return 1;
+      if (i == 3) p = FittedPart(p, photo.width, photo.height);
       if (p.width != width || p.height != height) {
         width = p.width, height = p.height;
         reference = Reference(photo, width, height);

@@ -179,7 +179,11 @@ typedef int (*AlbumProgressProc)(float percent, int reserved);
  *
  * Pictures. Each photo is fitted into the picture box (never enlarged) and centred on the
  * background; colours are 0x00BBGGRR. A mask is read as grey levels (white shows the
- * photo). Resampling is Lanczos-3.
+ * photo). Resampling is Lanczos-3. A photo or background with an embedded colour profile
+ * (JPEG APP2, PNG iCCP; RGB, grey or, for a CMYK JPEG, CMYK) is converted to sRGB as it
+ * loads (relative colorimetric), and pictures and thumbnails are saved untagged, which
+ * browsers take as sRGB; a profile that cannot be read or does not fit the pixels is
+ * ignored, and a mask keeps its stored levels.
  *
  * Picture and thumbnail files are named with the photo's file title, "_", the running
  * number (from 1, one per photo) and ".jpg". Only '/' separates folders in a photo path

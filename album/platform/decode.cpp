@@ -108,21 +108,54 @@ bool ReadImageFile(const char* path, FileBytes& bytes) {
   return ok;
 }
 
-RaHandle DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& need,
-                   int* fullWidth, int* fullHeight) {
+}  // namespace
+
+Decoded DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed& need) {
+  Decoded decoded;
   const Format format = Recognise(data, size);
-  if (format == Format::Jpeg) return DecodeJpegImage(data, size, need, fullWidth, fullHeight);
-  RaHandle image = nullptr;
+  if (format == Format::Jpeg) {
+    if (!DecodeJpegImage(data, size, picture, need, decoded)) decoded.image.reset();
+    return decoded;
+  }
   if (format == Format::Png) {
-    image = DecodePngImage(data, size, picture);
+    if (!DecodePngImage(data, size, picture, decoded)) decoded.image.reset();
   } else {
     DecodedFrame frame;
-    if (!Decode(format, data, size, frame)) return nullptr;
-    image = Finish(frame, picture);
+    if (!Decode(format, data, size, frame)) return decoded;
+    decoded.image.reset(Finish(frame, picture));
   }
-  if (image && fullWidth) *fullWidth = image->width;
-  if (image && fullHeight) *fullHeight = image->height;
-  return image;
+  if (!decoded.image) return decoded;
+  decoded.shownWidth = decoded.fullWidth = decoded.wantWidth = decoded.image->width;
+  decoded.shownHeight = decoded.fullHeight = decoded.wantHeight = decoded.image->height;
+  if (need) need(decoded.fullWidth, decoded.fullHeight, &decoded.wantWidth, &decoded.wantHeight);
+  return decoded;
+}
+
+namespace {
+
+// The decode whole, in sRGB.
+RaHandle Whole(Decoded& decoded) {
+  IntoSrgb(decoded, *decoded.image);
+  return decoded.image.release();
+}
+
+// The decode resampled to the size wanted, its shown part standing for the whole photo,
+// in sRGB; the decode whole when nothing is to be done or the resample fails.
+RaHandle Fitted(Decoded& decoded) {
+  RaImage& image = *decoded.image;
+  const bool whole = decoded.shownWidth == image.width && decoded.shownHeight == image.height;
+  if (decoded.wantWidth <= 0 || decoded.wantHeight <= 0 ||
+      (whole && decoded.wantWidth == image.width && decoded.wantHeight == image.height))
+    return Whole(decoded);
+  try {
+    RaImagePtr fitted(MakeImage(decoded.wantWidth, decoded.wantHeight));
+    if (fitted && ResampleLanczos3(image, decoded.shownWidth, decoded.shownHeight, *fitted)) {
+      IntoSrgb(decoded, *fitted);
+      return fitted.release();
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return Whole(decoded);
 }
 
 }  // namespace
@@ -131,23 +164,36 @@ RaHandle DecodeAny(const uint8_t* data, size_t size, bool picture, const RaNeed&
 RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture) {
   if (!data) return nullptr;
   try {
-    return rastera::DecodeAny(data, size, picture, nullptr, nullptr, nullptr);
+    rastera::Decoded decoded = rastera::DecodeAny(data, size, picture, nullptr);
+    return decoded.image ? rastera::Whole(decoded) : nullptr;
   } catch (...) {
     return nullptr;
   }
 }
 
 RaHandle RA_GetFileDib(const char* path, bool picture) {
-  return RA_GetFileDibReduced(path, picture, nullptr, nullptr, nullptr);
-}
-
-RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
-                              int* fullHeight) {
   if (!path) return nullptr;
   try {
     rastera::FileBytes bytes;
     if (!rastera::ReadImageFile(path, bytes)) return nullptr;
-    return rastera::DecodeAny(bytes.data.get(), bytes.size, picture, need, fullWidth, fullHeight);
+    rastera::Decoded decoded = rastera::DecodeAny(bytes.data.get(), bytes.size, picture, nullptr);
+    return decoded.image ? rastera::Whole(decoded) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+RaHandle RA_GetFileDibFitted(const char* path, bool picture, const RaNeed& need, int* fullWidth,
+                             int* fullHeight) {
+  if (!path) return nullptr;
+  try {
+    rastera::FileBytes bytes;
+    if (!rastera::ReadImageFile(path, bytes)) return nullptr;
+    rastera::Decoded decoded = rastera::DecodeAny(bytes.data.get(), bytes.size, picture, need);
+    if (!decoded.image) return nullptr;
+    if (fullWidth) *fullWidth = decoded.fullWidth;
+    if (fullHeight) *fullHeight = decoded.fullHeight;
+    return rastera::Fitted(decoded);
   } catch (...) {
     return nullptr;
   }

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "colour_profile.h"
 #include "image.h"
 
 namespace rastera {
@@ -55,11 +58,16 @@ struct JpegReader {
   JpegErrors errors{};
   jpeg_progress_mgr progress{};
   bool created = false;
+  // The embedded colour profile, joined from its markers (malloc'd by the codec).
+  JOCTET* profile = nullptr;
+  unsigned int profileSize = 0;
 
   ~JpegReader() { Free(); }
   void Free() {
     if (created) jpeg_destroy_decompress(&codec);
     created = false;
+    std::free(profile);
+    profile = nullptr;
   }
 };
 
@@ -85,12 +93,11 @@ uint64_t BlockCount(const jpeg_decompress_struct& codec) {
 // larger beats them in both time and fidelity.
 constexpr uint64_t kResamplerShare = 3;
 
-unsigned ScaleFor(JDIMENSION width, JDIMENSION height, const RaNeed& need) {
-  if (!need) return 8;
-  int needWidth = static_cast<int>(width), needHeight = static_cast<int>(height);
-  need(needWidth, needHeight, &needWidth, &needHeight);
-  const uint64_t wantWidth = kResamplerShare * static_cast<uint64_t>(std::max(needWidth, 1));
-  const uint64_t wantHeight = kResamplerShare * static_cast<uint64_t>(std::max(needHeight, 1));
+// A wanted side of 0 or less leaves nothing to fit: the decode is whole.
+unsigned ScaleFor(JDIMENSION width, JDIMENSION height, int needWidth, int needHeight) {
+  if (needWidth <= 0 || needHeight <= 0) return 8;
+  const uint64_t wantWidth = kResamplerShare * static_cast<uint64_t>(needWidth);
+  const uint64_t wantHeight = kResamplerShare * static_cast<uint64_t>(needHeight);
   for (unsigned m = 1; m < 8; m *= 2) {
     if ((uint64_t{width} * m + 7) / 8 >= wantWidth && (uint64_t{height} * m + 7) / 8 >= wantHeight)
       return m;
@@ -100,7 +107,7 @@ unsigned ScaleFor(JDIMENSION width, JDIMENSION height, const RaNeed& need) {
 
 // Each phase arms its own jump point and holds only plain data, so a jump skips
 // no destructor.
-bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size) {
+bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size, bool picture) {
   reader.codec.err = jpeg_std_error(&reader.errors.pub);
   reader.errors.pub.error_exit = JumpOnError;
   reader.errors.pub.emit_message = NoteMessage;
@@ -114,10 +121,15 @@ bool ReadHeader(JpegReader& reader, const uint8_t* data, size_t size) {
   // size into an error instead of an allocation of gigabytes.
   reader.codec.mem->max_memory_to_use = static_cast<long>(MaxPixels() * 8);
   jpeg_mem_src(&reader.codec, data, static_cast<unsigned long>(size));
+  // A colour profile may be split over several APP2 markers; the codec joins them.
+  if (picture) jpeg_save_markers(&reader.codec, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&reader.codec, TRUE) != JPEG_HEADER_OK) return false;
   if (!SizeAllowed(reader.codec.image_width, reader.codec.image_height)) return false;
   if (!reader.codec.arith_code && BlockCount(reader.codec) > uint64_t{size} * kMaxBlocksPerByte)
     return false;
+  // A profile that does not join up (a marker missing or repeated) is left out.
+  if (picture && !jpeg_read_icc_profile(&reader.codec, &reader.profile, &reader.profileSize))
+    reader.profile = nullptr, reader.profileSize = 0;
   return true;
 }
 
@@ -147,9 +159,17 @@ void CmykToBgr(const uint8_t* from, uint8_t* to, size_t count, bool inverted) {
   }
 }
 
+// The kind of pixels the codec hands over, as a colour profile must describe them.
+ProfiledPixels PixelsOf(const jpeg_decompress_struct& codec) {
+  if (codec.out_color_space == JCS_CMYK)
+    return codec.saw_Adobe_marker ? ProfiledPixels::kCmykInverted : ProfiledPixels::kCmyk;
+  return codec.jpeg_color_space == JCS_GRAYSCALE ? ProfiledPixels::kGrey : ProfiledPixels::kRgb;
+}
+
 // BGR rows go straight into the image; CMYK rows pass through cmykRows (16 rows of
-// 4 bytes per pixel), are converted and copied. A file found short stops at once.
-bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
+// 4 bytes per pixel), are converted (through the profile's transform when there is one)
+// and copied. A file found short stops at once.
+bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows, const SrgbTransform& toSrgb) {
   if (setjmp(reader.errors.jump)) return false;
   jpeg_decompress_struct& codec = reader.codec;
   const size_t width = codec.output_width;
@@ -163,8 +183,11 @@ bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
     const JDIMENSION got = jpeg_read_scanlines(&codec, rows, count);
     if (got == 0 || reader.errors.truncated) return false;
     if (cmyk) {
-      for (JDIMENSION r = 0; r < got; ++r)
-        CmykToBgr(rows[r], image.At(0, static_cast<int>(first + r)), width, codec.saw_Adobe_marker);
+      for (JDIMENSION r = 0; r < got; ++r) {
+        uint8_t* to = image.At(0, static_cast<int>(first + r));
+        if (toSrgb) toSrgb.Convert(rows[r], to, width);
+        else CmykToBgr(rows[r], to, width, codec.saw_Adobe_marker);
+      }
     }
   }
   jpeg_finish_decompress(&codec);
@@ -173,24 +196,43 @@ bool ReadRows(JpegReader& reader, RaImage& image, uint8_t* cmykRows) {
 
 }  // namespace
 
-RaHandle DecodeJpegImage(const uint8_t* data, size_t size, const RaNeed& need, int* fullWidth,
-                         int* fullHeight) {
+bool DecodeJpegImage(const uint8_t* data, size_t size, bool picture, const RaNeed& need,
+                     Decoded& decoded) {
   JpegReader reader;
-  if (!ReadHeader(reader, data, size)) return nullptr;
-  const unsigned scale = ScaleFor(reader.codec.image_width, reader.codec.image_height, need);
-  if (!StartDecompress(reader, scale)) return nullptr;
+  if (!ReadHeader(reader, data, size, picture)) return false;
+  const int fullWidth = static_cast<int>(reader.codec.image_width);
+  const int fullHeight = static_cast<int>(reader.codec.image_height);
+  int wantWidth = fullWidth, wantHeight = fullHeight;
+  if (need) need(fullWidth, fullHeight, &wantWidth, &wantHeight);
+  const unsigned scale =
+      ScaleFor(reader.codec.image_width, reader.codec.image_height, wantWidth, wantHeight);
+  if (!StartDecompress(reader, scale)) return false;
   const jpeg_decompress_struct& codec = reader.codec;
   const int wantComponents = codec.out_color_space == JCS_CMYK ? 4 : 3;
-  if (codec.output_components != wantComponents) return nullptr;
+  if (codec.output_components != wantComponents) return false;
   RaImagePtr image(
       MakeImage(static_cast<int>(codec.output_width), static_cast<int>(codec.output_height)));
-  if (!image) return nullptr;
+  if (!image) return false;
   std::vector<uint8_t> cmykRows;
   if (wantComponents == 4) cmykRows.resize(size_t{16} * codec.output_width * 4);
-  if (!ReadRows(reader, *image, cmykRows.data())) return nullptr;
-  if (fullWidth) *fullWidth = static_cast<int>(codec.image_width);
-  if (fullHeight) *fullHeight = static_cast<int>(codec.image_height);
-  return image.release();
+  // CMYK becomes BGR here, through its profile when it has one; other pixels keep theirs
+  // for IntoSrgb.
+  const ProfiledPixels pixels = PixelsOf(codec);
+  const bool cmyk = wantComponents == 4;
+  const SrgbTransform cmykToSrgb(cmyk ? reader.profile : nullptr, reader.profileSize, pixels);
+  if (!ReadRows(reader, *image, cmykRows.data(), cmykToSrgb)) return false;
+  if (!cmyk && reader.profile) {
+    decoded.profile.assign(reader.profile, reader.profile + reader.profileSize);
+    decoded.pixels = pixels;
+  }
+  decoded.image = std::move(image);
+  // Each block of 8 x 8 becomes one of scale x scale: the photo's W columns cover
+  // W * scale / 8 output columns exactly.
+  decoded.shownWidth = fullWidth * (scale / 8.0);
+  decoded.shownHeight = fullHeight * (scale / 8.0);
+  decoded.fullWidth = fullWidth, decoded.fullHeight = fullHeight;
+  decoded.wantWidth = wantWidth, decoded.wantHeight = wantHeight;
+  return true;
 }
 
 }  // namespace rastera

@@ -45,8 +45,12 @@ struct AxisWeights {
   std::vector<int32_t> weights;  // count[i] used of taps, per output position
 };
 
-AxisWeights Weigh(int in, int out) {
-  const double scale = static_cast<double>(in) / out;
+// in source samples, of which the first extent (at most in) show the picture: out covers
+// [0, extent) of the source. A last sample that shows the picture only in part (a scaled
+// JPEG decode's last column, whose block the encoder filled out by repeating the edge)
+// stands for that part alone: it sits at the part's centre and weighs its share.
+AxisWeights Weigh(int in, double extent, int out) {
+  const double scale = extent / out;
   const double stretch = std::max(scale, 1.0);
   const double reach = kLobes * stretch;
   AxisWeights axis;
@@ -63,7 +67,9 @@ AxisWeights Weigh(int in, int out) {
     const int n = std::min(hi - lo, axis.taps);
     double sum = 0;
     for (int k = 0; k < n; ++k) {
-      exact[static_cast<size_t>(k)] = Lanczos3((lo + k + 0.5 - centre) / stretch);
+      double at = lo + k + 0.5, share = 1.0;
+      if (lo + k == in - 1 && extent < in) at = (in - 1 + extent) / 2, share = extent - (in - 1);
+      exact[static_cast<size_t>(k)] = share * Lanczos3((at - centre) / stretch);
       sum += exact[static_cast<size_t>(k)];
     }
     int32_t* w = &axis.weights[static_cast<size_t>(i) * axis.taps];
@@ -165,9 +171,16 @@ void ResampleColumns(const uint8_t* from, int rowBytes, const AxisWeights& axis,
 }  // namespace
 
 bool ResampleLanczos3(const RaImage& from, RaImage& to) {
+  return ResampleLanczos3(from, from.width, from.height, to);
+}
+
+bool ResampleLanczos3(const RaImage& from, double shownWidth, double shownHeight, RaImage& to) {
   if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return false;
-  const AxisWeights columns = Weigh(from.width, to.width);
-  const AxisWeights rows = Weigh(from.height, to.height);
+  if (!(shownWidth > 0 && shownWidth <= from.width && shownHeight > 0 &&
+        shownHeight <= from.height))
+    return false;
+  const AxisWeights columns = Weigh(from.width, shownWidth, to.width);
+  const AxisWeights rows = Weigh(from.height, shownHeight, to.height);
   // Columns first: that pass works on whole rows in vector code, and leaves the pass along
   // rows, which cannot, only the final number of rows to work on.
   std::vector<int16_t> between(static_cast<size_t>(from.width) * to.height * 3);

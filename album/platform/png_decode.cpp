@@ -3,10 +3,11 @@
 // image as they are decoded, without a frame of the whole picture in between: an
 // opaque file is decoded into the image itself, and a picture with alpha passes
 // through one row. Only a mask with alpha, and an interlaced picture with alpha,
-// need the whole frame first. libpng's errors jump back to the phase that called it
-// and its warnings are dropped; nothing is printed.
+// need the whole frame first. A picture's iCCP profile goes with it, for IntoSrgb. libpng's errors
+// jump back to the phase that called it and its warnings are dropped; nothing is printed.
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -41,6 +42,7 @@ struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PngSource source{};
+  int colorType = 0;  // the file's own, before the transformations
 
   ~PngReader() { Free(); }
   void Free() {
@@ -74,6 +76,7 @@ bool ReadHeader(PngReader& reader, int& width, int& height, bool& alpha) {
   if (uint64_t{reader.source.size - reader.source.offset} * kMaxDeflateRatio < rawBytes)
     return false;
   const int colorType = png_get_color_type(png, info);
+  reader.colorType = colorType;
   alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_scale_16(png);
   png_set_packing(png);
@@ -144,35 +147,52 @@ bool ChunksFitTheFile(const uint8_t* data, size_t size) {
   return false;  // no end marker: the file is cut short
 }
 
+// A picture's embedded profile, with the kind of pixels it must describe.
+void KeepProfile(const PngReader& reader, Decoded& decoded) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileSize = 0;
+  if (!png_get_iCCP(reader.png, reader.info, &name, &compression, &profile, &profileSize)) return;
+  decoded.profile.assign(profile, profile + profileSize);
+  const bool grey = (reader.colorType & PNG_COLOR_MASK_COLOR) == 0;
+  decoded.pixels = grey ? ProfiledPixels::kGrey : ProfiledPixels::kRgb;
+}
+
 }  // namespace
 
-RaHandle DecodePngImage(const uint8_t* data, size_t size, bool picture) {
-  if (size < 8 || !ChunksFitTheFile(data, size)) return nullptr;
+bool DecodePngImage(const uint8_t* data, size_t size, bool picture, Decoded& decoded) {
+  if (size < 8 || !ChunksFitTheFile(data, size)) return false;
   PngReader reader;
   reader.source = PngSource{data, size, 0};
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, DropWarning);
-  if (!reader.png) return nullptr;
+  if (!reader.png) return false;
   reader.info = png_create_info_struct(reader.png);
-  if (!reader.info) return nullptr;
+  if (!reader.info) return false;
   int width = 0, height = 0;
   bool alpha = false;
-  if (!ReadHeader(reader, width, height, alpha)) return nullptr;
+  if (!ReadHeader(reader, width, height, alpha)) return false;
   RaImagePtr image(MakeImage(width, height));
-  if (!image) return nullptr;
+  if (!image) return false;
   const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
   const bool interlaced = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE;
   if (alpha && picture && !interlaced) {
     std::vector<uint8_t> row(rowBytes);
-    return ReadRowsOntoWhite(reader, *image, row.data()) ? image.release() : nullptr;
+    if (!ReadRowsOntoWhite(reader, *image, row.data())) return false;
+    KeepProfile(reader, decoded);
+    decoded.image = std::move(image);
+    return true;
   }
   // Opaque files land in the image itself; the others in a whole frame first.
   std::vector<uint8_t> frame(alpha ? rowBytes * static_cast<size_t>(height) : 0);
   uint8_t* const first = alpha ? frame.data() : image->bgr.data();
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) rows[y] = first + static_cast<size_t>(y) * rowBytes;
-  if (!ReadRows(reader, rows.data())) return nullptr;
+  if (!ReadRows(reader, rows.data())) return false;
   if (alpha) FrameIntoImage(frame.data(), *image, picture);
-  return image.release();
+  if (picture) KeepProfile(reader, decoded);
+  decoded.image = std::move(image);
+  return true;
 }
 
 }  // namespace rastera

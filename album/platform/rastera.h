@@ -1,7 +1,7 @@
 // The album's bitmap library: the thirteen image operations the album generator
 // calls, on an opaque image handle of this layer. Decoding uses libjpeg-turbo,
-// libpng, stb_image (GIF) and a BMP decoder of the layer's own; resampling uses
-// stb_image_resize; saving writes JPEG.
+// libpng, stb_image (GIF) and a BMP decoder of the layer's own, colour profiles lcms2;
+// resampling is a Lanczos-3 of its own (masks stb_image_resize); saving writes JPEG.
 //
 // Choices this layer makes, each pinned by a test in tests/rastera_operations_test.cpp
 // (the load flag in tests/rastera_decode_test.cpp):
@@ -18,6 +18,10 @@
 //   their first bytes (JPEG, PNG, BMP, GIF), never by the file name; a GIF gives its first
 //   frame alone, the size of that frame (the logical screen around it holds nothing but
 //   background, and its size is not allocated).
+// - Colours (pinned in tests/rastera_colour_test.cpp): a picture whose file embeds an ICC
+//   profile (JPEG APP2 markers, PNG iCCP) is converted from it to sRGB with lcms2,
+//   relative colorimetric; RGB and grey profiles apply to pixels of their kind, CMYK ones
+//   to CMYK JPEGs, any other or a damaged one is ignored. A mask keeps its stored levels.
 // - BMP (pinned in tests/rastera_bmp_test.cpp): headers of OS/2 1.x (12 bytes),
 //   OS/2 2.x (16 or 64) and Windows (40, 52, 56, 108, 124); 1-, 4- and 8-bit
 //   palettes, 16 and 32 bits (5-5-5 and 8-8-8-8, or bit fields), 24 bits, RLE8 and
@@ -110,19 +114,24 @@ long RA_LiveImageCount();
 // Loads a JPEG, PNG, BMP or GIF file; null when it cannot be read or decoded.
 RaHandle RA_GetFileDib(const char* path, bool picture);
 
-// For a picture of the file's own width x height, sets the smallest width and
-// height its user will keep (they start as the full size).
+// For a picture of the file's own width x height, sets the width and height its user
+// wants (they start as the full size).
 using RaNeed = std::function<void(int width, int height, int* needWidth, int* needHeight)>;
 
-// Loads like RA_GetFileDib, but a JPEG is decoded at the smallest of the codec's
-// scales 1/8, 1/4, 1/2 whose output is still at least three times the need on both
-// sides (whole when no scale is), so the image may be smaller than the file but
-// always leaves its user's resampler at least a 3x reduction, whose filter keeps
-// fine detail that the codec's own reduction would alias. The file's own size goes
-// to fullWidth x fullHeight (either may be null). Other formats load whole. A null
-// need loads whole.
-RaHandle RA_GetFileDibReduced(const char* path, bool picture, const RaNeed& need, int* fullWidth,
-                              int* fullHeight);
+// Loads like RA_GetFileDib and resamples the picture to the size need answers, as
+// RA_DibResampleHighQuality would resample the whole decode (Lanczos-3). A JPEG is
+// decoded at the smallest of the codec's scales 1/8, 1/4, 1/2 whose output is still at
+// least three times that size on both sides (whole when no scale is), so that the
+// resampler's filter, not the codec, does the last 3x or more and keeps fine detail the
+// codec's own reduction would alias. A decode at scale m/8 is ceil(W * m / 8) pixels
+// wide, its last column reaching past the photo; the resampler takes exactly the photo's
+// W * m / 8 x H * m / 8 of it, so a photo of any size, not only a multiple of 8, lands
+// where the whole decode would put it. The file's own size goes to fullWidth x
+// fullHeight (either may be null). A null need, a wanted side of 0 or less, or a
+// resample that fails gives the decode as it is. Colours are converted (above) after the
+// resample, from the fewer pixels.
+RaHandle RA_GetFileDibFitted(const char* path, bool picture, const RaNeed& need, int* fullWidth,
+                             int* fullHeight);
 
 // The largest side a JPEG file can have; an image with a longer side cannot be saved.
 inline constexpr int kRaMaxJpegSide = 65500;

@@ -17,45 +17,48 @@ namespace {
 
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
-// One LZW code of at least 3 bits stands for at most 4096 pixels, so a byte of a
-// GIF cannot give more than about 2731 of them.
+// A GIF's codes stand for strings of at most 4096 pixels, and codes of 12 bits (the
+// table full) for at most 2731 pixels a byte; so no byte of a frame's image data gives
+// more than 4096 pixels.
 constexpr uint64_t kMaxGifPixelsPerByte = 4096;
 
 // Walks the blocks up to the end of the first image's data; the offset of that image's
-// descriptor (after its 0x2C) goes to frameAt.
+// descriptor (after its 0x2C) goes to frameAt. The frame's pixels must be backed by its
+// own image data (the bytes of its LZW sub-blocks): the decoder allocates and clears the
+// whole frame, several bytes a pixel, before it reads one code, so a frame declaring
+// 8192 x 8192 with a few bytes of data, padded out by a comment, is refused before that.
 bool GifComplete(const uint8_t* data, size_t size, size_t& frameAt) {
   size_t at = 13;
   if (size < at) return false;
   auto skipTable = [&](uint8_t flags) {
     if (flags & 0x80) at += 3u * (2u << (flags & 7));
   };
-  auto skipSubBlocks = [&]() {
+  // Skips sub-blocks up to their terminator; the bytes they hold go to held.
+  auto skipSubBlocks = [&](uint64_t& held) {
     while (at < size) {
       const uint8_t length = data[at++];
       if (length == 0) return true;
       at += length;
+      held += length;
     }
     return false;
   };
   skipTable(data[10]);
   while (at < size) {
     const uint8_t kind = data[at++];
+    uint64_t held = 0;
     if (kind == 0x21) {
-      if (++at > size || !skipSubBlocks()) return false;
+      if (++at > size || !skipSubBlocks(held)) return false;
     } else if (kind == 0x2C) {
       if (at + 9 > size) return false;
       frameAt = at;
-      // The frame's pixels are all the file's data can paint: one larger than the file
-      // could fill is refused before the decoder allocates it.
       const uint32_t width = Le16(data + at + 4), height = Le16(data + at + 6);
-      if (!SizeAllowed(width, height) ||
-          uint64_t{width} * height > uint64_t{size} * kMaxGifPixelsPerByte)
-        return false;
+      if (!SizeAllowed(width, height)) return false;
       const uint8_t flags = data[at + 8];
       at += 9;
       skipTable(flags);
       if (++at > size) return false;  // the LZW code size
-      return skipSubBlocks();
+      return skipSubBlocks(held) && uint64_t{width} * height <= held * kMaxGifPixelsPerByte;
     } else {
       return false;
     }

@@ -1,6 +1,7 @@
 // End to end, as a host: pictures and framed thumbnails that libAlbumize.so writes,
 // read back as JPEG files: their sizes, coarse colours away from edges, the size
-// texts of the pages, a photo that fails to load, a mask, a background image.
+// texts of the pages, a photo that fails to load, a mask, a background image, a photo
+// with a colour profile.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "album_fixture.h"
 #include "fixtures.h"
@@ -387,6 +389,49 @@ TEST_F(AlbumPictures, LargeJpegDecodedReducedKeepsItsFittedSizeAndContent) {
   fs::remove_all(dir_ / "album");
   Convert({MakePhoto(path, "")});
   EXPECT_EQ(SizeOf(Load("Picture/big_1.jpg")), std::pair(1602, 1602));
+}
+
+// A photo stored in a wide-gamut RGB, its profile embedded: the picture and the thumbnail
+// show the photo's colours in sRGB, as a colour-managed browser shows the photo (taken
+// as sRGB, its stored levels are some 25 off), beside the background the album draws in
+// sRGB.
+TEST_F(AlbumPictures, TaggedPhotoKeepsItsColoursInPictureAndThumbnail) {
+  constexpr RaColor kOrange = 0x1E78E6, kSky = 0xE1A06E;  // 0x00BBGGRR
+  fixtures::Rgba srgb = Flat(320, 240, kOrange);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 160; x < 320; ++x) {
+      uint8_t* p = &srgb.pixels[(static_cast<size_t>(y) * 320 + x) * 4];
+      p[0] = 0x6E, p[1] = 0xA0, p[2] = 0xE1;
+    }
+  const fixtures::Bytes wide = fixtures::WideRgbProfile();
+  const fixtures::Rgba stored = fixtures::Transformed(srgb, {}, wide);
+  ASSERT_FALSE(stored.pixels.empty());
+  const std::string jpeg = dir_ / "wide.jpg", png = dir_ / "wide.png";
+  ASSERT_TRUE(
+      fixtures::WriteFile(jpeg, fixtures::Jpeg(stored, fixtures::JpegKind::Baseline, 95, wide)));
+  ASSERT_TRUE(fixtures::WriteFile(png, fixtures::Png(stored, PNG_COLOR_TYPE_RGB, 8, false, wide)));
+  settings_.pictureWidth = 80;  // 320 x 240 fits as 64 x 48 at (8, 0): a JPEG decoded at 1/2
+  settings_.pictureHeight = 48;
+  settings_.thumbWidth = 40;  // 80 x 48 into 40 x 30 gives 40 x 24, framed 50 x 34
+  settings_.thumbHeight = 30;
+  PhotoItem first = MakePhoto(jpeg, ""), second = MakePhoto(png, "");
+  first.backColor = second.backColor = kBack;
+  Convert({first, second});
+  for (const char* name : {"wide_1.jpg", "wide_2.jpg"}) {
+    RaImagePtr picture = Load(std::string("Picture/") + name);
+    RaImagePtr thumb = Load(std::string("Thumb/") + name);
+    ASSERT_TRUE(picture && thumb) << name;
+    for (const auto& [image, x, y, colour] :
+         {std::tuple(&picture, 24, 24, kOrange), std::tuple(&picture, 56, 24, kSky),
+          std::tuple(&picture, 4, 24, kBack), std::tuple(&thumb, 17, 17, kOrange),
+          std::tuple(&thumb, 33, 17, kSky), std::tuple(&thumb, 6, 17, kBack)}) {
+      const RaColor got = fixtures::PixelOf(image->get(), x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                    static_cast<int>((colour >> shift) & 0xFF), 4)
+            << name << " at " << x << "," << y << std::hex << " got 0x" << got;
+    }
+  }
 }
 
 // A photo of four quadrants (red, green / blue, white) at a point given as fractions of

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const RaNeed quarter = [](int width, int height, int* needWidth, int* needHeight) {
       *needWidth = width / 4, *needHeight = height / 4;
     };
-    RaImagePtr loaded(RA_GetFileDibReduced(path.c_str(), true, quarter, nullptr, nullptr));
+    RaImagePtr loaded(RA_GetFileDibFitted(path.c_str(), true, quarter, nullptr, nullptr));
     if (loaded) UseEveryPixel(loaded.get());
     for (int round = 0; round < mutations; ++round) {
       fixtures::Bytes mutated = file;

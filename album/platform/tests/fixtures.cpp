@@ -55,7 +55,7 @@ Rgba Quadrants(int side) {
   return picture;
 }
 
-Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality) {
+Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality, const Bytes& profile) {
   jpeg_compress_struct codec{};
   jpeg_error_mgr errors{};
   codec.err = jpeg_std_error(&errors);
@@ -75,6 +75,8 @@ Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality) {
     codec.comp_info[c].h_samp_factor = codec.comp_info[c].v_samp_factor = 1;
   if (kind == JpegKind::Progressive) jpeg_simple_progression(&codec);
   jpeg_start_compress(&codec, TRUE);
+  if (!profile.empty())
+    jpeg_write_icc_profile(&codec, profile.data(), static_cast<unsigned int>(profile.size()));
   std::vector<uint8_t> row(static_cast<size_t>(picture.width) * codec.input_components);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
@@ -100,7 +102,7 @@ Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality) {
   return bytes;
 }
 
-Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
+Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced, const Bytes& profile) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   Bytes bytes;
@@ -127,6 +129,9 @@ Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced) {
     png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
     png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
   }
+  if (!profile.empty())
+    png_set_iCCP(png, info, "embedded", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                 static_cast<png_uint_32>(profile.size()));
   png_write_info(png, info);
   const bool grey = !(colorType & PNG_COLOR_MASK_COLOR);
   const bool alpha = colorType & PNG_COLOR_MASK_ALPHA;
@@ -469,6 +474,23 @@ Bytes WithDeclaredSize(Bytes file, uint32_t width, uint32_t height) {
   return file;
 }
 
+namespace {
+
+// A GIF with a comment of about padding bytes before its image, in sub-blocks of 255.
+Bytes GifWithComment(Bytes gif, size_t padding) {
+  Bytes comment{0x21, 0xFE};
+  for (size_t at = 0; at < padding; at += 255) {
+    comment.push_back(255);
+    comment.insert(comment.end(), 255, 'x');
+  }
+  comment.push_back(0);
+  const size_t image = 13 + 3u * (2u << (gif[10] & 7));  // after the global table
+  gif.insert(gif.begin() + static_cast<long>(image), comment.begin(), comment.end());
+  return gif;
+}
+
+}  // namespace
+
 std::vector<Bytes> HostileSeeds() {
   const Rgba q = Quadrants();
   return {
@@ -478,6 +500,8 @@ std::vector<Bytes> HostileSeeds() {
       PngWithChunk("iCCP", 0x7FFFFFF0u, 180),
       WithDeclaredSize(Png(q, PNG_COLOR_TYPE_RGB, 8), 8192, 8192),
       WithDeclaredSize(Gif(q), 8192, 8192),
+      // The same frame in a file of 16 KiB, a comment making up for its missing data.
+      GifWithComment(WithDeclaredSize(Gif(q), 8192, 8192), 16 * 1024),
       WithDeclaredSize(Jpeg(q, JpegKind::Baseline), 8192, 8192),
       WithDeclaredSize(Jpeg(q, JpegKind::Progressive), 8192, 8192),
       // An RLE bitmap of 8192 x 8192 whose few bytes skip everything (then end).

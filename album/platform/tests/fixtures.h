@@ -2,6 +2,7 @@
 #ifndef ALBUM_PLATFORM_TESTS_FIXTURES_H
 #define ALBUM_PLATFORM_TESTS_FIXTURES_H
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -30,12 +31,16 @@ Rgba Quadrants(int side = 4);
 // A checkerboard of red (where x + y is even) and blue pixels.
 Rgba TwoColours(int side = 4);
 
+// A JPEG (4:4:4), with the ICC profile given embedded in APP2 markers (as many as
+// it takes) when there is one.
 enum class JpegKind { Baseline, Progressive, Greyscale, Cmyk };
-Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality = 100);
+Bytes Jpeg(const Rgba& picture, JpegKind kind, int quality = 100, const Bytes& profile = {});
 
 // PNG of the given colour type and bit depth; for palette types the picture's
-// colours become the palette (each pixel's alpha goes into tRNS).
-Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = false);
+// colours become the palette (each pixel's alpha goes into tRNS). A profile given is
+// embedded as iCCP.
+Bytes Png(const Rgba& picture, int colorType, int bitDepth, bool interlaced = false,
+          const Bytes& profile = {});
 
 // The bitmap headers of BMP: Windows 3.x (40 bytes, or 108 for 32-bit bit fields),
 // OS/2 1.x (12 bytes, palette entries of 3 bytes), OS/2 2.x in full (64 bytes) and
@@ -88,6 +93,33 @@ std::vector<Bytes> HostileSeeds();
 // Changes one to four bytes of a file at random (overwritten, one bit flipped, set
 // to 0x00 or 0xFF) or cuts it short; the seed file's mutations for replays.
 void Mutate(Bytes& file, std::mt19937& random);
+
+// ICC profiles made with lcms2's own constructors (profiles.cpp): RGB of a white point,
+// primaries (CIE xy) and gamma, with large more than the 65519 bytes one JPEG marker
+// carries (a long copyright text); a wide-gamut RGB of 1998 primaries under D65 with gamma
+// 563/256; grey under D50 with a gamma; sRGB; a CMYK whose inks take away their colours
+// along a curve of 1.6 (a table from inks to Lab).
+struct Chromaticity {
+  double x, y;
+};
+Bytes RgbProfile(Chromaticity white, const std::array<Chromaticity, 3>& primaries, double gamma,
+                 bool large = false);
+Bytes WideRgbProfile(bool large = false);
+Bytes GreyProfile(double gamma);
+Bytes SrgbProfile();
+Bytes CmykProfile();
+
+// An RGB profile of a few hundred bytes whose table declares a grid of 255 x 255 x 255
+// entries (about 100 MB).
+Bytes ProfileWithForgedTable();
+
+// The picture's colours from one profile's space to another's (an empty profile: sRGB) in
+// 16-bit precision, relative colorimetric, rounded to 8 bits; with grey, grey levels are
+// read from red and written to all three; from a CMYK profile each pixel's four bytes are
+// inks stored inverted (255 - ink), as Jpeg's CMYK kind writes them. No pixels when the
+// transform cannot be made.
+Rgba Transformed(const Rgba& picture, const Bytes& fromProfile, const Bytes& toProfile,
+                 bool grey = false);
 
 // Writes bytes to a file; true on success.
 bool WriteFile(const std::string& path, const Bytes& bytes);

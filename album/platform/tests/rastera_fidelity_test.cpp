@@ -1,18 +1,24 @@
-// Fine detail survives a JPEG decoded at a reduced scale: the picture fitted from it
-// stays within 38 dB PSNR of the same fitting made from a whole decode, for patterns
-// that alias first (text, stripes, a zone plate). A decode whose output is about the
-// fitted size leaves the resampler nothing to filter and falls to 20-33 dB on them, and
-// one that leaves it 2x to 36-38 dB on the zone plate.
+// Pictures fitted while they load keep the whole photo's fine detail and geometry. From
+// a JPEG decoded at a reduced scale, the fitted picture stays within 38 dB PSNR of the
+// same fitting made from a whole decode, for patterns that alias first (text, stripes, a
+// zone plate): a decode whose output is about the fitted size leaves the resampler
+// nothing to filter and falls to 20-33 dB on them, and one that leaves it 2x to 36-38 dB
+// on the zone plate. And a photo of any size, not only a multiple of 8, lands where a
+// Lanczos-3 reduction of its whole decode, computed here in double precision, puts it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
+#include "image.h"
 #include "rastera.h"
 
 namespace {
@@ -103,21 +109,21 @@ TEST(Fidelity, ReducedDecodeKeepsFineDetailOfTheWholeDecode) {
                             ("rastera-fidelity-" + std::to_string(::getpid()) + ".jpg"))
                                .string();
   for (const Case& c : cases) {
-    ASSERT_TRUE(
-        fixtures::WriteFile(path, fixtures::Jpeg(c.picture, fixtures::JpegKind::Baseline, 95)));
+    const fixtures::Bytes jpeg = fixtures::Jpeg(c.picture, fixtures::JpegKind::Baseline, 95);
+    ASSERT_TRUE(fixtures::WriteFile(path, jpeg));
     const RaNeed fitted = [&](int, int, int* w, int* h) { *w = c.fitWidth, *h = c.fitHeight; };
-    int fullWidth = 0, fullHeight = 0;
-    RaImagePtr reduced(RA_GetFileDibReduced(path.c_str(), true, fitted, &fullWidth, &fullHeight));
-    RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
-    ASSERT_TRUE(reduced && whole) << c.name;
-    EXPECT_EQ(std::pair(fullWidth, fullHeight), std::pair(c.picture.width, c.picture.height));
-    int w = 0, h = 0;
-    RA_DibGetSize(reduced.get(), &w, &h);
     // The decode was reduced, and left the resampler at least 3x on both sides.
-    EXPECT_LT(w, c.picture.width) << c.name;
-    EXPECT_GE(w, 3 * c.fitWidth) << c.name;
-    EXPECT_GE(h, 3 * c.fitHeight) << c.name;
-    RaImagePtr fromReduced(RA_DibResampleHighQuality(reduced.get(), c.fitWidth, c.fitHeight));
+    const rastera::Decoded decoded = rastera::DecodeAny(jpeg.data(), jpeg.size(), true, fitted);
+    ASSERT_TRUE(decoded.image) << c.name;
+    EXPECT_LT(decoded.image->width, c.picture.width) << c.name;
+    EXPECT_GE(decoded.image->width, 3 * c.fitWidth) << c.name;
+    EXPECT_GE(decoded.image->height, 3 * c.fitHeight) << c.name;
+    int fullWidth = 0, fullHeight = 0;
+    RaImagePtr fromReduced(
+        RA_GetFileDibFitted(path.c_str(), true, fitted, &fullWidth, &fullHeight));
+    EXPECT_EQ(std::pair(fullWidth, fullHeight), std::pair(c.picture.width, c.picture.height));
+    RaImagePtr whole(RA_GetFileDib(path.c_str(), true));
+    ASSERT_TRUE(whole) << c.name;
     RaImagePtr fromWhole(RA_DibResampleHighQuality(whole.get(), c.fitWidth, c.fitHeight));
     ASSERT_TRUE(fromReduced && fromWhole) << c.name;
     const double psnr = Psnr(fromReduced.get(), fromWhole.get());
@@ -130,20 +136,115 @@ TEST(Fidelity, ReducedDecodeKeepsFineDetailOfTheWholeDecode) {
 // A fitted size over a sixth of the file's leaves no scale with a 3x reduction: whole
 // decode; below, the smallest scale that leaves 3x.
 TEST(Fidelity, NeedOverASixthOfTheSizeDecodesWhole) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("rastera-fidelity-whole-" + std::to_string(::getpid()) + ".jpg"))
-                               .string();
-  ASSERT_TRUE(fixtures::WriteFile(
-      path, fixtures::Jpeg(Grey(800, 600, Stripes), fixtures::JpegKind::Baseline, 90)));
+  const fixtures::Bytes jpeg =
+      fixtures::Jpeg(Grey(800, 600, Stripes), fixtures::JpegKind::Baseline, 90);
   for (const auto& [need, want] : {std::pair(401, 800), std::pair(134, 800), std::pair(133, 400),
                                    std::pair(67, 400), std::pair(66, 200), std::pair(1, 100)}) {
     const RaNeed fitted = [need = need](int, int, int* w, int* h) { *w = need, *h = 1; };
-    RaImagePtr image(RA_GetFileDibReduced(path.c_str(), true, fitted, nullptr, nullptr));
-    int w = 0, h = 0;
-    RA_DibGetSize(image.get(), &w, &h);
-    EXPECT_EQ(w, want) << "need " << need;
+    const rastera::Decoded decoded = rastera::DecodeAny(jpeg.data(), jpeg.size(), true, fitted);
+    ASSERT_TRUE(decoded.image);
+    EXPECT_EQ(decoded.image->width, want) << "need " << need;
   }
-  std::filesystem::remove(path);
+}
+
+// One axis of a Lanczos-3 reduction in double precision: for each of out samples, the
+// normalised weights of the in source samples within reach of its centre.
+std::vector<std::vector<std::pair<int, double>>> ModelWeights(int in, int out) {
+  const auto lanczos3 = [](double x) {
+    if (x == 0) return 1.0;
+    if (std::abs(x) >= 3) return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+  };
+  const double scale = static_cast<double>(in) / out;
+  std::vector<std::vector<std::pair<int, double>>> all(static_cast<size_t>(out));
+  for (int i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) * scale;
+    double sum = 0;
+    for (int s = std::max(0, static_cast<int>(centre - 3 * scale));
+         s <= std::min(in - 1, static_cast<int>(centre + 3 * scale)); ++s) {
+      const double w = lanczos3((s + 0.5 - centre) / scale);
+      all[static_cast<size_t>(i)].emplace_back(s, w), sum += w;
+    }
+    for (auto& [s, w] : all[static_cast<size_t>(i)]) w /= sum;
+  }
+  return all;
+}
+
+// The green channel of the image reduced to width x height, rounded to levels.
+std::vector<double> ModelReduction(const RaImage& image, int width, int height) {
+  const auto columns = ModelWeights(image.width, width), rows = ModelWeights(image.height, height);
+  std::vector<double> between(static_cast<size_t>(width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (const auto& [s, w] : columns[static_cast<size_t>(x)])
+        between[static_cast<size_t>(y) * width + x] += w * image.At(s, y)[1];
+  std::vector<double> out(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (const auto& [s, w] : rows[static_cast<size_t>(y)])
+      for (int x = 0; x < width; ++x)
+        out[static_cast<size_t>(y) * width + x] += w * between[static_cast<size_t>(s) * width + x];
+  for (double& v : out) v = std::clamp(std::round(v), 0.0, 255.0);
+  return out;
+}
+
+double PsnrOfGreen(const std::vector<double>& model, const RaImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const double d = model[static_cast<size_t>(y) * image.width + x] - image.At(x, y)[1];
+      sum += d * d;
+    }
+  const double mse = sum / (static_cast<double>(image.width) * image.height);
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Photos of every size against multiples of 8, at each of the codec's reduced scales: the
+// reduced decode is ceil(W * m / 8) pixels wide and reaches past the photo, which the
+// resampler must leave out. Counted as covering the photo, it would stretch the picture
+// by up to 0.2 of its pixels towards the right and bottom: 31-33 dB on these patterns
+// against 53-57.
+TEST(Fidelity, EveryPhotoSizeLandsWhereTheWholeDecodePutsIt) {
+  struct Size {
+    int photoWidth, photoHeight, width, height;
+    int scale;  // of the decode, in eighths
+  };
+  const Size sizes[] = {
+      {3999, 2999, 640, 480, 4}, {3992, 2992, 640, 480, 4},  // 1/2
+      {2561, 1921, 160, 120, 2}, {2560, 1920, 160, 120, 2},  // 1/4
+      {1207, 905, 50, 37, 1},    {1200, 904, 50, 37, 1},     // 1/8
+      {997, 601, 200, 120, 8},                               // whole
+  };
+  for (const Size& size : sizes) {
+    const std::string name =
+        std::to_string(size.photoWidth) + "x" + std::to_string(size.photoHeight);
+    // Waves 5 picture pixels apart across and 7 down: a shift of a fifth of a pixel
+    // costs a quarter of a period.
+    const double sx = 5.0 * size.photoWidth / size.width;
+    const double sy = 7.0 * size.photoHeight / size.height;
+    const Rgba photo = Grey(size.photoWidth, size.photoHeight, [&](int x, int y) {
+      return static_cast<int>(std::lround(128 + 60 * std::sin(2 * std::numbers::pi * x / sx) +
+                                          50 * std::sin(2 * std::numbers::pi * y / sy)));
+    });
+    const fixtures::Bytes jpeg = fixtures::Jpeg(photo, fixtures::JpegKind::Greyscale, 95);
+    const RaNeed fitted = [&](int, int, int* w, int* h) { *w = size.width, *h = size.height; };
+    EXPECT_EQ(rastera::DecodeAny(jpeg.data(), jpeg.size(), true, fitted).image->width,
+              (size.photoWidth * size.scale + 7) / 8)
+        << name;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("rastera-sizes-" + std::to_string(::getpid()) + ".jpg"))
+                                 .string();
+    ASSERT_TRUE(fixtures::WriteFile(path, jpeg));
+    RaImagePtr picture(RA_GetFileDibFitted(path.c_str(), true, fitted, nullptr, nullptr));
+    std::filesystem::remove(path);
+    ASSERT_TRUE(picture) << name;
+    ASSERT_EQ(std::pair(picture->width, picture->height), std::pair(size.width, size.height));
+    const rastera::Decoded whole = rastera::DecodeAny(jpeg.data(), jpeg.size(), true, nullptr);
+    const double psnr =
+        PsnrOfGreen(ModelReduction(*whole.image, size.width, size.height), *picture);
+    EXPECT_GE(psnr, 40.0) << name;
+    ::testing::Test::RecordProperty(name, std::to_string(psnr));
+  }
 }
 
 }  // namespace
