@@ -1,6 +1,6 @@
-// libViru beside its best peer and beside the memory limit, in one process on the same
-// buffers: every format pair through the cases below (single thread, 4000 x 3000 source
-// or destination, medians of several runs), printed as times and ratios.
+// libViru beside its best peer, beside a read of the source and beside the memory limit,
+// in one process on the same buffers: every format pair through the cases below (single thread,
+// 4000 x 3000 source or destination, medians of several runs), printed as times and ratios.
 //
 //   peer          OpenCV imgproc with one thread (INTER_AREA for the box cases,
 //                 INTER_LINEAR for bilinear, INTER_NEAREST for nearest), on the source
@@ -10,8 +10,9 @@
 //                 its peer is cvtColor alone, and a copy for equal formats.
 //   /24to24       every pair against libViru's 24-to-24 call of the same case, timed run
 //                 for run beside it.
-//   memory limit  one pass that reads once each source row the call reads (nearest
-//                 neighbour reads only the rows it samples) and writes the destination once.
+//   read          one pass that reads once each source row the call reads (nearest
+//                 neighbour reads only the rows it samples), and nothing else.
+//   memory limit  the same read, and the destination written once.
 //   scalar        libViru with its vector paths switched off through the internal switch.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -121,23 +122,62 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Reads `rowsRead` of the `srcRows` source rows once each (rowBytes each, packed; row
-// y * srcRows / rowsRead for y < rowsRead) and writes every destination byte once, row by
-// row.
+// How far ahead of its loads the read asks for the source's lines, as libViru's box rows
+// ask for theirs.
+constexpr std::size_t kReadAhead = 2048;
+
+// The bytes from p folded by exclusive or, 16 at a time into four registers, so that the
+// loads run at the memory's pace; a tail of fewer than 16 bytes is left out.
+std::uint64_t Fold(const unsigned char* p, std::size_t n) {
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  Words a{}, b{}, c{}, d{};
+  std::size_t i = 0;
+  const auto at = [&](std::size_t offset) {
+    Words w;
+    std::memcpy(&w, p + offset, sizeof w);
+    return w;
+  };
+  for (; i + 64 <= n; i += 64) {
+    __builtin_prefetch(p + i + kReadAhead);
+    a ^= at(i);
+    b ^= at(i + 16);
+    c ^= at(i + 32);
+    d ^= at(i + 48);
+  }
+  for (; i + 16 <= n; i += 16) a ^= at(i);
+  const Words all = a ^ b ^ c ^ d;
+  return all[0] ^ all[1];
+}
+
+// The source row that a pass reads as its y-th of `rowsRead` among `srcRows`.
+const unsigned char* RowRead(const unsigned char* src, std::size_t rowBytes, std::uint32_t srcRows,
+                             std::uint32_t rowsRead, std::uint32_t y) {
+  return src + std::uint64_t{y} * srcRows / rowsRead * rowBytes;
+}
+
 std::uint64_t sink = 0;
+
+// Reads `rowsRead` of the `srcRows` source rows once each (rowBytes each, packed; row
+// y * srcRows / rowsRead for y < rowsRead), and nothing else.
+void ReadPass(const unsigned char* src, std::size_t rowBytes, std::uint32_t srcRows,
+              std::uint32_t rowsRead) {
+  std::uint64_t fold = 0;
+  for (std::uint32_t y = 0; y < rowsRead; ++y) {
+    fold ^= Fold(RowRead(src, rowBytes, srcRows, rowsRead, y), rowBytes);
+  }
+  sink += fold;
+}
+
+// The read of ReadPass, and every destination byte written once, row by row.
 void MemoryPass(unsigned char* dst, std::size_t dstRowBytes, std::uint32_t dstRows,
                 const unsigned char* src, std::size_t rowBytes, std::uint32_t srcRows,
                 std::uint32_t rowsRead) {
   std::uint64_t fold = 0;
   for (std::uint32_t y = 0; y < rowsRead; ++y) {
-    const unsigned char* row = src + std::uint64_t{y} * srcRows / rowsRead * rowBytes;
+    const unsigned char* row = RowRead(src, rowBytes, srcRows, rowsRead, y);
     const std::size_t copied = y < dstRows ? std::min(dstRowBytes, rowBytes) : 0;
     if (copied > 0) std::memcpy(dst + std::size_t{y} * dstRowBytes, row, copied);
-    for (std::size_t b = copied; b + 8 <= rowBytes; b += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, row + b, 8);
-      fold ^= word;
-    }
+    fold ^= Fold(row + copied, rowBytes - copied);
   }
   // Destination rows past the rows read (upscaling), and the rest of each row.
   for (std::uint32_t y = 0; y < dstRows; ++y) {
@@ -174,8 +214,8 @@ int main(int argc, char** argv) {
   for (const Case& c : kCases) {
     if (std::string(c.name).find(caseFilter) == std::string::npos) continue;
     std::printf("%s\n", c.name);
-    std::printf("  %-9s %9s %9s %9s %9s %8s %8s %8s\n", "pair", "viru ms", "scalar", "peer ms",
-                "memory", "/peer", "/memory", "/24to24");
+    std::printf("  %-9s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "pair", "viru ms", "scalar",
+                "peer ms", "read", "memory", "/peer", "/read", "/memory", "/24to24");
     const double stepX = double(c.srcW) / c.dstW, stepY = double(c.srcH) / c.dstH;
     // The case's 24-to-24 call, timed beside every run of every other pair, so that each
     // ratio to it compares times taken under the same load.
@@ -245,6 +285,10 @@ int main(int argc, char** argv) {
       const std::uint32_t rowsRead = c.mode == ZM_MODE_NEAREST && c.interpolation != kConvert
                                          ? std::min(c.srcH, c.dstH)
                                          : c.srcH;
+      const auto read = [&] {
+        for (int call = 0; call < c.calls; ++call)
+          ReadPass(b.src.data(), srcStride, c.srcH, rowsRead);
+      };
       const auto memory = [&] {
         for (int call = 0; call < c.calls; ++call)
           MemoryPass(b.dst.data(), dstStride, c.dstH, b.src.data(), srcStride, c.srcH, rowsRead);
@@ -252,7 +296,7 @@ int main(int argc, char** argv) {
       const bool showScalar = converting || (pair.src.bytes >= 3 && pair.dst.bytes >= 3);
 
       const bool is24To24 = pair.src.code == ZM_FMT_RGB24 && pair.dst.code == ZM_FMT_RGB24;
-      std::vector<double> viruTimes, scalarTimes, peerTimes, memoryTimes, referenceTimes;
+      std::vector<double> viruTimes, scalarTimes, peerTimes, readTimes, memoryTimes, referenceTimes;
       viru();                   // warm the pages and the caches once
       if (hasPeer) peerOnce();  // and let the peer allocate its output
       if (!is24To24) reference24To24();
@@ -260,6 +304,7 @@ int main(int argc, char** argv) {
         viruTimes.push_back(Milliseconds(viru));
         referenceTimes.push_back(is24To24 ? viruTimes.back() : Milliseconds(reference24To24));
         if (hasPeer) peerTimes.push_back(Milliseconds(peer));
+        readTimes.push_back(Milliseconds(read));
         memoryTimes.push_back(Milliseconds(memory));
         if (showScalar && run < 3) {
           viru::simd::CapTargetForTesting(viru::simd::Target::kScalar);
@@ -267,16 +312,16 @@ int main(int argc, char** argv) {
           viru::simd::CapTargetForTesting(cap);
         }
       }
-      const double v = Median(viruTimes), m = Median(memoryTimes);
+      const double v = Median(viruTimes), r = Median(readTimes), m = Median(memoryTimes);
       std::printf("  %-9s %9.2f", name.c_str(), v);
       if (showScalar) std::printf(" %9.2f", Median(scalarTimes));
       else std::printf(" %9s", "");
       if (hasPeer) std::printf(" %9.2f", Median(peerTimes));
       else std::printf(" %9s", "-");
-      std::printf(" %9.2f", m);
+      std::printf(" %9.2f %9.2f", r, m);
       if (hasPeer) std::printf(" %8.2f", v / Median(peerTimes));
       else std::printf(" %8s", "-");
-      std::printf(" %8.2f %8.2f\n", v / m, v / Median(referenceTimes));
+      std::printf(" %8.2f %8.2f %8.2f\n", v / r, v / m, v / Median(referenceTimes));
       std::fflush(stdout);
     }
     std::printf("\n");

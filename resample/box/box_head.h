@@ -30,10 +30,11 @@ void BoxResize(BoxResizeJob job) {
   const simd::BoxRowVectorFn boxRow = vectorRow != nullptr ? vectorRow : &BoxRow<kUnit>;
   const simd::BoxAverageRowFn vectorAverage = kernels.boxAverage[kIndex];
   const simd::BoxAverageRowEdgeFn vectorEdge = kernels.boxAverageEdge[kIndex];
-  // Whether the run's boxes are all 2x2 and touching, as halving makes them: every row
-  // shares the column tables, so the vector target's check runs once per call (-1: not
-  // asked yet) and such rows go straight to its halving path.
-  int halvedRun = kernels.touchingHalved[kIndex] != nullptr ? -1 : 0;
+  // How many leading boxes of the run are of one width and touch, as an integer step
+  // makes them: every row shares the column tables, so the vector target counts them once
+  // per call (-1: not asked yet). Rows take them whole registers at a time, or all of them
+  // at once where they are the whole run of 2x2 boxes that halving makes.
+  std::int64_t touching = kernels.touchingBoxes[kIndex] != nullptr ? -1 : 0;
   unsigned char* row = job.dst;
   std::uint32_t y = 0;
 
@@ -43,22 +44,31 @@ void BoxResize(BoxResizeJob job) {
     const unsigned char* srcRow = job.src + job.rowOffsets[y];
     const SrcOffset* offsets = job.colOffsets + firstColumn;
     const std::uint32_t* widths = job.colEntries + firstColumn;
-    if (useKernels && job.rowEntries[y] == 2 && halvedRun != 0 && count != 0 && widths[0] == 2) {
-      if (halvedRun < 0)
-        halvedRun = kernels.touchingHalved[kIndex](offsets, widths, count) == count;
-      if (halvedRun == 1) {
-        kernels.halvedBoxes[kIndex](dst, srcRow + offsets[0], job.srcStride, count);
+    const std::uint32_t height = job.rowEntries[y];
+    if (useKernels && touching != 0 && count != 0) {
+      if (touching < 0) touching = kernels.touchingBoxes[kIndex](offsets, widths, count);
+      if (height == 2 && widths[0] == 2) {
+        if (touching == count) {
+          kernels.halvedBoxes[kIndex](dst, srcRow + offsets[0], job.srcStride, count);
+          return;
+        }
+      } else if (touching != 0) {
+        const std::uint32_t done =
+            kernels.touchingBoxRun[kIndex](dst, srcRow + offsets[0], job.srcStride, height,
+                                           static_cast<std::uint32_t>(touching), widths[0]);
+        boxRow(dst + std::size_t{done} * kUnit.dstBytes, srcRow, offsets + done, widths + done,
+               count - done, job.srcStride, height);
         return;
       }
     }
     if (useKernels) {
-      boxRow(dst, srcRow, offsets, widths, count, job.srcStride, job.rowEntries[y]);
+      boxRow(dst, srcRow, offsets, widths, count, job.srcStride, height);
     } else {
-      const auto height = static_cast<std::int32_t>(job.rowEntries[y]);
+      const auto rows = static_cast<std::int32_t>(height);
       if (vectorAverage != nullptr) {
-        vectorAverage(dst, srcRow, offsets, widths, count, job.srcStride, height);
+        vectorAverage(dst, srcRow, offsets, widths, count, job.srcStride, rows);
       } else {
-        BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride, height, kUnit.dstBytes,
+        BoxAverageRow(dst, srcRow, offsets, widths, count, job.srcStride, rows, kUnit.dstBytes,
                       kUnit.srcBytes);
       }
     }

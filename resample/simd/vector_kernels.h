@@ -48,13 +48,19 @@ using BoxRowVectorFn = void (*)(unsigned char* dst, const unsigned char* srcRow,
                                 const SrcOffset* offsets, const std::uint32_t* widths,
                                 std::uint32_t count, std::size_t srcStride, std::uint32_t height);
 
-// Halving in both directions makes every box 2 pixels of 2 rows, each starting where the
-// one before ends. TouchingHalvedFn counts the leading boxes of a run that are so (the
-// first must be 2 wide); HalvedBoxesFn writes `count` such boxes, the first starting at
-// `top`, as BoxRowVectorFn writes them. A box head asks the first once per call, since
-// every row shares the column tables.
-using TouchingHalvedFn = std::uint32_t (*)(const SrcOffset* offsets, const std::uint32_t* widths,
-                                           std::uint32_t count);
+// An integer step makes the boxes of a row one width, each starting where the one before
+// ends; every row of a call shares the column tables, so a box head asks once per call
+// how many leading boxes of its run are so. TouchingBoxesFn counts them: the boxes as
+// wide as the first, 0 when the first is 0 or more than 16 pixels wide. TouchingBoxRunFn
+// writes the whole registers of boxes among `count` such boxes of `width` pixels and
+// `height` rows, the first starting at `top`, as BoxRowVectorFn writes them, and returns
+// how many it wrote; BoxRowVectorFn writes the rest. Halving makes every box 2 pixels of
+// 2 rows: HalvedBoxesFn writes `count` such touching boxes, the first starting at `top`.
+using TouchingBoxesFn = std::uint32_t (*)(const SrcOffset* offsets, const std::uint32_t* widths,
+                                          std::uint32_t count);
+using TouchingBoxRunFn = std::uint32_t (*)(unsigned char* dst, const unsigned char* top,
+                                           std::size_t srcStride, std::uint32_t height,
+                                           std::uint32_t count, std::uint32_t width);
 using HalvedBoxesFn = void (*)(unsigned char* dst, const unsigned char* top, std::size_t srcStride,
                                std::uint32_t count);
 
@@ -115,7 +121,8 @@ using RowVertDirectFn = void (*)(unsigned char* dst, const unsigned char* srcRow
 
 struct VectorKernels {
   BoxRowVectorFn boxRow[kBoxUnitCount];
-  TouchingHalvedFn touchingHalved[kBoxUnitCount];
+  TouchingBoxesFn touchingBoxes[kBoxUnitCount];
+  TouchingBoxRunFn touchingBoxRun[kBoxUnitCount];
   HalvedBoxesFn halvedBoxes[kBoxUnitCount];
   BlendRowsFn blendRows;
   // The colour pairs' row kernels, indexed by PairIndexOf.

@@ -1,11 +1,11 @@
 // The plain box averagers of every unit on every vector target against the scalar
 // averagers: random runs of 0 to a few hundred boxes, box widths and heights on both sides
 // of 16 and up to a few hundred (and boxes wider than one batch of column sums), touching,
-// overlapping and scattered boxes with zero widths among them, every misalignment, strides
-// of both signs, and the source and destination each against an inaccessible page at the
-// front or at the back. A 4-byte source ends right after byte 2 of its last pixel, the
-// last byte the scalar averager reads. Vector and scalar start from the same destination
-// bytes and must leave the same bytes everywhere.
+// overlapping and scattered boxes with zero widths among them, every misalignment, packed
+// rows and rows of a wider picture, and the source and destination each against an
+// inaccessible page at the front or at the back. A 4-byte source ends right after byte 2
+// of its last pixel, the last byte the scalar averager reads. Vector and scalar start from the same
+// destination bytes and must leave the same bytes everywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,8 +101,9 @@ BoxRun MakeRun(std::uint32_t count, Layout layout, bool uniform, int srcBytes, b
 
 // A source of `height` rows holding `rowBytes` each, and the first box row's address.
 struct Source {
-  Source(std::size_t rowBytes, std::uint32_t height, GuardSide side, bool upward, std::mt19937& rng)
-      : stride(rowBytes + rng() % 8), lead(side == GuardSide::kFront ? rng() % 32 : 0),
+  Source(std::size_t rowBytes, std::uint32_t height, GuardSide side, bool wide, std::mt19937& rng)
+      : stride(rowBytes + (wide ? test::kWindowPadding : 0) + rng() % 8),
+        lead(side == GuardSide::kFront ? rng() % 32 : 0),
         buffer(
             lead + (height - 1) * stride + rowBytes + (side == GuardSide::kFront ? 0 : rng() % 32),
             side) {
@@ -111,19 +112,16 @@ struct Source {
       const std::uint32_t word = rng();
       std::memcpy(buffer.data() + b, &word, std::min<std::size_t>(4, buffer.size() - b));
     }
-    // With an upward stride the first box row is the last row in memory.
-    row = buffer.data() + lead + (upward ? (height - 1) * stride : 0);
+    row = buffer.data() + lead;
     if (side == GuardSide::kBack) {
       // The furthest byte read right before the guard page.
-      row = buffer.data() + (buffer.size() - rowBytes) - (upward ? 0 : (height - 1) * stride);
+      row = buffer.data() + (buffer.size() - rowBytes) - (height - 1) * stride;
     }
-    passedStride = upward ? std::size_t{0} - stride : stride;
   }
   std::size_t stride;
   std::size_t lead;
   GuardedBuffer buffer;
   const unsigned char* row = nullptr;
-  std::size_t passedStride = 0;
 };
 
 constexpr std::uint64_t kPixelBudget = 400'000;
@@ -147,7 +145,7 @@ class VectorBoxAverageTest : public testing::TestWithParam<std::tuple<simd::Targ
       const int bits = trial % 8;
       const GuardSide srcSide = bits % 2 == 0 ? GuardSide::kFront : GuardSide::kBack;
       const GuardSide dstSide = (bits / 2) % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
-      const bool upward = (bits / 4) % 2 == 1;
+      const bool wide = (bits / 4) % 2 == 1;
       const BoxRun run =
           MakeRun(count, layout, uniform, unit.srcBytes, srcSide == GuardSide::kBack, edge, rng);
       // Long runs of wide boxes get fewer rows, to keep the scalar reference quick.
@@ -155,7 +153,7 @@ class VectorBoxAverageTest : public testing::TestWithParam<std::tuple<simd::Targ
       for (std::uint32_t entry : run.widths) pixelsPerRow += entry & 0xFFFF;
       height = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
           kPixelBudget / std::max<std::uint64_t>(pixelsPerRow, 1), 1, height));
-      const Source src(run.rowBytes, height, srcSide, upward, rng);
+      const Source src(run.rowBytes, height, srcSide, wide, rng);
 
       const std::size_t dstLead = rng() % 32;
       const std::size_t dstSize = dstLead + std::size_t{count} * unit.dstBytes;
@@ -171,17 +169,16 @@ class VectorBoxAverageTest : public testing::TestWithParam<std::tuple<simd::Targ
 
       if (edge) {
         BoxAverageRowEdge(expected.data() + dstLead, src.row, run.offsets.data(), run.widths.data(),
-                          count, src.passedStride, rowEntry, 0, unit.dstBytes, unit.srcBytes,
-                          background);
+                          count, src.stride, rowEntry, 0, unit.dstBytes, unit.srcBytes, background);
         kernels.boxAverageEdge[unit.index](actual.data() + dstLead, src.row, run.offsets.data(),
-                                           run.widths.data(), count, src.passedStride, rowEntry,
+                                           run.widths.data(), count, src.stride, rowEntry,
                                            background);
       } else {
         BoxAverageRow(expected.data() + dstLead, src.row, run.offsets.data(), run.widths.data(),
-                      count, src.passedStride, static_cast<std::int32_t>(height), unit.dstBytes,
+                      count, src.stride, static_cast<std::int32_t>(height), unit.dstBytes,
                       unit.srcBytes);
         kernels.boxAverage[unit.index](actual.data() + dstLead, src.row, run.offsets.data(),
-                                       run.widths.data(), count, src.passedStride,
+                                       run.widths.data(), count, src.stride,
                                        static_cast<std::int32_t>(height));
       }
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))

@@ -1,9 +1,9 @@
 // The box row of every unit on every vector target against the scalar row dispatcher:
 // random runs of 0 to several registers of pixels plus a tail, uniform, mixed, zero and
 // over-wide box widths, touching, overlapping and scattered boxes, every misalignment of
-// source and destination, strides of both signs, and the source and destination each
-// against an inaccessible page at the front or at the back. Vector and scalar start from
-// the same destination bytes and must leave the same bytes everywhere.
+// source and destination, rows packed and rows of a wider picture, and the source and destination
+// each against an inaccessible page at the front or at the back. Vector and scalar start from the
+// same destination bytes and must leave the same bytes everywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,7 +89,7 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
   for (std::uint32_t count : counts) {
     for (int trial = 0; trial < 32; ++trial, ++cases) {
       // The last eight trials halve (boxes of 2x2 pixels take a path of their own), mostly
-      // touching boxes of width 2, on every guard side and stride sign.
+      // touching boxes of width 2, on every guard side and row distance.
       const bool halving = trial >= 24;
       const int bits = halving ? trial - 24 : trial;
       const std::uint32_t height = halving ? 2 : 1 + rng() % 16;
@@ -101,58 +101,66 @@ TEST_P(VectorBoxRowTest, WritesTheScalarBytes) {
       }
       const GuardSide srcSide = bits % 2 == 0 ? GuardSide::kFront : GuardSide::kBack;
       const GuardSide dstSide = (bits / 2) % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
-      const bool upward = (bits / 4) % 2 == 1;
+      const bool wide = (bits / 4) % 2 == 1;
       const std::size_t srcLead = srcSide == GuardSide::kFront ? rng() % 32 : 0;
       const std::size_t dstLead = rng() % 32;
       const BoxRun run =
           MakeRun(count, layout, kind, unit.srcBytes, srcLead == 0, halving ? 2 : 0, rng);
 
-      const std::size_t stride = run.rowBytes + rng() % 8;
+      const std::size_t stride = run.rowBytes + (wide ? test::kWindowPadding : 0) + rng() % 8;
       const std::size_t srcSize = srcLead + (height - 1) * stride + run.rowBytes +
                                   (srcSide == GuardSide::kFront ? 0 : rng() % 32);
       GuardedBuffer src(srcSize, srcSide);
       test::FillRandom(src.data(), src.size(), rng);
-      // With an upward stride the first box row is the last row in memory.
-      const unsigned char* srcRow = src.data() + srcLead + (upward ? (height - 1) * stride : 0);
-      const std::size_t passedStride = upward ? std::size_t{0} - stride : stride;
+      const unsigned char* srcRow = src.data() + srcLead;
       if (srcSide == GuardSide::kBack) {
         // Put the furthest box byte right before the guard page.
-        srcRow = src.data() + (src.size() - run.rowBytes) - (upward ? 0 : (height - 1) * stride);
+        srcRow = src.data() + (src.size() - run.rowBytes) - (height - 1) * stride;
       }
 
       const std::size_t dstSize = dstLead + std::size_t{count} * unit.dstBytes;
       GuardedBuffer expected(dstSize, dstSide), actual(dstSize, dstSide);
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
+      const std::vector<unsigned char> before(expected.data(), expected.data() + dstSize);
 
       unit.scalar(expected.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(), count,
-                  passedStride, height);
-      vector(actual.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(), count,
-             passedStride, height);
+                  stride, height);
+      vector(actual.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(), count, stride,
+             height);
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
           << simd::TargetName(target) << " " << unit.name << ": count " << count << ", height "
           << height << ", trial " << trial;
 
-      if (!halving || count == 0 || run.widths[0] != 2) continue;
-      // The halving entries a box head calls directly: the count of leading touching 2x2
-      // boxes, and those boxes written as the row dispatcher writes them.
-      const SrcOffset pitch = 2 * SrcOffset(unit.srcBytes);
-      std::uint32_t touching = 1;
-      while (touching < count && run.widths[touching] == 2 &&
+      // The entries a box head calls directly: the count of leading touching boxes of the
+      // first one's width, then their whole registers and the row dispatcher for the rest,
+      // or, for a run of touching 2x2 boxes, the halving of all of them.
+      const simd::VectorKernels& kernels = simd::KernelsOf(target);
+      const std::uint32_t first = count == 0 ? 0 : run.widths[0];
+      const SrcOffset pitch = SrcOffset{first} * unit.srcBytes;
+      std::uint32_t touching = first == 0 || first > 16 ? 0 : 1;
+      while (touching != 0 && touching < count && run.widths[touching] == first &&
              run.offsets[touching] == run.offsets[0] + touching * pitch) {
         ++touching;
       }
-      const simd::VectorKernels& kernels = simd::KernelsOf(target);
       ASSERT_EQ(touching,
-                kernels.touchingHalved[unit.index](run.offsets.data(), run.widths.data(), count))
+                kernels.touchingBoxes[unit.index](run.offsets.data(), run.widths.data(), count))
           << simd::TargetName(target) << " " << unit.name << ": trial " << trial;
-      unit.scalar(expected.data() + dstLead, srcRow, run.offsets.data(), run.widths.data(),
-                  touching, passedStride, height);
-      kernels.halvedBoxes[unit.index](actual.data() + dstLead, srcRow + run.offsets[0],
-                                      passedStride, touching);
+      if (touching == 0) continue;
+      std::memcpy(actual.data(), before.data(), dstSize);
+      if (halving && first == 2 && touching == count) {
+        kernels.halvedBoxes[unit.index](actual.data() + dstLead, srcRow + run.offsets[0], stride,
+                                        touching);
+      } else {
+        const std::uint32_t done = kernels.touchingBoxRun[unit.index](
+            actual.data() + dstLead, srcRow + run.offsets[0], stride, height, touching, first);
+        ASSERT_LE(done, touching);
+        vector(actual.data() + dstLead + std::size_t{done} * unit.dstBytes, srcRow,
+               run.offsets.data() + done, run.widths.data() + done, count - done, stride, height);
+      }
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
           << simd::TargetName(target) << " " << unit.name << ": " << touching
-          << " halved boxes, trial " << trial;
+          << " touching boxes, trial " << trial;
     }
   }
   EXPECT_GT(cases, 0);

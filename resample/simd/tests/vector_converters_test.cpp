@@ -2,8 +2,8 @@
 // the 32-bit identity path on every vector target against their scalar twins: counts from
 // 0 to several registers plus a tail, every misalignment of source and destination, rows
 // against the guard page at their front or back (a byte read or written past the last
-// pixel or before the first faults), strides of both signs, and the destination bytes
-// around the run kept.
+// pixel or before the first faults), packed rows and rows of a wider picture, and
+// the destination bytes around the run kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -224,22 +224,19 @@ TEST_P(VectorGatherTest, VertDirect32To32WritesTheScalarBytes) {
   for (std::uint32_t count = 0; count <= 3 * 8 + 4 + 3; ++count) {
     for (int trial = 0; trial < 8; ++trial) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
-      const bool upward = (trial / 2) % 2 == 1;
+      const bool wide = (trial / 2) % 2 == 1;
       const std::uint32_t rowEntry = trial < 2   ? (trial == 0 ? 0u : 0xFFFFFFFFu)
                                      : trial < 6 ? (rng() % 256) * 0x01010101u
                                                  : static_cast<std::uint32_t>(rng());
       const std::size_t rowBytes = std::size_t{4} * count;
-      const std::size_t stride = rowBytes + rng() % 7;
+      const std::size_t stride = rowBytes + (wide ? test::kWindowPadding : 0) + rng() % 7;
       const std::size_t lead = rng() % 32;
       GuardedBuffer src(lead + stride + rowBytes, side);
       test::FillRandom(src.data(), src.size(), rng);
-      // Upward: the row below the first lies before it in memory.
-      const unsigned char* srcRow = src.data() + lead + (upward ? stride : 0);
-      const std::size_t passedStride = upward ? std::size_t{0} - stride : stride;
+      const unsigned char* srcRow = src.data() + lead;
       DestinationPair dst(rng() % 32, rowBytes, side, rng);
-      RowVertDirect32To32(dst.expected.data() + dst.lead, srcRow, nullptr, passedStride, rowEntry,
-                          count);
-      vector(dst.actual.data() + dst.lead, srcRow, nullptr, passedStride, rowEntry, count);
+      RowVertDirect32To32(dst.expected.data() + dst.lead, srcRow, nullptr, stride, rowEntry, count);
+      vector(dst.actual.data() + dst.lead, srcRow, nullptr, stride, rowEntry, count);
       ASSERT_TRUE(dst.Same()) << simd::TargetName(target) << ": count " << count << ", trial "
                               << trial;
     }

@@ -1,7 +1,7 @@
 // The single-channel 8-bit kernels of every vector target against their scalar twins:
 // runs of 0 to several registers of pixels plus a tail, random columns and weights, every
-// misalignment of source and destination, strides of both signs, and the rows touching
-// the guard page at the source's front or back, with columns on the row's first or last
+// misalignment of source and destination, packed rows and rows of a wider picture, and the rows
+// touching the guard page at the source's front or back, with columns on the row's first or last
 // pair, so that a load of one byte outside the bytes used faults.
 #include <gtest/gtest.h>
 
@@ -100,16 +100,14 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
       const bool atEnd = trial < 2, atStart = trial == 2 || trial == 3 || trial == 7;
       const bool touching = trial >= 6;
-      const bool upward = (trial / 2) % 2 == 1;
+      const bool wide = (trial / 2) % 2 == 1;
       const std::uint32_t srcWidth = touching ? 2 * count + 2 + rng() % 8 : 2 + rng() % 120;
-      const std::size_t stride = srcWidth + rng() % 5;
+      const std::size_t stride = srcWidth + (wide ? test::kWindowPadding : 0) + rng() % 5;
       const std::size_t rows = readsDown ? 2 : 1;
       const std::size_t lead = atStart ? 0 : rng() % 32;
       GuardedBuffer src(lead + (rows - 1) * stride + srcWidth, atStart ? GuardSide::kFront : side);
       test::FillRandom(src.data(), src.size(), rng);
-      // Upward: the row below lies before the row in memory.
-      const unsigned char* srcRow = src.data() + lead + (upward ? (rows - 1) * stride : 0);
-      const std::size_t passedStride = upward ? std::size_t{0} - stride : stride;
+      const unsigned char* srcRow = src.data() + lead;
 
       const std::uint32_t lastColumn = readsRight ? srcWidth - 2 : srcWidth - 1;
       std::vector<std::uint32_t> indices(count);
@@ -126,7 +124,7 @@ TEST_P(VectorGrayKernelTest, WritesTheScalarBytes) {
       }
       const std::uint32_t rowEntry =
           trial == 5 ? static_cast<std::uint32_t>(rng()) : (rng() % 256) * 0x01010101u;
-      const Row row{srcRow, passedStride, indices.data(), weights.data(), rowEntry, count};
+      const Row row{srcRow, stride, indices.data(), weights.data(), rowEntry, count};
 
       const std::size_t dstLead = rng() % 32;
       const std::size_t dstSize = dstLead + count;

@@ -1,7 +1,7 @@
 // The bilinear, horizontal and nearest row kernels of every vector target against each colour
 // pair's scalar kernel: runs of 0 to several registers of pixels plus a tail, random columns and
-// weights (bytes alike and bytes differing), every misalignment, strides of both signs,
-// and the rows reaching the guard page at the source's front or back, so that a load of
+// weights (bytes alike and bytes differing), every misalignment, packed rows and rows of a wider
+// picture, and the rows reaching the guard page at the source's front or back, so that a load of
 // one byte past the last pixel used faults.
 #include <gtest/gtest.h>
 
@@ -123,20 +123,18 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
   for (std::uint32_t count = 0; count <= 37; ++count) {
     for (int trial = 0; trial < 8; ++trial) {
       const GuardSide side = trial % 2 == 0 ? GuardSide::kBack : GuardSide::kFront;
-      const bool upward = (trial / 2) % 2 == 1;
+      const bool wide = (trial / 2) % 2 == 1;
       // Touching pairs end on the row's last pixel on even trials.
       const std::uint32_t firstPair = rng() % 5;
       const std::uint32_t srcWidth =
           kernel.touchingPairs ? firstPair + 2 * std::max(count, 1u) + trial % 2 : 2 + rng() % 40;
       const std::size_t rowBytes = std::size_t{srcWidth} * kernel.srcBytes;
-      const std::size_t stride = rowBytes + rng() % 5;
+      const std::size_t stride = rowBytes + (wide ? test::kWindowPadding : 0) + rng() % 5;
       const std::size_t rows = kernel.readsDown ? 2 : 1;
       const std::size_t lead = rng() % 32;
       GuardedBuffer src(lead + (rows - 1) * stride + rowBytes, side);
       test::FillRandom(src.data(), src.size(), rng);
-      // Upward: the first row lies above the second in memory order reversed.
-      const unsigned char* srcRow = src.data() + lead + (upward ? (rows - 1) * stride : 0);
-      const std::size_t passedStride = upward ? std::size_t{0} - stride : stride;
+      const unsigned char* srcRow = src.data() + lead;
 
       std::vector<SrcOffset> offsets(count);
       std::vector<std::uint32_t> entries(count);
@@ -157,9 +155,9 @@ TEST_P(VectorRowKernelTest, WritesTheScalarBytes) {
       test::FillRandom(expected.data(), dstSize, rng);
       std::memcpy(actual.data(), expected.data(), dstSize);
       kernel.scalar(expected.data() + dstLead, srcRow, background, offsets.data(), entries.data(),
-                    passedStride, rowEntry, count);
-      vector(actual.data() + dstLead, srcRow, background, offsets.data(), entries.data(),
-             passedStride, rowEntry, count);
+                    stride, rowEntry, count);
+      vector(actual.data() + dstLead, srcRow, background, offsets.data(), entries.data(), stride,
+             rowEntry, count);
       ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), dstSize))
           << simd::TargetName(target) << " " << kernel.name << ": count " << count << ", trial "
           << trial;

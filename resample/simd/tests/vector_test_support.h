@@ -67,6 +67,9 @@ class TargetCap {
   TargetCap& operator=(const TargetCap&) = delete;
 };
 
+// Bytes past a row before the next one when a source is a window of a wider picture.
+inline constexpr std::size_t kWindowPadding = 1024;
+
 inline void FillRandom(unsigned char* bytes, std::size_t size, std::mt19937& rng) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(rng());
 }
