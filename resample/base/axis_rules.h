@@ -27,11 +27,17 @@ inline std::uint32_t FractionWeight(double d) {
 // past the table's count), the trailing ones start at the first index given.
 class AxisBoundsTracker {
  public:
-  explicit AxisBoundsTracker(std::uint32_t count) : count_(count), bounds_{0, count} {}
+  explicit AxisBoundsTracker(std::uint32_t count)
+      : count_(count), bounds_{0, count, {count, count}} {}
   void Leading(std::uint32_t endIndex) {
     bounds_.leadCount = std::max(bounds_.leadCount, std::min(endIndex, count_));
   }
   void Trailing(std::uint32_t i) { bounds_.trailStart = std::min(bounds_.trailStart, i); }
+  // Field row i reads a source row below the source.
+  void FieldRowBelow(std::uint32_t i) {
+    std::uint32_t& end = bounds_.fieldRowsEnd[i % 2];
+    end = std::min(end, i);
+  }
   const AxisBounds& bounds() const { return bounds_; }
 
  private:

@@ -90,6 +90,8 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   job.middleWidth = regionsMeet ? 0 : job.rightStart - job.leftWidth;
   job.topHeight = rows.leadCount;
   job.bottomStart = rows.trailStart;
+  fieldRowsEnd_[0] = rows.fieldRowsEnd[0];
+  fieldRowsEnd_[1] = rows.fieldRowsEnd[1];
   job.srcStride = r.srcStride;
   job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
   return true;

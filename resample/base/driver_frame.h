@@ -58,6 +58,9 @@ class DriverFrame {
   std::uint32_t bottomBandStart() const {
     return job.topHeight > job.bottomStart ? job.topHeight : job.bottomStart;
   }
+  // In ZM_MODE_FIELDS: whether destination row y reads a source row inside the source
+  // (AxisBounds::fieldRowsEnd).
+  bool FieldRowInside(std::uint32_t y) const { return y < fieldRowsEnd_[y % 2]; }
 
  private:
   // The tables of a small call live in the frame itself: a host that draws many small
@@ -65,6 +68,7 @@ class DriverFrame {
   static constexpr std::size_t kInlineItems = 128;
   alignas(SrcOffset) std::byte inline_[kInlineItems * (sizeof(SrcOffset) + sizeof(std::uint32_t))];
   std::unique_ptr<std::byte[]> block_;
+  std::uint32_t fieldRowsEnd_[2] = {};
 };
 
 }  // namespace viru
