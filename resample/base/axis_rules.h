@@ -10,6 +10,11 @@
 
 namespace viru {
 
+// A position this little below a whole source index counts as that index when a table
+// truncates it to the source pixel at or below it, so that a window meant to land on a
+// pixel does not fall on the one before it by a rounding of the accumulated position.
+inline constexpr double kPositionEpsilon = 1e-9;
+
 // The first centred position, origin + step / 2 - 1/2, rounded in this order: the tables
 // are bit-exact only with it.
 inline double CentredStart(double origin, double step) { return ((step * 0.5) + origin) - 0.5; }

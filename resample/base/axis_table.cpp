@@ -14,7 +14,6 @@
 namespace viru {
 namespace {
 
-constexpr double kEpsilon = 1e-9;
 constexpr std::int64_t kIndexLimit = std::int64_t{1} << 62;
 
 // Truncation toward zero that is defined for every double: values beyond the index range
@@ -26,7 +25,7 @@ std::int64_t Truncate(double x) {
   return static_cast<std::int64_t>(x);
 }
 
-std::int64_t SourceIndex(double position) { return Truncate(position + kEpsilon); }
+std::int64_t SourceIndex(double position) { return Truncate(position + kPositionEpsilon); }
 
 // An 8-bit weight. For finite positive steps the formulas already stay in 0..255; the
 // clamp only gives degenerate windows a defined value.

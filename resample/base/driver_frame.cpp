@@ -1,7 +1,6 @@
 #include "driver_frame.h"
 
 #include <algorithm>
-#include <new>
 
 #include "viru.h"
 
@@ -51,13 +50,8 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
 
   // One block for both tables; sizes in 64 bits so that no picture size can wrap them.
   const std::uint64_t items = std::uint64_t{r.dstWidth} + r.dstHeight;
-  std::byte* block = inline_;
-  if (items > kInlineItems) {
-    const std::uint64_t bytes = items * (sizeof(SrcOffset) + sizeof(std::uint32_t));
-    block_.reset(new (std::nothrow) std::byte[bytes]);
-    if (!block_) return false;
-    block = block_.get();
-  }
+  std::byte* block = tables_.Block(items * (sizeof(SrcOffset) + sizeof(std::uint32_t)));
+  if (block == nullptr) return false;
   auto* offsets = reinterpret_cast<SrcOffset*>(block);
   auto* entries = reinterpret_cast<std::uint32_t*>(offsets + items);
   std::uint32_t* colEntries = entries;

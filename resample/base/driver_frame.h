@@ -1,15 +1,15 @@
-// What every format-pair driver shares: the axis tables of one call in one block (in
-// the frame itself for a small call, else on the heap), and the split of the destination
+// What every format-pair driver shares: the axis tables of one call in one block
+// (TableStore), and the split of the destination
 // into bands (rows) and regions (columns), held in the record that the box heads take.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "axis_table.h"
 #include "box_job.h"
 #include "resize_request.h"
+#include "table_store.h"
 
 namespace viru {
 
@@ -63,11 +63,7 @@ class DriverFrame {
   bool FieldRowInside(std::uint32_t y) const { return y < fieldRowsEnd_[y % 2]; }
 
  private:
-  // The tables of a small call live in the frame itself: a host that draws many small
-  // pictures pays no allocation per call. Larger ones take one heap block.
-  static constexpr std::size_t kInlineItems = 128;
-  alignas(SrcOffset) std::byte inline_[kInlineItems * (sizeof(SrcOffset) + sizeof(std::uint32_t))];
-  std::unique_ptr<std::byte[]> block_;
+  TableStore tables_;
   std::uint32_t fieldRowsEnd_[2] = {};
 };
 
