@@ -66,7 +66,7 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   BuildAxisTable(r.dstHeight, r.srcHeight, rowEntries, rowOffsets, r.srcStride, r.srcY, r.stepY,
                  &rows, r.mode);
 
-  BoxResizeJob& job = this->job;
+  FrameLayout& job = layout;
   job.dst = r.dst;
   job.src = r.src;
   job.colEntries = colEntries;
@@ -76,7 +76,6 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   job.dstWidth = r.dstWidth;
   job.dstHeight = r.dstHeight;
   job.dstStride = r.dstStride;
-  job.maxStep = std::max(SaturatingStep(r.stepX), SaturatingStep(r.stepY));
   job.leftWidth = cols.leadCount;
   job.rightStart = rightStart(cols.leadCount, cols.trailStart, r.dstWidth);
   job.rightWidth = r.dstWidth - job.rightStart;
@@ -87,8 +86,15 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   fieldRowsEnd_[0] = rows.fieldRowsEnd[0];
   fieldRowsEnd_[1] = rows.fieldRowsEnd[1];
   job.srcStride = r.srcStride;
-  job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
   return true;
+}
+
+BoxJob DriverFrame::BoxJobFor(const ResizeRequest& r) const {
+  BoxJob job{};
+  static_cast<FrameLayout&>(job) = layout;
+  job.maxStep = std::max(SaturatingStep(r.stepX), SaturatingStep(r.stepY));
+  job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
+  return job;
 }
 
 }  // namespace viru

@@ -10,7 +10,7 @@
 namespace viru {
 namespace {
 
-unsigned char* DestinationRow(const BoxResizeJob& f, std::uint32_t y) {
+unsigned char* DestinationRow(const FrameLayout& f, std::uint32_t y) {
   return f.dst + static_cast<std::ptrdiff_t>(y) * f.dstStride;
 }
 
@@ -35,14 +35,13 @@ RowKernelFn KernelForRun(const simd::VectorKernels& table, const RowKernelRef& k
                          std::uint32_t run, std::uint32_t minRun = kMinVectorRun) {
   return run < minRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
 }
-ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band,
-                  const BoxResizeJob& f) {
+ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band, const FrameLayout& f) {
   return {KernelForRun(table, band.left, f.leftWidth),
           KernelForRun(table, band.centre, f.middleWidth, kMinVectorCentre),
           KernelForRun(table, band.right, f.rightWidth)};
 }
 // Only the bands that have rows: a small call often has the middle band alone.
-ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path, const BoxResizeJob& f,
+ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path, const FrameLayout& f,
                   std::uint32_t bottomBand, bool middleKernelsBelow) {
   ChosenPath chosen{};
   if (f.topHeight > 0) chosen.top = Faster(table, path.top, f);
@@ -51,7 +50,7 @@ ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path, con
   return chosen;
 }
 
-void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
+void RunNearest(const PairDriver& pair, const ResizeRequest& r, const FrameLayout& f) {
   const simd::VectorKernels& table = simd::ChosenKernels();
   const RowKernelFn gather = simd::FasterRowKernel(table, pair.gather);
   const RowConverter equalWidthRow =
@@ -77,7 +76,7 @@ void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJ
 }
 
 void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame& frame, Path path) {
-  const BoxResizeJob& f = frame.job;
+  const FrameLayout& f = frame.layout;
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
   const simd::VectorKernels& table = simd::ChosenKernels();
@@ -184,10 +183,10 @@ void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
   // A mode without tables, or no memory: nothing is written.
   if (!frame.Build(request, pair.srcBytes(), pair.rightStart)) return;
   switch (request.mode) {
-    case ZM_MODE_NEAREST: RunNearest(pair, request, frame.job); break;
+    case ZM_MODE_NEAREST: RunNearest(pair, request, frame.layout); break;
     case ZM_MODE_BOX:
     case ZM_MODE_BOX_BG:
-      if (pair.boxHead != nullptr) pair.boxHead(frame.job);
+      if (pair.boxHead != nullptr) pair.boxHead(frame.BoxJobFor(request));
       break;
     case ZM_MODE_BILINEAR: RunBands(pair, request, frame, pair.paths.bilinear); break;
     case ZM_MODE_BILINEAR_BG: RunBands(pair, request, frame, pair.paths.bilinearBackground); break;
