@@ -44,13 +44,13 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // centre lies at or after the centre of the source's first pixel and before the centre of
 // its last one, on both axes, is drawn from the source alone in modes 1 and 2, the last
 // column and row included, and so is one whose box lies wholly inside the source in
-// modes 3 and 4. In ZM_MODE_FIELDS a row is drawn from the source alone below the last
-// whole source pair too, while the source row at or above its position in its field
-// exists (pair k = trunc(position), row 2k, or 2k + 1 for an odd row); it then repeats
-// that field's row of the last whole pair. A whole-picture call reaches such rows when
-// the destination height is odd (the last pair has one row) or the source height is odd
-// (its last row has no pair). So a reduction of the whole picture never shows the
-// background.
+// modes 3 and 4. In ZM_MODE_FIELDS a row of destination pair p is drawn from the source
+// alone below the last whole source pair too, while its source row exists: row 2k of the
+// source for an even row, 2k + 1 for an odd one, k = trunc(srcY + (p + 0.5) * stepY - 0.5)
+// the source pair at or above the pair's centre; it then repeats that field's row of the
+// last whole pair. A whole-picture call reaches such rows when the destination height is
+// odd (the last pair has one row) or the source height is odd (its last row has no pair).
+// So a reduction of the whole picture never shows the background.
 // - Modes 1 and 5 continue the edge pixels, except in 32 to 32 and the pairs into
 //   RGB555/RGB565 other than RGB565 to RGB565: these show the background beyond the left
 //   and top edges, cut hard, and run the edge colour on beyond the right and bottom ones
