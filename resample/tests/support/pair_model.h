@@ -153,9 +153,11 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
   for (std::uint32_t y = 0; y < g.dstHeight; ++y) {
     unsigned char* out = result.bytes.data() + layout.firstRow + y * g.dstStride;
     const unsigned char* row = src + rows.offsets[y];
-    const auto [band, down, fromSource] =
+    const ModelRowBand rowBand =
         ModelBandOf(g, rows.bounds, y, mode == ZM_MODE_FIELDS && same && src32);
-    const std::uint32_t e = fromSource ? 0 : rows.entries[y];
+    const int band = rowBand.band;
+    const std::size_t down = rowBand.down;
+    const std::uint32_t e = rowBand.fromSource ? 0 : rows.entries[y];
     for (std::uint32_t x = 0; x < g.dstWidth; ++x) {
       unsigned char* pixel = out + db * x;
       if (mode == ZM_MODE_BOX || mode == ZM_MODE_BOX_BG) {
@@ -302,9 +304,10 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
   for (std::uint32_t y = 0; y < g.dstHeight; ++y) {
     unsigned char* out = result.bytes.data() + layout.firstRow + y * g.dstStride;
     const unsigned char* row = src + rows.offsets[y];
-    const auto [band, down, fromSource] =
-        ModelBandOf(g, rows.bounds, y, mode == ZM_MODE_FIELDS && !clamp);
-    const std::uint32_t e = fromSource ? 0 : rows.entries[y];
+    const ModelRowBand rowBand = ModelBandOf(g, rows.bounds, y, mode == ZM_MODE_FIELDS && !clamp);
+    const int band = rowBand.band;
+    const std::size_t down = rowBand.down;
+    const std::uint32_t e = rowBand.fromSource ? 0 : rows.entries[y];
     for (std::uint32_t x = 0; x < g.dstWidth; ++x) {
       unsigned char* pixel = out + db * x;
       const int region = x >= rightStart ? 2 : x < lead ? 0 : 1;
