@@ -14,7 +14,6 @@
 namespace viru {
 namespace {
 
-constexpr double kEpsilon = 1e-9;
 constexpr std::int64_t kIndexLimit = std::int64_t{1} << 62;
 
 // Truncation toward zero that is defined for every double: values beyond the index range
@@ -26,7 +25,7 @@ std::int64_t Truncate(double x) {
   return static_cast<std::int64_t>(x);
 }
 
-std::int64_t SourceIndex(double position) { return Truncate(position + kEpsilon); }
+std::int64_t SourceIndex(double position) { return Truncate(position + kPositionEpsilon); }
 
 // An 8-bit weight. For finite positive steps the formulas already stay in 0..255; the
 // clamp only gives degenerate windows a defined value.
@@ -86,6 +85,7 @@ class TableWriter {
 
   void Leading(std::uint32_t endIndex) { bounds_.Leading(endIndex); }
   void Trailing(std::uint32_t i) { bounds_.Trailing(i); }
+  void FieldRowBelow(std::uint32_t i) { bounds_.FieldRowBelow(i); }
 
  private:
   std::int64_t last_;
@@ -191,14 +191,24 @@ void BuildBox(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, doub
 
 // Field pairs: destination rows 2p and 2p + 1 read source rows 2k and 2k + 1 with one
 // shared weight. With an odd count the last row is filled as the even row of a pair.
+// A trailing pair still lies inside the picture where the source pair at or above its
+// position exists: an odd source height leaves an even row after the last whole pair,
+// and an odd count a last pair of one row, whose position a whole-picture call puts
+// half a pair past the last whole pair. The bounds say which rows those are.
 void BuildFields(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, double origin,
                  double step) {
   const std::uint32_t pairs = count / 2 + count % 2;
   const std::int64_t lastPair = std::int64_t{srcLength / 2} - 1;
   const double lastPairPos = static_cast<double>(lastPair);
+  // Source pairs k below these have an even row (2k) or an odd row (2k + 1).
+  const std::int64_t evenRowPairs = (std::int64_t{srcLength} + 1) / 2;
+  const std::int64_t oddRowPairs = std::int64_t{srcLength} / 2;
   double e = CentredStart(origin, step);
   for (std::uint32_t pair = 0; pair < pairs; ++pair, e += step) {
     const std::uint32_t j = 2 * pair;
+    const std::int64_t above = SourceIndex(e);
+    if (above >= evenRowPairs) w.FieldRowBelow(j);
+    if (above >= oddRowPairs && j + 1 < count) w.FieldRowBelow(j + 1);
     std::int64_t k;
     std::uint32_t entry;
     if (e < -step) {

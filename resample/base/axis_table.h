@@ -13,6 +13,11 @@ using SrcOffset = std::uint64_t;
 struct AxisBounds {
   std::uint32_t leadCount;   // destinations before the source
   std::uint32_t trailStart;  // first destination of the trailing edge region
+  // ZM_MODE_FIELDS rows of BuildAxisTable alone (count otherwise): for the even and for
+  // the odd destination rows, the first one whose source row lies below the source
+  // (count where none does). The source row of a destination row of pair p is row 2k of
+  // the source (2k + 1 for an odd row), k the source pair at or above the pair's position.
+  std::uint32_t fieldRowsEnd[2];
 };
 
 // Fills count entries and offsets for one axis. unit is the source pixel size (columns)

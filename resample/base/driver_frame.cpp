@@ -1,7 +1,6 @@
 #include "driver_frame.h"
 
 #include <algorithm>
-#include <new>
 
 #include "viru.h"
 
@@ -51,13 +50,8 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
 
   // One block for both tables; sizes in 64 bits so that no picture size can wrap them.
   const std::uint64_t items = std::uint64_t{r.dstWidth} + r.dstHeight;
-  std::byte* block = inline_;
-  if (items > kInlineItems) {
-    const std::uint64_t bytes = items * (sizeof(SrcOffset) + sizeof(std::uint32_t));
-    block_.reset(new (std::nothrow) std::byte[bytes]);
-    if (!block_) return false;
-    block = block_.get();
-  }
+  std::byte* block = tables_.Block(items * (sizeof(SrcOffset) + sizeof(std::uint32_t)));
+  if (block == nullptr) return false;
   auto* offsets = reinterpret_cast<SrcOffset*>(block);
   auto* entries = reinterpret_cast<std::uint32_t*>(offsets + items);
   std::uint32_t* colEntries = entries;
@@ -72,7 +66,7 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   BuildAxisTable(r.dstHeight, r.srcHeight, rowEntries, rowOffsets, r.srcStride, r.srcY, r.stepY,
                  &rows, r.mode);
 
-  BoxResizeJob& job = this->job;
+  FrameLayout& job = layout;
   job.dst = r.dst;
   job.src = r.src;
   job.colEntries = colEntries;
@@ -82,7 +76,6 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   job.dstWidth = r.dstWidth;
   job.dstHeight = r.dstHeight;
   job.dstStride = r.dstStride;
-  job.maxStep = std::max(SaturatingStep(r.stepX), SaturatingStep(r.stepY));
   job.leftWidth = cols.leadCount;
   job.rightStart = rightStart(cols.leadCount, cols.trailStart, r.dstWidth);
   job.rightWidth = r.dstWidth - job.rightStart;
@@ -90,9 +83,18 @@ bool DriverFrame::Build(const ResizeRequest& r, std::uint32_t srcPixelBytes,
   job.middleWidth = regionsMeet ? 0 : job.rightStart - job.leftWidth;
   job.topHeight = rows.leadCount;
   job.bottomStart = rows.trailStart;
+  fieldRowsEnd_[0] = rows.fieldRowsEnd[0];
+  fieldRowsEnd_[1] = rows.fieldRowsEnd[1];
   job.srcStride = r.srcStride;
-  job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
   return true;
+}
+
+BoxJob DriverFrame::BoxJobFor(const ResizeRequest& r) const {
+  BoxJob job{};
+  static_cast<FrameLayout&>(job) = layout;
+  job.maxStep = std::max(SaturatingStep(r.stepX), SaturatingStep(r.stepY));
+  job.edgeBlend = r.mode == ZM_MODE_BOX_BG ? 1 : 0;
+  return job;
 }
 
 }  // namespace viru

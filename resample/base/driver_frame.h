@@ -1,15 +1,16 @@
-// What every format-pair driver shares: the axis tables of one call in one block (in
-// the frame itself for a small call, else on the heap), and the split of the destination
-// into bands (rows) and regions (columns), held in the record that the box heads take.
+// What every format-pair driver shares: the axis tables of one call in one block
+// (TableStore), and the split of the destination
+// into bands (rows) and regions (columns), held in the record that the box heads take
+// inside their job.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "axis_table.h"
 #include "box_job.h"
 #include "resize_request.h"
+#include "table_store.h"
 
 namespace viru {
 
@@ -51,20 +52,22 @@ class DriverFrame {
   // (outside 0-6) or the tables cannot be allocated: the driver then writes nothing.
   bool Build(const ResizeRequest& request, std::uint32_t srcPixelBytes, RightStartRule rightStart);
 
-  // The tables, sizes and bands of the call; edgeBlend is set for ZM_MODE_BOX_BG and
-  // the background is black, so it is ready for a box head as it stands.
-  BoxResizeJob job{};
+  // The tables, sizes and bands of the call.
+  FrameLayout layout{};
+
+  // The job of the pair's box head in ZM_MODE_BOX and ZM_MODE_BOX_BG (request.mode).
+  BoxJob BoxJobFor(const ResizeRequest& request) const;
 
   std::uint32_t bottomBandStart() const {
-    return job.topHeight > job.bottomStart ? job.topHeight : job.bottomStart;
+    return layout.topHeight > layout.bottomStart ? layout.topHeight : layout.bottomStart;
   }
+  // In ZM_MODE_FIELDS: whether destination row y reads a source row inside the source
+  // (AxisBounds::fieldRowsEnd).
+  bool FieldRowInside(std::uint32_t y) const { return y < fieldRowsEnd_[y % 2]; }
 
  private:
-  // The tables of a small call live in the frame itself: a host that draws many small
-  // pictures pays no allocation per call. Larger ones take one heap block.
-  static constexpr std::size_t kInlineItems = 128;
-  alignas(SrcOffset) std::byte inline_[kInlineItems * (sizeof(SrcOffset) + sizeof(std::uint32_t))];
-  std::unique_ptr<std::byte[]> block_;
+  TableStore tables_;
+  std::uint32_t fieldRowsEnd_[2] = {};
 };
 
 }  // namespace viru

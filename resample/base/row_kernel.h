@@ -16,19 +16,6 @@
 
 namespace viru {
 
-// A nearest-neighbour gather of a whole row (mode 0 with unequal widths): only the column
-// offsets matter.
-using RowGatherKernel = void (*)(unsigned char* dst, const unsigned char* srcRow,
-                                 const unsigned char* background, const SrcOffset* colOffsets,
-                                 std::uint32_t count);
-
-// The gather that runs a pair's nearest kernel over the row.
-template <RowKernelFn kNearest>
-void GatherRow(unsigned char* dst, const unsigned char* srcRow, const unsigned char* background,
-               const SrcOffset* colOffsets, std::uint32_t count) {
-  kNearest(dst, srcRow, background, colOffsets, nullptr, 0, 0, count);
-}
-
 namespace row {
 
 // The portable kernel of kKind between Src and Dst: channel c takes channel c of each

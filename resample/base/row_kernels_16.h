@@ -34,8 +34,8 @@ inline constexpr RowKernelRef RowCopyWords{&RowCopyPixels<2>, RowKernelKind::kCo
 // four corners blend in two steps, the top and bottom centres along the row and then
 // toward the background, both sides of the middle band toward the background and then
 // across the rows, the interior bilinearly; nearest-neighbour regions show the nearest
-// source pixel. The drivers (resize_16_to_24_32.cpp, resize_to_16.cpp,
-// resize_565_to_565.cpp) take their kernels from it. Each source format has kernels of its
+// source pixel. The drivers (resize_16_bit_pairs.cpp, resize_565_to_565.cpp) take their
+// kernels from it. Each source format has kernels of its
 // own, since the source pixel size is part of each instance.
 template <class Src, class Dst>
 struct SixteenBitKernels {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "row_kernels_24.h"
+#include "pixel_formats.h"
 
 namespace viru {
 

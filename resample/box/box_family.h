@@ -8,7 +8,7 @@
 namespace viru {
 
 template <BoxUnit kUnit>
-void BoxFamily<kUnit>::Resize(BoxResizeJob job) {
+void BoxFamily<kUnit>::Resize(BoxJob job) {
   BoxResize<kUnit>(job);
 }
 

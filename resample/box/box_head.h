@@ -1,4 +1,4 @@
-// The box head: walks the destination rows of a BoxResizeJob and hands every stretch of
+// The box head: walks the destination rows of a BoxJob and hands every stretch of
 // a row to the unit's row dispatcher (boxes up to 16 x 16), to the plain averager
 // (larger integer step of 16 or more) or, with blended edges, to the edge averager for
 // the top and bottom bands and the left and right regions. The choice of dispatcher or
@@ -20,7 +20,7 @@ namespace viru {
 inline constexpr std::int32_t kMaxKernelStep = 15;
 
 template <BoxUnit kUnit>
-void BoxResize(BoxResizeJob job) {
+void BoxResize(BoxJob job) {
   const bool useKernels = job.maxStep <= kMaxKernelStep;
   // The row dispatcher and the averagers: the chosen vector target's twins where it has
   // them (same bytes).

@@ -1,5 +1,5 @@
 // The box downscalers of the four 24/32-bit format pairs as the rest of the library sees
-// them: each pair's head, which its format-pair driver calls with a BoxResizeJob, and each
+// them: each pair's head, which its format-pair driver calls with a BoxJob, and each
 // pair's row dispatcher, which only its head calls (declared here for tests and
 // benchmarks). Everything else in box/ is internal to the units.
 #pragma once
@@ -24,7 +24,7 @@ using BoxRowFn = void (*)(unsigned char* dst, const unsigned char* srcRow, const
 // Each pair's source (box_resize_*.cpp) instantiates it for its unit.
 template <BoxUnit kUnit>
 struct BoxFamily {
-  static void Resize(BoxResizeJob job);
+  static void Resize(BoxJob job);
   static void Row(unsigned char* dst, const unsigned char* srcRow, const SrcOffset* offsets,
                   const std::uint32_t* widths, std::uint32_t count, std::size_t srcStride,
                   std::uint32_t height);

@@ -1,8 +1,5 @@
 #include "dispatch.h"
 
-#include <array>
-#include <utility>
-
 #include "drivers.h"
 #include "pair_driver.h"
 #include "pixel_formats.h"
@@ -11,20 +8,6 @@
 namespace viru {
 namespace {
 
-// Every colour pair runs the driver template on its record (ColourPairDriver); a public
-// code becomes its ColourFormat in one place (ColourFormatOfCode, pixel_formats.h).
-template <int kPair>
-void RunColourPair(const ResizeRequest& request) {
-  RunPairDriver(ColourPairDriver(kPair), request);
-}
-template <int... kPairs>
-constexpr std::array<Driver, kColourPairCount> ColourDrivers(
-    std::integer_sequence<int, kPairs...>) {
-  return {&RunColourPair<kPairs>...};
-}
-constexpr std::array<Driver, kColourPairCount> kColourDrivers =
-    ColourDrivers(std::make_integer_sequence<int, kColourPairCount>{});
-
 // True unless the step is at least 2.0; NaN counts as below.
 bool BelowBoxStep(double step) { return !(step >= 2.0); }
 
@@ -32,20 +15,22 @@ bool BelowBoxStep(double step) { return !(step >= 2.0); }
 // would take box sizes for weights. The single-channel driver draws every mode but 0
 // and 5 alike.
 bool ColourPairWithoutBoxFilter(const ResizeRequest& r) {
-  ColourFormat src{}, dst{};
-  return ColourFormatOfCode(r.srcFormat, src) && ColourFormatOfCode(r.dstFormat, dst) &&
-         ColourPairDriver(PairIndexOf(src, dst)).boxHead == nullptr;
+  const int pair = ColourPairOf(r.srcFormat, r.dstFormat);
+  return pair >= 0 && ColourPairDriver(pair).boxHead == nullptr;
 }
 
 }  // namespace
 
-Driver FindDriver(int srcFormat, int dstFormat) {
-  // The single-channel format converts only to itself.
-  if (srcFormat == ZM_FMT_GRAY8 || dstFormat == ZM_FMT_GRAY8)
-    return srcFormat == dstFormat ? &Resize8To8 : nullptr;
+int ColourPairOf(int srcFormat, int dstFormat) {
   ColourFormat src{}, dst{};
-  if (!ColourFormatOfCode(srcFormat, src) || !ColourFormatOfCode(dstFormat, dst)) return nullptr;
-  return kColourDrivers[PairIndexOf(src, dst)];
+  if (!ColourFormatOfCode(srcFormat, src) || !ColourFormatOfCode(dstFormat, dst)) return -1;
+  return PairIndexOf(src, dst);
+}
+
+bool ServesPair(int srcFormat, int dstFormat) {
+  // The single-channel format converts only to itself.
+  if (srcFormat == ZM_FMT_GRAY8 || dstFormat == ZM_FMT_GRAY8) return srcFormat == dstFormat;
+  return ColourPairOf(srcFormat, dstFormat) >= 0;
 }
 
 int NormalisedMode(const ResizeRequest& r) {
@@ -67,7 +52,12 @@ void ResizeDispatch(ResizeRequest request) {
       request.dstHeight == 0)
     return;
 
-  if (Driver driver = FindDriver(request.srcFormat, request.dstFormat)) driver(request);
+  if (request.srcFormat == ZM_FMT_GRAY8 && request.dstFormat == ZM_FMT_GRAY8) {
+    Resize8To8(request);
+  } else if (const int pair = ColourPairOf(request.srcFormat, request.dstFormat); pair >= 0) {
+    // Every colour pair runs the driver template on its record.
+    RunPairDriver(ColourPairDriver(pair), request);
+  }
 }
 
 }  // namespace viru

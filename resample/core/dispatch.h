@@ -5,8 +5,6 @@
 
 namespace viru {
 
-using Driver = void (*)(const ResizeRequest&);
-
 // Normalises the mode and background, rejects empty images and calls the driver of the
 // format pair; a pair without a driver writes nothing.
 void ResizeDispatch(ResizeRequest request);
@@ -17,7 +15,11 @@ void ResizeDispatch(ResizeRequest request);
 // nearest-neighbour.
 int NormalisedMode(const ResizeRequest& request);
 
-// The driver for a format pair, or null when the pair is not supported.
-Driver FindDriver(int srcFormat, int dstFormat);
+// Whether the library serves a pair of format codes: the single-channel format onto
+// itself and every pair of colour formats.
+bool ServesPair(int srcFormat, int dstFormat);
+// The colour pair index (PairIndexOf) of two format codes, or -1 unless both are colour
+// formats.
+int ColourPairOf(int srcFormat, int dstFormat);
 
 }  // namespace viru

@@ -13,6 +13,39 @@ namespace {
 // position counts as lying before the source; infinite ones fall on either edge. Only
 // positions inside [0, last) reach a truncation, so every index fits.
 
+// Where no fixed-point position applies, destination i of a nearest table: the source
+// index at position e (a position just below a whole index counts as that index),
+// clamped to 0..last, and the destinations before and after the source.
+std::uint32_t NearestAt(std::uint32_t i, double e, std::uint32_t last, AxisBoundsTracker& bounds) {
+  if (!(e >= 0)) {
+    bounds.Leading(i + 1);
+    return 0;
+  }
+  if (e > static_cast<double>(last)) {
+    bounds.Trailing(i);
+    return last;
+  }
+  return std::min(static_cast<std::uint32_t>(e + kPositionEpsilon), last);
+}
+
+// The same for a bilinear table: the source index at or below e and the share of the
+// next one; at or past the last source index that index alone.
+struct BilinearPlace {
+  std::uint32_t index, weight;
+};
+BilinearPlace BilinearAt(std::uint32_t i, double e, std::uint32_t last, AxisBoundsTracker& bounds) {
+  if (!(e >= 0)) {
+    bounds.Leading(i + 1);
+    return {0, 0};
+  }
+  if (e >= static_cast<double>(last)) {
+    bounds.Trailing(i);
+    return {last, 0};
+  }
+  const auto k = static_cast<std::uint32_t>(e);
+  return {k, FractionWeight(e - k)};
+}
+
 void BuildRowsFields(std::uint32_t count, std::uint32_t srcLength, std::uint32_t* entries,
                      SrcOffset* offsets, std::uint64_t unit, double origin, double step,
                      AxisBoundsTracker& bounds) {
@@ -55,21 +88,12 @@ void BuildColumnTable8(std::uint32_t count, std::uint32_t srcLength, std::uint8_
                        int mode) {
   AxisBoundsTracker bounds(count);
   const std::uint32_t last = srcLength - 1;
-  const double lastPos = static_cast<double>(last);
   if (mode == ZM_MODE_NEAREST) {
     const auto inside = [indices](std::uint32_t i, std::int64_t position) {
       indices[i] = static_cast<std::uint32_t>(FixedIndex(position));
     };
     const auto general = [&](std::uint32_t i, double e) {
-      if (!(e >= 0)) {
-        indices[i] = 0;
-        bounds.Leading(i + 1);
-      } else if (e > lastPos) {
-        indices[i] = last;
-        bounds.Trailing(i);
-      } else {
-        indices[i] = std::min(static_cast<std::uint32_t>(e + 0.000000001), last);
-      }
+      indices[i] = NearestAt(i, e, last, bounds);
     };
     ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
   } else {
@@ -78,19 +102,9 @@ void BuildColumnTable8(std::uint32_t count, std::uint32_t srcLength, std::uint8_
       weights[i] = static_cast<std::uint8_t>(FixedWeight(position));
     };
     const auto general = [&](std::uint32_t i, double e) {
-      if (!(e >= 0)) {
-        indices[i] = 0;
-        weights[i] = 0;
-        bounds.Leading(i + 1);
-      } else if (e >= lastPos) {
-        indices[i] = last;
-        weights[i] = 0;
-        bounds.Trailing(i);
-      } else {
-        const auto k = static_cast<std::uint32_t>(e);
-        indices[i] = k;
-        weights[i] = static_cast<std::uint8_t>(FractionWeight(e - k));
-      }
+      const BilinearPlace place = BilinearAt(i, e, last, bounds);
+      indices[i] = place.index;
+      weights[i] = static_cast<std::uint8_t>(place.weight);
     };
     ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
   }
@@ -102,7 +116,6 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
                     AxisBounds* out, int mode) {
   AxisBoundsTracker bounds(count);
   const std::uint32_t last = srcLength - 1;
-  const double lastPos = static_cast<double>(last);
   if (mode == ZM_MODE_FIELDS) {
     BuildRowsFields(count, srcLength, entries, offsets, unit, origin, step, bounds);
   } else if (mode == ZM_MODE_NEAREST) {
@@ -110,17 +123,7 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
       offsets[j] = static_cast<SrcOffset>(FixedIndex(position)) * unit;
     };
     const auto general = [&](std::uint32_t j, double e) {
-      std::uint32_t k;
-      if (!(e >= 0)) {
-        k = 0;
-        bounds.Leading(j + 1);
-      } else if (e > lastPos) {
-        k = last;
-        bounds.Trailing(j);
-      } else {
-        k = std::min(static_cast<std::uint32_t>(e + 0.000000001), last);
-      }
-      offsets[j] = SrcOffset{k} * unit;
+      offsets[j] = SrcOffset{NearestAt(j, e, last, bounds)} * unit;
     };
     ForEachPosition(count, CentredStart(origin, step), step, last, inside, general);
   } else {
@@ -131,19 +134,9 @@ void BuildRowTable8(std::uint32_t count, std::uint32_t srcLength, std::uint32_t*
       entries[j] = FixedWeight(position) * 0x01010101u;
     };
     const auto general = [&](std::uint32_t j, double e) {
-      if (!(e >= 0)) {
-        offsets[j] = 0;
-        entries[j] = 0;
-        bounds.Leading(j + 1);
-      } else if (e >= lastPos) {
-        offsets[j] = SrcOffset{last} * unit;
-        entries[j] = 0;
-        bounds.Trailing(j);
-      } else {
-        const auto k = static_cast<std::uint32_t>(e);
-        offsets[j] = SrcOffset{k} * unit;
-        entries[j] = FractionWeight(e - k) * 0x01010101u;
-      }
+      const BilinearPlace place = BilinearAt(j, e, last, bounds);
+      offsets[j] = SrcOffset{place.index} * unit;
+      entries[j] = place.weight * 0x01010101u;
     };
     ForEachPosition(count, origin, step, last, inside, general);
   }

@@ -10,7 +10,7 @@
 namespace viru {
 namespace {
 
-unsigned char* DestinationRow(const BoxResizeJob& f, std::uint32_t y) {
+unsigned char* DestinationRow(const FrameLayout& f, std::uint32_t y) {
   return f.dst + static_cast<std::ptrdiff_t>(y) * f.dstStride;
 }
 
@@ -35,23 +35,22 @@ RowKernelFn KernelForRun(const simd::VectorKernels& table, const RowKernelRef& k
                          std::uint32_t run, std::uint32_t minRun = kMinVectorRun) {
   return run < minRun ? kernel.scalar : simd::FasterRowKernel(table, kernel);
 }
-ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band,
-                  const BoxResizeJob& f) {
+ChosenBand Faster(const simd::VectorKernels& table, const BandKernels& band, const FrameLayout& f) {
   return {KernelForRun(table, band.left, f.leftWidth),
           KernelForRun(table, band.centre, f.middleWidth, kMinVectorCentre),
           KernelForRun(table, band.right, f.rightWidth)};
 }
 // Only the bands that have rows: a small call often has the middle band alone.
-ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path, const BoxResizeJob& f,
-                  std::uint32_t bottomBand) {
+ChosenPath Faster(const simd::VectorKernels& table, const PathKernels& path, const FrameLayout& f,
+                  std::uint32_t bottomBand, bool middleKernelsBelow) {
   ChosenPath chosen{};
   if (f.topHeight > 0) chosen.top = Faster(table, path.top, f);
-  if (bottomBand > f.topHeight) chosen.middle = Faster(table, path.middle, f);
+  if (bottomBand > f.topHeight || middleKernelsBelow) chosen.middle = Faster(table, path.middle, f);
   if (f.dstHeight > bottomBand) chosen.bottom = Faster(table, path.bottom, f);
   return chosen;
 }
 
-void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJob& f) {
+void RunNearest(const PairDriver& pair, const ResizeRequest& r, const FrameLayout& f) {
   const simd::VectorKernels& table = simd::ChosenKernels();
   const RowKernelFn gather = simd::FasterRowKernel(table, pair.gather);
   const RowConverter equalWidthRow =
@@ -77,12 +76,17 @@ void RunNearest(const PairDriver& pair, const ResizeRequest& r, const BoxResizeJ
 }
 
 void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame& frame, Path path) {
-  const BoxResizeJob& f = frame.job;
+  const FrameLayout& f = frame.layout;
   const bool blending = path == Path::kBackground || path == Path::kFieldsBackground;
   const PathKernels& scalarKernels = blending ? pair.background : pair.clamp;
   const simd::VectorKernels& table = simd::ChosenKernels();
   const std::uint32_t bottomBand = frame.bottomBandStart();
-  const ChosenPath kernels = Faster(table, scalarKernels, f, bottomBand);
+  // Field rows of the bottom band that read a source row inside the source are drawn
+  // from that row alone, as the middle band draws a row of weight 0, with no distance to
+  // a lower row: a field-mode reduction of the whole picture never shows the background.
+  const bool fieldRowsFromSource = r.mode == ZM_MODE_FIELDS && blending;
+  const ChosenPath kernels =
+      Faster(table, scalarKernels, f, bottomBand, fieldRowsFromSource && r.dstHeight > bottomBand);
   const RowKernelFn endRowsRight =
       blending ? KernelForRun(table, pair.endRowsRight, f.rightWidth) : nullptr;
   const bool complementTrailingRows = path == Path::kFieldsBackground;
@@ -102,29 +106,32 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       identity ? simd::FasterRowConverter(table, pair.pair(), pair.equalWidthRow) : nullptr;
 
   for (std::uint32_t y = 0; y < r.dstHeight; ++y) {
-    const ChosenBand& band = y < f.topHeight  ? kernels.top
-                             : y < bottomBand ? kernels.middle
-                                              : kernels.bottom;
+    const bool fromSource = fieldRowsFromSource && y >= bottomBand && frame.FieldRowInside(y);
+    const bool middle = (y >= f.topHeight && y < bottomBand) || fromSource;
+    const ChosenBand& band = middle            ? kernels.middle
+                             : y < f.topHeight ? kernels.top
+                                               : kernels.bottom;
     unsigned char* dstRow = DestinationRow(f, y);
     const unsigned char* srcRow = r.src + f.rowOffsets[y];
-    const std::uint32_t rowEntry =
-        complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y] : f.rowEntries[y];
+    const std::size_t rowDistance = fromSource ? 0 : r.srcStride;
+    const std::uint32_t rowEntry = fromSource                                  ? 0
+                                   : complementTrailingRows && y >= bottomBand ? ~f.rowEntries[y]
+                                                                               : f.rowEntries[y];
     const auto region = [&](RowKernelFn kernel, const unsigned char* source, std::uint32_t first,
                             std::uint32_t count) {
       // An empty region writes nothing; a small call saves the call.
       if (count == 0) return;
       kernel(dstRow + std::size_t{pair.dstBytes()} * first, source, r.background,
-             f.colOffsets + first, f.colEntries + first, r.srcStride, rowEntry, count);
+             f.colOffsets + first, f.colEntries + first, rowDistance, rowEntry, count);
     };
 
     RowKernelFn centre = band.centre;
     const unsigned char* centreRow = srcRow;
-    const bool middle = y >= f.topHeight && y < bottomBand;
     bool bilinearCentre = middle;  // the middle band's own centre kernel
     if (middle && shortcuts != nullptr) {
       const bool oneRow = rowEntry == 0 || rowEntry == 0xFFFFFFFFu;
       // Weight 255 in every byte: the lower source row alone.
-      const unsigned char* single = rowEntry == 0 ? srcRow : srcRow + r.srcStride;
+      const unsigned char* single = rowEntry == 0 ? srcRow : srcRow + rowDistance;
       if (identity && oneRow) {
         equalWidthRow(dstRow, single, r.srcWidth);
         continue;
@@ -132,7 +139,7 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
       if (identity) {
         region(band.left, srcRow, 0, f.leftWidth);
         shortcutVertical(dstRow + std::size_t{pair.dstBytes()} * f.leftWidth, srcRow, r.background,
-                         r.srcStride, rowEntry, f.middleWidth);
+                         rowDistance, rowEntry, f.middleWidth);
         region(band.right, srcRow, f.rightStart, f.rightWidth);
         continue;
       }
@@ -145,13 +152,13 @@ void RunBands(const PairDriver& pair, const ResizeRequest& r, const DriverFrame&
 
     RowKernelFn right = band.right;
     if (endRowsRight != nullptr &&
-        ((y == 0 && y < f.topHeight) || (y == r.dstHeight - 1 && y >= bottomBand)))
+        ((y == 0 && y < f.topHeight) || (y == r.dstHeight - 1 && y >= bottomBand && !middle)))
       right = endRowsRight;
 
     region(band.left, srcRow, 0, f.leftWidth);
     if (bilinearCentre && bilinearRows.ready()) {
       bilinearRows.Run(dstRow + std::size_t{pair.dstBytes()} * f.leftWidth, centreRow, r.background,
-                       f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth, r.srcStride,
+                       f.colOffsets + f.leftWidth, f.colEntries + f.leftWidth, rowDistance,
                        rowEntry);
     } else {
       region(centre, centreRow, f.leftWidth, f.middleWidth);
@@ -176,10 +183,10 @@ void RunPairDriver(const PairDriver& pair, const ResizeRequest& request) {
   // A mode without tables, or no memory: nothing is written.
   if (!frame.Build(request, pair.srcBytes(), pair.rightStart)) return;
   switch (request.mode) {
-    case ZM_MODE_NEAREST: RunNearest(pair, request, frame.job); break;
+    case ZM_MODE_NEAREST: RunNearest(pair, request, frame.layout); break;
     case ZM_MODE_BOX:
     case ZM_MODE_BOX_BG:
-      if (pair.boxHead != nullptr) pair.boxHead(frame.job);
+      if (pair.boxHead != nullptr) pair.boxHead(frame.BoxJobFor(request));
       break;
     case ZM_MODE_BILINEAR: RunBands(pair, request, frame, pair.paths.bilinear); break;
     case ZM_MODE_BILINEAR_BG: RunBands(pair, request, frame, pair.paths.bilinearBackground); break;

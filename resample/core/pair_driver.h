@@ -87,8 +87,8 @@ struct PairDriver {
   constexpr int pair() const { return PairIndexOf(src, dst); }
 };
 
-// The records of the sixteen colour pairs (resize_*.cpp), for tests that go over every
-// pair.
+// The records of the sixteen colour pairs, each defined in its resize_*.cpp and listed
+// by ColourPairDriver.
 extern const PairDriver kPair24To24, kPair24To32, kPair24To565, kPair24To555;
 extern const PairDriver kPair32To24, kPair32To32, kPair32To565, kPair32To555;
 extern const PairDriver kPair565To24, kPair565To32, kPair565To565, kPair565To555;

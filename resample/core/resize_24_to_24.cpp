@@ -1,9 +1,13 @@
-// The driver from 24-bit to 24-bit pixels.
+// The driver from 24-bit to 24-bit pixels. Its kernels are the reference that the
+// kernels of every other pair follow.
 #include "box_resize.h"
 #include "pair_driver.h"
-#include "row_kernels_24.h"
+#include "paths_24_32.h"
 
 namespace viru {
+namespace {
+using K = row::Kernels<Rgb24, Rgb24>;
+}  // namespace
 
 constexpr PairDriver kPair24To24{
     .src = ColourFormat::kRgb24,
@@ -11,17 +15,17 @@ constexpr PairDriver kPair24To24{
     .rightStart = &RightStartRaisedThenLast,
     .paths = kClampPaths,
     .equalWidthRow = &CopyRow<Rgb24::kBytes>,
-    .gather = RowNearest24,
-    // Beyond the source edges the edge pixels continue: outside rows interpolate only
-    // along the row, outside columns only between rows, and the corners copy their pixel.
-    .clamp = {{RowNearest24, RowHorz24To24, RowNearest24},
-              {RowVert24To24, RowBilinear24To24, RowVert24To24},
-              {RowNearest24, RowHorz24To24, RowNearest24}},
-    .background = {{RowEdgeTopLeft24To24, RowEdgeTopCenter24To24, RowEdgeTopRight24To24},
-                   {RowEdgeMiddleLeft24To24, RowBilinear24To24, RowEdgeMiddleRight24To24},
-                   {RowEdgeBottomLeft24To24, RowEdgeBottomCenter24To24, RowEdgeBottomRight24To24}},
+    .gather = K::kNearest,
+    .clamp = EdgeContinuingPath<Rgb24, Rgb24>(),
+    // The corners blend by the product of both weights; the bottom band computes what
+    // the top band computes (the driver hands it the last source row), and the right
+    // corners what the left corners compute (the trailing weights already are the
+    // source's share). The middle band's right region blends across the rows first.
+    .background = {{K::kCorner, K::kAlongThenBackground, K::kCorner},
+                   {K::kBackgroundThenAcross, K::kBilinear, K::kAcrossThenBackground},
+                   {K::kCorner, K::kAlongThenBackground, K::kCorner}},
     // The first and last rows show the right end of the source unblended.
-    .endRowsRight = RowNearest24,
+    .endRowsRight = K::kNearest,
     .boxHead = &BoxResize24To24,
 };
 

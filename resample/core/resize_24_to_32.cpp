@@ -2,7 +2,7 @@
 // fourth destination byte as kOpaqueFourth.
 #include "box_resize.h"
 #include "pair_driver.h"
-#include "row_kernels_24_32.h"
+#include "paths_24_32.h"
 
 namespace viru {
 
@@ -14,15 +14,9 @@ constexpr PairDriver kPair24To32{
     .rightStart = &RightStartLast,
     .paths = kClampPaths,
     .equalWidthRow = &ConvertRow24To32,
-    .gather = RowNearest24To32,
-    .clamp = {{RowNearest24To32, RowHorz24To32, RowNearest24To32},
-              {RowVert24To32, RowBilinear24To32, RowVert24To32},
-              {RowNearest24To32, RowHorz24To32, RowNearest24To32}},
-    // The top-right and bottom-right corners do not fade: every row of those bands
-    // shows the nearest source pixel there.
-    .background = {{RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowNearest24To32},
-                   {RowEdgeMiddleLeft24To32, RowBilinear24To32, RowEdgeMiddleRight24To32},
-                   {RowEdgeBottomLeft24To32, RowEdgeBottomCenter24To32, RowNearest24To32}},
+    .gather = row::Kernels<Rgb24, Rgb32>::kNearest,
+    .clamp = EdgeContinuingPath<Rgb24, Rgb32>(),
+    .background = Background24And32Path<Rgb24, Rgb32>(),
     .boxHead = &BoxResize24To32,
 };
 

@@ -2,7 +2,7 @@
 // destination.
 #include "box_resize.h"
 #include "pair_driver.h"
-#include "row_kernels_24_32.h"
+#include "paths_24_32.h"
 
 namespace viru {
 
@@ -14,13 +14,9 @@ constexpr PairDriver kPair32To24{
     .rightStart = &RightStartRaised,
     .paths = kClampPaths,
     .equalWidthRow = &ConvertRow32To24,
-    .gather = RowNearest32To24,
-    .clamp = {{RowNearest32To24, RowHorz32To24, RowNearest32To24},
-              {RowVert32To24, RowBilinear32To24, RowVert32To24},
-              {RowNearest32To24, RowHorz32To24, RowNearest32To24}},
-    .background = {{RowEdgeTopLeft32To24, RowEdgeTopCenter32To24, RowNearest32To24},
-                   {RowEdgeMiddleLeft32To24, RowBilinear32To24, RowEdgeMiddleRight32To24},
-                   {RowEdgeBottomLeft32To24, RowEdgeBottomCenter32To24, RowNearest32To24}},
+    .gather = row::Kernels<Rgb32, Rgb24>::kNearest,
+    .clamp = EdgeContinuingPath<Rgb32, Rgb24>(),
+    .background = Background24And32Path<Rgb32, Rgb24>(),
     .boxHead = &BoxResize32To24,
 };
 

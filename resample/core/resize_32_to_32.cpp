@@ -1,5 +1,7 @@
-// The driver from 32-bit to 32-bit pixels. It has no clamp path: every interpolating
-// mode blends its edges toward the background, all four bytes of it.
+// The driver from 32-bit to 32-bit pixels: the formulas of the 24-bit to 24-bit kernels
+// on all four bytes of a pixel, the fourth interpolated between source pixels and blended
+// with the background's fourth byte like B, G and R. It has no clamp path: every
+// interpolating mode blends its edges toward the background, all four bytes of it.
 #include "box_resize.h"
 #include "pair_driver.h"
 #include "row_kernels_32.h"
@@ -7,12 +9,11 @@
 namespace viru {
 namespace {
 
-constexpr InteriorShortcuts kShortcuts32To32{RowHorz32To32, &RowVertDirect32To32};
+using K = row::Kernels<Rgb32, Rgb32>;
 
-constexpr PathKernels kBackgroundPath32To32{
-    {RowEdgeTopLeft32To32, RowEdgeTopCenter32To32, RowEdgeTopRight32To32},
-    {RowEdgeMiddleLeft32To32, RowBilinear32To32, RowEdgeMiddleRight32To32},
-    {RowEdgeBottomLeft32To32, RowEdgeBottomCenter32To32, RowEdgeBottomRight32To32}};
+// The middle band's centre region on rows whose weight is 0 or 255 reads one source row
+// only.
+constexpr InteriorShortcuts kShortcuts32To32{K::kHorizontal, &RowVertDirect32To32};
 
 }  // namespace
 
@@ -22,8 +23,10 @@ constexpr PairDriver kPair32To32{
     .rightStart = &RightStartTrailing,
     .paths = kBackgroundPaths,
     .equalWidthRow = &CopyRow<Rgb32::kBytes>,
-    .gather = RowNearest32To32,
-    .background = kBackgroundPath32To32,
+    .gather = K::kNearest,
+    .background = {{K::kCorner, K::kAlongThenBackground, K::kCorner},
+                   {K::kBackgroundThenAcross, K::kBilinear, K::kAcrossThenBackground},
+                   {K::kCorner, K::kAlongThenBackground, K::kCorner}},
     .shortcuts = &kShortcuts32To32,
     .boxHead = &BoxResize32To32,
 };

@@ -14,8 +14,7 @@ using K565 = SixteenBitKernels<Rgb565, Rgb565>;
 constexpr PairDriver kPair565To565{
     .src = ColourFormat::kRgb565,
     .dst = ColourFormat::kRgb565,
-    // The trailing columns only.
-    .rightStart = &RightStartTrailing,
+    .rightStart = SixteenBitRightStart<Rgb565, Rgb565>(),
     .paths = kClampPaths,
     .equalWidthRow = &CopyRow<Rgb565::kBytes>,
     .gather = RowCopyWords,

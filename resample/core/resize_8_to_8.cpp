@@ -5,20 +5,19 @@
 // Outside the source the rows and columns repeat the nearest pixel of the upper source
 // row, without vertical blending.
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "drivers.h"
 #include "gray8_tables.h"
 #include "gray_bilinear_rows.h"
 #include "row_kernels_8.h"
+#include "table_store.h"
 #include "viru.h"
 
 namespace viru {
 namespace {
 
 struct Tables8 {
-  std::unique_ptr<std::byte[]> heap;
+  TableStore store;
   SrcOffset* rowOffsets;
   std::uint32_t* rowEntries;
   std::uint32_t* colIndices;
@@ -45,18 +44,10 @@ void Build(const ResizeRequest& r, Tables8& t) {
                  &t.rows, r.mode);
 }
 
-// A small picture's tables go on the stack: a host that draws many small images would
-// otherwise take an allocation on every call.
-constexpr std::size_t kStackTableBytes = 2048;
-
-bool Prepare(const ResizeRequest& r, std::byte* stackBlock, Tables8& t) {
-  if (TableBytes(r) <= kStackTableBytes) {
-    Place(r, stackBlock, t);
-  } else {
-    t.heap.reset(new (std::nothrow) std::byte[TableBytes(r)]);
-    if (!t.heap) return false;
-    Place(r, t.heap.get(), t);
-  }
+bool Prepare(const ResizeRequest& r, Tables8& t) {
+  std::byte* block = t.store.Block(TableBytes(r));
+  if (block == nullptr) return false;
+  Place(r, block, t);
   Build(r, t);
   return true;
 }
@@ -65,8 +56,7 @@ bool Prepare(const ResizeRequest& r, std::byte* stackBlock, Tables8& t) {
 
 void Resize8To8(const ResizeRequest& r) {
   Tables8 t;
-  alignas(SrcOffset) std::byte stackBlock[kStackTableBytes];
-  if (!Prepare(r, stackBlock, t)) return;
+  if (!Prepare(r, t)) return;
   const AxisBounds cols = t.cols, rows = t.rows;
   // The right region starts where the builder says: the last column is not forced into it.
   const std::uint32_t leftWidth = cols.leadCount;

@@ -25,24 +25,31 @@ constexpr PathKernels SixteenBitClampPath(
       {nearest, nearest, nearest}, {nearest, K::kBilinear, nearest}, {nearest, nearest, nearest}};
 }
 
-// What the record of a pair with a 16-bit side states of its own; the rest follows from
-// its formats (SixteenBitPairDriver).
-struct SixteenBitOwnRules {
-  RightStartRule rightStart;
-};
+// Where the right region of a pair with a 16-bit side starts (RightStartRule), from its
+// formats: into 24-bit pixels up to the last column, never before the left region ends
+// (when every column lies before the source the right region is empty); from 24-bit
+// pixels into 16-bit ones up to the last column, possibly before the left region ends
+// (the overlapping columns are drawn twice, alike); every other pair the trailing columns
+// only. Each keeps the right region empty where the last column lies inside the source.
+template <class Src, class Dst>
+constexpr RightStartRule SixteenBitRightStart() {
+  if constexpr (Dst::kColour == ColourFormat::kRgb24) return &RightStartRaised;
+  else if constexpr (Src::kColour == ColourFormat::kRgb24) return &RightStartLast;
+  else return &RightStartTrailing;
+}
 
 // The record of every pair with a 16-bit side but RGB565 to RGB565, which has one of its
-// own (resize_565_to_565.cpp). Into 16-bit pixels (resize_to_16.cpp) every interpolating
-// mode blends toward the background, the field pairs' bottom band with its weights
-// complemented, and equal formats gather their words unchanged; from 16-bit pixels
-// (resize_16_to_24_32.cpp) modes 1, 5 and 6 take the clamp path.
+// own (resize_565_to_565.cpp). Into 16-bit pixels every interpolating mode blends toward
+// the background, the field pairs' bottom band with its weights complemented, and equal
+// formats gather their words unchanged; from 16-bit pixels modes 1, 5 and 6 take the
+// clamp path.
 template <class Src, class Dst>
-constexpr PairDriver SixteenBitPairDriver(SixteenBitOwnRules own) {
+constexpr PairDriver SixteenBitPairDriver() {
   constexpr bool kIntoWords = IsWordFormat(Dst::kColour);
   PairDriver record{
       .src = Src::kColour,
       .dst = Dst::kColour,
-      .rightStart = own.rightStart,
+      .rightStart = SixteenBitRightStart<Src, Dst>(),
       .paths = kIntoWords ? ModePaths{Path::kBackground, Path::kBackground, Path::kFieldsBackground,
                                       Path::kBackground}
                           : kClampPaths,

@@ -15,7 +15,11 @@ inline constexpr int ZM_FMT_RGB565 = 102;  // 16-bit LE: blue 0-4, green 5-10, r
 
 // Resampling modes: what a host sees, in one line each. The rules at the picture's edges
 // differ by format pair; they follow below.
-//   0 ZM_MODE_NEAREST     every destination pixel is the source pixel under its centre.
+//   0 ZM_MODE_NEAREST     every destination pixel is the source pixel under its centre
+//                         (source pixel k spans k to k + 1). ZM_FMT_GRAY8 takes the pixel
+//                         at trunc(centre - 0.5) instead, on both axes: the one before the
+//                         pixel under the centre when the centre lies in its first half
+//                         (centres 1.3 to 4.3 give pixels 0 to 3 there, 1 to 4 elsewhere).
 //   1 ZM_MODE_BILINEAR    each pixel blends the 2x2 source pixels around its centre;
 //                         beyond the source the edge pixels continue (most pairs).
 //   2 ZM_MODE_BILINEAR_BG as 1 inside the source; beyond it the picture fades to the
@@ -25,7 +29,8 @@ inline constexpr int ZM_FMT_RGB565 = 102;  // 16-bit LE: blue 0-4, green 5-10, r
 //   4 ZM_MODE_BOX_BG      as 3, and boxes partly outside the source are blended toward
 //                         black (24/32-bit pairs with both steps at least 2; else as mode 2).
 //   5 ZM_MODE_FIELDS      as 1 along the rows; rows in field pairs: even destination rows
-//                         from even source rows, odd from odd (interlaced video).
+//                         from even source rows, odd from odd (interlaced video). srcY and
+//                         stepY count pairs of source rows (see ZM_ResizeBuffer).
 //   6 (no name)           a rough interpolation on tables of a rule of its own (each pixel
 //                         near the start of its box); see below. Not meant for pictures.
 inline constexpr int ZM_MODE_NEAREST = 0;
@@ -39,7 +44,13 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // centre lies at or after the centre of the source's first pixel and before the centre of
 // its last one, on both axes, is drawn from the source alone in modes 1 and 2, the last
 // column and row included, and so is one whose box lies wholly inside the source in
-// modes 3 and 4. So a reduction of the whole picture never shows the background.
+// modes 3 and 4. In ZM_MODE_FIELDS a row of destination pair p is drawn from the source
+// alone below the last whole source pair too, while its source row exists: row 2k of the
+// source for an even row, 2k + 1 for an odd one, k = trunc(srcY + (p + 0.5) * stepY - 0.5)
+// the source pair at or above the pair's centre; it then repeats that field's row of the
+// last whole pair. A whole-picture call reaches such rows when the destination height is
+// odd (the last pair has one row) or the source height is odd (its last row has no pair).
+// So a reduction of the whole picture never shows the background.
 // - Modes 1 and 5 continue the edge pixels, except in 32 to 32 and the pairs into
 //   RGB555/RGB565 other than RGB565 to RGB565: these show the background beyond the left
 //   and top edges, cut hard, and run the edge colour on beyond the right and bottom ones
@@ -79,8 +90,7 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // and the edge colour beyond the right and bottom, the corners right of the source show
 // the background above it and the edge colour below it. ZM_MODE_BOX clips its boxes to
 // the source; ZM_MODE_BOX_BG blends partial boxes toward black whatever background
-// points to. In 32 to 32 at the same size, the last field pair of ZM_MODE_FIELDS is
-// background.
+// points to.
 //
 // The fourth byte. Where an RGB555 word from a 32-bit pixel is blended toward the
 // background, the background's fourth byte gives its bit 15 like the pixels' do. A 32-bit
@@ -114,6 +124,10 @@ inline constexpr int ZM_MODE_FIELDS = 5;
 // whole picture, the usual call, is srcX = 0, stepX = srcWidth / dstWidth and srcY = 0,
 // stepY = srcHeight / dstHeight (as doubles: 640 -> 160 is stepX = 4.0). The window may
 // reach beyond the source on any side; the mode decides what shows there.
+// In ZM_MODE_FIELDS srcY and stepY count pairs of source rows (pair k is rows 2k and
+// 2k + 1) per pair of destination rows: destination rows 2p and 2p + 1 cover the source
+// pairs from srcY + p * stepY to srcY + (p + 1) * stepY, so srcY = 10 starts at source
+// row 20 there (row 10 in the other modes). The whole-picture call is the same.
 // Nearest-neighbour with equal widths copies whole source rows and ignores srcX and
 // stepX. Row j of the destination starts at dst + j * dstStride (dstStride may be
 // negative); row k of the source at src + k * srcStride. background points to 4 bytes

@@ -23,7 +23,7 @@ Table Build(std::uint32_t count, std::uint32_t srcLength, std::uint64_t unit, do
             double step, int mode) {
   Table t{std::vector<std::uint32_t>(count, 0xDEADBEEF),
           std::vector<SrcOffset>(count, 0xDEAD),
-          {0xAAAA, 0xBBBB}};
+          {0xAAAA, 0xBBBB, {0xCCCC, 0xDDDD}}};
   BuildAxisTable(count, srcLength, t.entries.data(), t.offsets.data(), unit, origin, step,
                  &t.bounds, mode);
   return t;
@@ -162,6 +162,30 @@ TEST(AxisTable, FieldsWithOddCountFillTheLastRowFromItsOwnPair) {
   EXPECT_EQ(t.bounds.trailStart, 4u);
 }
 
+// Which field rows read a source row below the source: the source pair at or above the
+// pair's position must have the row of the destination row's field (an odd source height
+// gives the last pair an even row alone).
+TEST(AxisTable, FieldRowsEndWhereTheirSourceRowLeavesTheSource) {
+  struct Case {
+    std::uint32_t count, srcLength;
+    double origin, step;
+    std::uint32_t evenEnd, oddEnd;
+  };
+  const Case cases[] = {
+      {5, 8, 0, 1.5, 5, 5},     // positions 0.25, 1.75, 3.25: pairs 0, 1, 3 of 4
+      {5, 8, 0, 1.6, 5, 5},     // the whole picture, odd count: the last at 3.5
+      {4, 5, 0, 1.25, 4, 4},    // the whole picture, odd source: the last pair at 1.375
+      {12, 4, 0, 0.5, 10, 11},  // pair 5 at 2.25 reads pair 2 of 2
+      {12, 5, 0, 0.5, 12, 11},  // pair 2 of an odd source has its even row alone
+      {6, 8, 10, 1, 0, 1},      // wholly below: every row from the first of its field
+  };
+  for (const Case& c : cases) {
+    const Table t = Build(c.count, c.srcLength, 10, c.origin, c.step, ZM_MODE_FIELDS);
+    EXPECT_EQ(t.bounds.fieldRowsEnd[0], c.evenEnd) << c.count << " rows from " << c.srcLength;
+    EXPECT_EQ(t.bounds.fieldRowsEnd[1], c.oddEnd) << c.count << " rows from " << c.srcLength;
+  }
+}
+
 TEST(AxisTable, FieldsWithOddCountLeadingLastRowKeepsBoundsInsideTheAxis) {
   const Table t = Build(3, 8, 10, -40, 1, ZM_MODE_FIELDS);
   EXPECT_EQ(t.bounds.leadCount, 3u);
@@ -215,7 +239,7 @@ Table ModelTable(std::uint32_t count, std::uint32_t srcLength, std::uint64_t uni
                  double step, int mode) {
   Table t{std::vector<std::uint32_t>(count, 0xDEADBEEF),
           std::vector<SrcOffset>(count, 0xDEAD),
-          {0, count}};
+          {0, count, {count, count}}};
   const auto lead = [&](std::uint32_t i) {
     t.bounds.leadCount = std::max(t.bounds.leadCount, i + 1);
   };

@@ -42,29 +42,33 @@ TEST(NormalisedMode, Table) {
   for (const Case& c : cases) EXPECT_EQ(NormalisedMode(c.request), c.expected) << c.what;
 }
 
-TEST(FindDriver, GrayPairsOnlyWithItselfAndUnknownCodesHaveNone) {
-  EXPECT_EQ(FindDriver(ZM_FMT_GRAY8, ZM_FMT_RGB24), nullptr);
-  EXPECT_EQ(FindDriver(ZM_FMT_RGB24, ZM_FMT_GRAY8), nullptr);
+TEST(ServesPair, GrayPairsOnlyWithItselfAndUnknownCodesHaveNone) {
+  EXPECT_FALSE(ServesPair(ZM_FMT_GRAY8, ZM_FMT_RGB24));
+  EXPECT_FALSE(ServesPair(ZM_FMT_RGB24, ZM_FMT_GRAY8));
   for (int code : {0, 5, 101, 103}) {
-    EXPECT_EQ(FindDriver(code, ZM_FMT_RGB24), nullptr);
-    EXPECT_EQ(FindDriver(ZM_FMT_RGB24, code), nullptr);
+    EXPECT_FALSE(ServesPair(code, ZM_FMT_RGB24));
+    EXPECT_FALSE(ServesPair(ZM_FMT_RGB24, code));
+    EXPECT_EQ(ColourPairOf(code, ZM_FMT_RGB24), -1);
   }
-  EXPECT_NE(FindDriver(ZM_FMT_RGB24, ZM_FMT_RGB24), nullptr);
+  EXPECT_TRUE(ServesPair(ZM_FMT_RGB24, ZM_FMT_RGB24));
 }
 
-TEST(FindDriver, EveryColourCodeIsItsFormatAndEveryPairOfThemHasADriver) {
+TEST(ServesPair, EveryColourCodeIsItsFormatAndEveryPairOfThemHasADriver) {
   for (int f = 0; f < kColourFormatCount; ++f) {
     const auto format = static_cast<ColourFormat>(f);
     ColourFormat back{};
     ASSERT_TRUE(ColourFormatOfCode(CodeOf(format), back)) << f;
     EXPECT_EQ(back, format);
-    for (int g = 0; g < kColourFormatCount; ++g)
-      EXPECT_NE(FindDriver(CodeOf(format), CodeOf(static_cast<ColourFormat>(g))), nullptr)
-          << f << " to " << g;
+    for (int g = 0; g < kColourFormatCount; ++g) {
+      const auto to = static_cast<ColourFormat>(g);
+      EXPECT_TRUE(ServesPair(CodeOf(format), CodeOf(to))) << f << " to " << g;
+      EXPECT_EQ(ColourPairOf(CodeOf(format), CodeOf(to)), PairIndexOf(format, to));
+    }
   }
   ColourFormat none{};
   EXPECT_FALSE(ColourFormatOfCode(ZM_FMT_GRAY8, none));
-  EXPECT_NE(FindDriver(ZM_FMT_GRAY8, ZM_FMT_GRAY8), nullptr);
+  EXPECT_EQ(ColourPairOf(ZM_FMT_GRAY8, ZM_FMT_GRAY8), -1);
+  EXPECT_TRUE(ServesPair(ZM_FMT_GRAY8, ZM_FMT_GRAY8));
 }
 
 // The library as a host sees it: loaded with dlopen, the entry point under its C++ name

@@ -70,7 +70,7 @@ TEST(DriverFrame, BandSplitsOfWorkedWindows) {
     r.background = kBlack;
     DriverFrame frame;
     ASSERT_TRUE(frame.Build(r, 3, &RightStartRaisedThenLast)) << c.what;
-    const BoxResizeJob& job = frame.job;
+    const FrameLayout& job = frame.layout;
     const Split actual{job.leftWidth, job.rightStart,  job.rightWidth,         job.middleWidth,
                        job.topHeight, job.bottomStart, frame.bottomBandStart()};
     EXPECT_EQ(actual, c.expected) << c.what;

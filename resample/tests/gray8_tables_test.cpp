@@ -136,7 +136,7 @@ struct Model {
 };
 Model ModelAxis(std::uint32_t count, std::uint32_t length, double origin, double step, int mode,
                 bool rows) {
-  Model m{U8s(count, 0xEE), U32s(count), {0, count}};
+  Model m{U8s(count, 0xEE), U32s(count), {0, count, {count, count}}};
   const std::uint32_t last = length - 1;
   const double lastPos = static_cast<double>(last);
   const bool nearest = mode == ZM_MODE_NEAREST;

@@ -10,7 +10,7 @@
 
 #include "dispatch.h"
 #include "gray8_tables.h"
-#include "row_kernels_24.h"
+#include "row_kernel.h"
 #include "support/guarded_buffer.h"
 #include "viru.h"
 

@@ -1,4 +1,4 @@
-#include "row_kernels_24.h"
+#include "row_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 namespace viru {
 namespace {
+
+using K24 = row::Kernels<Rgb24, Rgb24>;
 
 TEST(Blend, WorkedValues) {
   struct Case {
@@ -58,36 +60,36 @@ OnePixel Flat(unsigned char p, unsigned char d, unsigned char g, std::uint32_t w
 }
 
 TEST(RowKernels24, CornerUsesTheProductWeight) {
-  EXPECT_EQ(Flat(255, 0, 0, 255, 255).Run(RowEdgeTopLeft24To24)[0], 253);
+  EXPECT_EQ(Flat(255, 0, 0, 255, 255).Run(K24::kCorner)[0], 253);
 }
 
 TEST(RowKernels24, MiddleLeftAndRightTruncateInTheirOwnOrder) {
-  EXPECT_EQ(Flat(0, 17, 0, 64, 255).Run(RowEdgeMiddleLeft24To24)[0], 3);
-  EXPECT_EQ(Flat(0, 17, 0, 64, 255).Run(RowEdgeMiddleRight24To24)[0], 4);
+  EXPECT_EQ(Flat(0, 17, 0, 64, 255).Run(K24::kBackgroundThenAcross)[0], 3);
+  EXPECT_EQ(Flat(0, 17, 0, 64, 255).Run(K24::kAcrossThenBackground)[0], 4);
 }
 
 TEST(RowKernels24, ZeroWeightGivesExactlyTheBackground) {
   const std::array<unsigned char, 3> bg{40, 41, 42};
   OnePixel x = Flat(200, 100, 0, 0, 0);
   x.background = {40, 41, 42, 255};
-  EXPECT_EQ(x.Run(RowEdgeTopLeft24To24), bg);  // wcr = 0
+  EXPECT_EQ(x.Run(K24::kCorner), bg);  // wcr = 0
   x.colEntry = 0xFFFFFFFF;
-  EXPECT_EQ(x.Run(RowEdgeTopCenter24To24), bg);  // wr = 0
+  EXPECT_EQ(x.Run(K24::kAlongThenBackground), bg);  // wr = 0
   x.colEntry = 0;
   x.rowEntry = 0xFFFFFFFF;
-  EXPECT_EQ(x.Run(RowEdgeMiddleLeft24To24), bg);  // wc = 0
-  EXPECT_EQ(x.Run(RowEdgeMiddleRight24To24), bg);
+  EXPECT_EQ(x.Run(K24::kBackgroundThenAcross), bg);  // wc = 0
+  EXPECT_EQ(x.Run(K24::kAcrossThenBackground), bg);
 }
 
 TEST(RowKernels24, EachChannelTakesItsOwnWeightByte) {
   OnePixel x{};
   x.src = {0, 0, 0, 200, 200, 200};
   x.colEntry = 0x00FF8000;  // B: 0, G: 128, R: 255
-  EXPECT_EQ(x.Run(RowHorz24To24), (std::array<unsigned char, 3>{0, 100, 199}));
+  EXPECT_EQ(x.Run(K24::kHorizontal), (std::array<unsigned char, 3>{0, 100, 199}));
 }
 
 TEST(RowKernels24, InteriorKernelsIgnoreTheBackground) {
-  for (RowKernelFn kernel : {RowBilinear24To24, RowHorz24To24, RowVert24To24, RowNearest24}) {
+  for (RowKernelFn kernel : {K24::kBilinear, K24::kHorizontal, K24::kVertical, K24::kNearest}) {
     OnePixel x = Flat(10, 90, 0, 100, 100);
     const auto black = x.Run(kernel);
     x.background = {255, 255, 255, 255};
@@ -117,9 +119,9 @@ TEST(RowKernels24, RunsTouchNothingOutsideTheirPixels) {
     }
     const std::size_t stride = 3 * (kCount + 1);
     const std::vector<unsigned char> untouched(dst.size(), kUntouched);
-    for (RowKernelFn kernel : {RowEdgeTopLeft24To24, RowEdgeTopCenter24To24,
-                               RowEdgeMiddleLeft24To24, RowEdgeMiddleRight24To24, RowBilinear24To24,
-                               RowHorz24To24, RowVert24To24, RowNearest24}) {
+    for (RowKernelFn kernel : {K24::kCorner, K24::kAlongThenBackground, K24::kBackgroundThenAcross,
+                               K24::kAcrossThenBackground, K24::kBilinear, K24::kHorizontal,
+                               K24::kVertical, K24::kNearest}) {
       kernel(dst.data(), src.data(), background, offsets, entries, stride, 0x80808080u, kCount);
       EXPECT_TRUE(dst.CanariesIntact());
       dst.fill(kUntouched);
@@ -128,7 +130,7 @@ TEST(RowKernels24, RunsTouchNothingOutsideTheirPixels) {
     }
     // The last source pixel of the second row, read alone, ends the source.
     const SrcOffset last = stride + 3 * kCount;
-    RowGather24To24(dst.data() + 3 * (kCount - 1), src.data(), background, &last, 1);
+    K24::kNearest(dst.data() + 3 * (kCount - 1), src.data(), background, &last, nullptr, 0, 0, 1);
     EXPECT_EQ(dst[3 * kCount - 1], src[src.size() - 1]);
     EXPECT_TRUE(dst.CanariesIntact());
   }

@@ -5,13 +5,19 @@
 #include <array>
 #include <vector>
 
+#include "pair_driver.h"
 #include "row_converters.h"
-#include "row_kernels_24_32.h"
+#include "row_kernel.h"
 #include "row_kernels_32.h"
 #include "support/guarded_buffer.h"
 
 namespace viru {
 namespace {
+
+using K24 = row::Kernels<Rgb24, Rgb24>;
+using K24To32 = row::Kernels<Rgb24, Rgb32>;
+using K32To24 = row::Kernels<Rgb32, Rgb24>;
+using K32 = row::Kernels<Rgb32, Rgb32>;
 
 // One destination pixel from a 2x2 source block of `bytes`-byte pixels: P R on the first
 // row, D DR below, every byte of a pixel set to its value, the fourth byte to `fourth`.
@@ -38,30 +44,42 @@ std::vector<unsigned char> RunOne(RowKernelFn kernel, const Block& b, std::size_
 }
 
 TEST(RowKernelsPairs, CornerOfG0P128WithFullWeightsIs126) {
-  EXPECT_EQ(RunOne(RowEdgeTopLeft24To32, Flat(3, 128, 0, 0), 4, {}, 255, 255),
+  EXPECT_EQ(RunOne(K24To32::kCornerInTwoSteps, Flat(3, 128, 0, 0), 4, {}, 255, 255),
             (std::vector<unsigned char>{126, 126, 126, 0xFF}));
-  EXPECT_EQ(RunOne(RowEdgeTopLeft32To24, Flat(4, 128, 0, 7), 3, {}, 255, 255),
+  EXPECT_EQ(RunOne(K32To24::kCornerInTwoSteps, Flat(4, 128, 0, 7), 3, {}, 255, 255),
             (std::vector<unsigned char>{126, 126, 126}));
 }
 
-// The right region of the middle band blends like its left region, to the last bit.
-TEST(RowKernelsPairs, MiddleLeftAndRightAreMirrorImages) {
-  for (RowKernelFn kernel : {RowEdgeMiddleLeft24To32, RowEdgeMiddleRight24To32})
-    EXPECT_EQ(RunOne(kernel, Flat(3, 0, 17, 0), 4, {}, 64, 255)[0], 3);
-  for (RowKernelFn kernel : {RowEdgeMiddleLeft32To24, RowEdgeMiddleRight32To24})
-    EXPECT_EQ(RunOne(kernel, Flat(4, 0, 17, 0), 3, {}, 64, 255)[0], 3);
+// Between 24-bit and 32-bit pixels the middle band's right region blends like its left
+// region, toward the background first and then across the rows; 24 to 24 and 32 to 32
+// blend across the rows first there. Black beside rows of 0 and 17, a column weight of
+// 64 and a row weight of 255 tell the two orders apart: 3 and 4.
+TEST(RowKernelsPairs, MiddleRightRegionBlendsLikeTheLeftOnlyBetween24And32) {
+  const struct {
+    const PairDriver& pair;
+    int expected;
+  } cases[] = {{kPair24To32, 3}, {kPair32To24, 3}, {kPair24To24, 4}, {kPair32To32, 4}};
+  for (const auto& c : cases) {
+    const BandKernels& middle = c.pair.background.middle;
+    const Block block = Flat(c.pair.srcBytes(), 0, 17, 0);
+    EXPECT_EQ(RunOne(middle.right, block, c.pair.dstBytes(), {}, 64, 255)[0], c.expected)
+        << c.pair.pair();
+    EXPECT_EQ(RunOne(middle.left, block, c.pair.dstBytes(), {}, 64, 255)[0], 3) << c.pair.pair();
+  }
 }
 
 // 24 to 32 writes 0xFF whatever the background's fourth byte; 32 to 24 never reads the
 // source's fourth byte into a channel.
 TEST(RowKernelsPairs, FourthBytesNeverReachTheOtherFormat) {
   const std::array<unsigned char, 4> background{40, 41, 42, 0x33};
-  for (RowKernelFn kernel : {RowEdgeTopLeft24To32, RowEdgeTopCenter24To32, RowEdgeMiddleLeft24To32,
-                             RowBilinear24To32, RowHorz24To32, RowVert24To32, RowNearest24To32})
+  for (RowKernelFn kernel :
+       {K24To32::kCornerInTwoSteps, K24To32::kAlongThenBackground, K24To32::kBackgroundThenAcross,
+        K24To32::kBilinear, K24To32::kHorizontal, K24To32::kVertical, K24To32::kNearest})
     for (int w : {0, 128, 255})
       EXPECT_EQ(RunOne(kernel, Flat(3, 90, 200, 0), 4, background, w, w)[3], 0xFF);
-  for (RowKernelFn kernel : {RowEdgeTopLeft32To24, RowEdgeTopCenter32To24, RowEdgeMiddleLeft32To24,
-                             RowBilinear32To24, RowHorz32To24, RowVert32To24, RowNearest24})
+  for (RowKernelFn kernel :
+       {K32To24::kCornerInTwoSteps, K32To24::kAlongThenBackground, K32To24::kBackgroundThenAcross,
+        K32To24::kBilinear, K32To24::kHorizontal, K32To24::kVertical, K24::kNearest})
     for (int w : {0, 128, 255})
       EXPECT_EQ(RunOne(kernel, Flat(4, 90, 200, 0), 3, background, w, w),
                 RunOne(kernel, Flat(4, 90, 200, 0xFF), 3, background, w, w));
@@ -72,12 +90,12 @@ TEST(RowKernelsPairs, FourthBytesNeverReachTheOtherFormat) {
 TEST(RowKernelsPairs, ThirtyTwoBitEdgesTakeTheBackgroundsFourthByte) {
   const std::array<unsigned char, 4> background{40, 41, 42, 0x80};
   const std::vector<unsigned char> bg(background.begin(), background.end());
-  EXPECT_EQ(RunOne(RowEdgeTopLeft32To32, Flat(4, 200, 0, 7), 4, background, 0, 255), bg);
-  EXPECT_EQ(RunOne(RowEdgeTopCenter32To32, Flat(4, 200, 0, 7), 4, background, 255, 0), bg);
-  EXPECT_EQ(RunOne(RowEdgeMiddleLeft32To32, Flat(4, 200, 0, 7), 4, background, 0, 255), bg);
-  EXPECT_EQ(RunOne(RowEdgeMiddleRight32To32, Flat(4, 200, 0, 7), 4, background, 0, 255), bg);
+  EXPECT_EQ(RunOne(K32::kCorner, Flat(4, 200, 0, 7), 4, background, 0, 255), bg);
+  EXPECT_EQ(RunOne(K32::kAlongThenBackground, Flat(4, 200, 0, 7), 4, background, 255, 0), bg);
+  EXPECT_EQ(RunOne(K32::kBackgroundThenAcross, Flat(4, 200, 0, 7), 4, background, 0, 255), bg);
+  EXPECT_EQ(RunOne(K32::kAcrossThenBackground, Flat(4, 200, 0, 7), 4, background, 0, 255), bg);
   // The 24-bit corner arithmetic on four bytes: 255 toward 0 by 254 is 253.
-  EXPECT_EQ(RunOne(RowEdgeBottomRight32To32, Flat(4, 255, 0, 255), 4, {}, 255, 255),
+  EXPECT_EQ(RunOne(K32::kCorner, Flat(4, 255, 0, 255), 4, {}, 255, 255),
             (std::vector<unsigned char>{253, 253, 253, 253}));
 }
 

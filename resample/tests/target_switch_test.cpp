@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "row_kernels_24.h"
+#include "row_kernel.h"
 #include "vector_kernels.h"
 
 namespace viru {
 namespace {
+
+using K24 = row::Kernels<Rgb24, Rgb24>;
 
 simd::Target WidestAvailable() {
   for (simd::Target target : {simd::Target::kAvx2, simd::Target::kSse2}) {
@@ -29,8 +31,7 @@ TEST(TargetSwitch, TheEnvironmentCapsTheChosenTarget) {
   if (expected == simd::Target::kScalar) {
     // A call then runs the portable paths: no table entry, every lookup the kernel itself.
     EXPECT_EQ(simd::ChosenKernels().boxRow[0], nullptr);
-    EXPECT_EQ(simd::FasterRowKernel(simd::ChosenKernels(), RowBilinear24To24),
-              RowBilinear24To24.scalar);
+    EXPECT_EQ(simd::FasterRowKernel(simd::ChosenKernels(), K24::kBilinear), K24::kBilinear.scalar);
   }
 }
 

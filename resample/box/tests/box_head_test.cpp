@@ -50,7 +50,7 @@ class HeadFixture {
     job_.dstStride = upward ? -stride : stride;
   }
 
-  BoxResizeJob& job() { return job_; }
+  BoxJob& job() { return job_; }
   const unsigned char* src() const { return src_.data(); }
   std::size_t srcStride() const { return srcStride_; }
 
@@ -82,7 +82,7 @@ class HeadFixture {
  private:
   // The reference walk for one pixel: every routine that writes it, in the head's order.
   void ExpectedPixel(std::uint32_t y, std::uint32_t x, unsigned char* pixel) const {
-    const BoxResizeJob& j = job_;
+    const BoxJob& j = job_;
     const test::SourceView view{src_.data() + j.rowOffsets[y], srcStride_, unit_.srcBytes};
     const std::uint32_t row = j.rowEntries[y];
     const std::uint32_t column = j.colEntries[x];
@@ -118,13 +118,13 @@ class HeadFixture {
   GuardedBuffer src_;
   std::size_t dstStride_;
   GuardedBuffer dst_;
-  BoxResizeJob job_;
+  BoxJob job_;
   Tables tables_;
 };
 
 // Random tables: plain sizes up to maxBox for cells that reach the run averager, edge
 // weights on the edge cells of a blended job; every box inside the source.
-Tables RandomTables(const BoxResizeJob& job, int srcRows, int srcColumns, int srcBytes,
+Tables RandomTables(const BoxJob& job, int srcRows, int srcColumns, int srcBytes,
                     std::uint32_t maxBox, std::size_t srcStride, std::mt19937& random) {
   Tables t;
   const auto size = [&](std::uint32_t limit) { return random() % (std::min(maxBox, limit) + 1); };
@@ -156,7 +156,7 @@ TEST_P(BoxHeadTest, RandomJobsMatchTheReferenceWalk) {
     const int srcRows = 20 + random() % 20, srcColumns = 20 + random() % 20;
     const std::uint32_t dstWidth = random() % 14, dstHeight = random() % 9;
     HeadFixture fixture(unit(), srcRows, srcColumns, dstWidth, dstHeight, trial % 3 == 0, random);
-    BoxResizeJob& job = fixture.job();
+    BoxJob& job = fixture.job();
     job.maxStep = kernels ? 15 - random() % 14 : 16 + random() % 100;
     job.edgeBlend = (trial / 2) % 2 == 0 ? 0 : 1 + (trial % 5 == 0);
     for (unsigned char& b : job.background) b = static_cast<unsigned char>(random());
@@ -177,7 +177,7 @@ TEST_P(BoxHeadTest, RandomJobsMatchTheReferenceWalk) {
 TEST_P(BoxHeadTest, OverlappingRegionsAreWrittenInOrder) {
   std::mt19937 random(8);
   HeadFixture fixture(unit(), 20, 20, 6, 3, false, random);
-  BoxResizeJob& job = fixture.job();
+  BoxJob& job = fixture.job();
   job.maxStep = 4;
   job.edgeBlend = 1;
   job.leftWidth = 6;
@@ -205,7 +205,7 @@ TEST_P(BoxHeadTest, RoutingAtTheKernelBoundary) {
       const std::uint32_t rowEntry = 3;
       const SrcOffset rowOffset = 0;
       std::vector<unsigned char> dst(3 * dstBytes, kFill);
-      BoxResizeJob job{};
+      BoxJob job{};
       job.dst = dst.data();
       job.src = src.data();
       job.colEntries = colEntries.data();
@@ -256,7 +256,7 @@ TEST_P(BoxHeadTest, NoRowsOrNoColumnsWriteNothing) {
     for (const std::int32_t maxStep : {4, 20}) {
       for (const std::int32_t edgeBlend : {0, 1}) {
         std::vector<unsigned char> dst(kCells * kCells * dstBytes, kFill);
-        BoxResizeJob job{};
+        BoxJob job{};
         job.dst = dst.data();
         job.src = src.data();
         job.colEntries = entries.data();

@@ -24,7 +24,7 @@ struct UnitUnderTest {
   KernelByte3 byte3;
   bool withTwelveBySixteen;
   BoxRowFn row;
-  void (*head)(BoxResizeJob);
+  void (*head)(BoxJob);
 };
 
 inline const UnitUnderTest kUnitsUnderTest[] = {

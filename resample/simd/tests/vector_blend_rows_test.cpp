@@ -13,15 +13,17 @@
 #include "guarded_buffer.h"
 #include "pixel_formats.h"
 #include "row_kernel.h"
-#include "row_kernels_24.h"
-#include "row_kernels_24_32.h"
-#include "row_kernels_32.h"
 #include "row_kernels_8.h"
 #include "vector_kernels.h"
 #include "vector_test_support.h"
 
 namespace viru {
 namespace {
+
+using K24 = row::Kernels<Rgb24, Rgb24>;
+using K24To32 = row::Kernels<Rgb24, Rgb32>;
+using K32To24 = row::Kernels<Rgb32, Rgb24>;
+using K32 = row::Kernels<Rgb32, Rgb32>;
 
 using test::GuardedBuffer;
 using test::GuardSide;
@@ -81,10 +83,10 @@ struct Pair {
   RowKernelRef bilinear;
 };
 constexpr Pair kPairs[] = {
-    {"24To24", 3, 3, RowBilinear24To24},
-    {"24To32", 3, 4, RowBilinear24To32},
-    {"32To24", 4, 3, RowBilinear32To24},
-    {"32To32", 4, 4, RowBilinear32To32},
+    {"24To24", 3, 3, K24::kBilinear},
+    {"24To32", 3, 4, K24To32::kBilinear},
+    {"32To24", 4, 3, K32To24::kBilinear},
+    {"32To32", 4, 4, K32::kBilinear},
     // 16-bit sides: widened on loading, and into 16-bit pixels packed after blending
     // (bit 15 of RGB555 from a 32-bit source's blended fourth byte).
     {"565To24", 2, 3, row::Kernels<Rgb565, Rgb24>::kBilinear},
@@ -231,7 +233,7 @@ TEST(VectorTargets, ScalarHasNoEntriesAndTheCapHolds) {
   {
     const test::TargetCap cap(simd::Target::kScalar);
     EXPECT_EQ(simd::ChosenTarget(), simd::Target::kScalar);
-    EXPECT_FALSE(simd::BilinearRows(RowBilinear24To24, 8).ready());
+    EXPECT_FALSE(simd::BilinearRows(K24::kBilinear, 8).ready());
   }
   EXPECT_TRUE(simd::TargetAvailable(simd::ChosenTarget()));
 }

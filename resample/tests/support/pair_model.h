@@ -86,6 +86,24 @@ inline bool ModelLastColumnInside(const PairGeometry& g, std::uint32_t lead, std
   return trail == g.dstWidth && lead < g.dstWidth;
 }
 
+// The band of destination row y (0 top, 1 middle, 2 bottom) and the distance from its
+// source row to the lower one. In mode 5 the pairs that blend toward the background draw
+// a bottom-band row whose source row lies inside the source as a middle-band row of
+// weight 0 on that row alone.
+struct ModelRowBand {
+  int band;
+  std::size_t down;
+  bool fromSource;
+};
+inline ModelRowBand ModelBandOf(const PairGeometry& g, const AxisBounds& rows, std::uint32_t y,
+                                bool blendingFields) {
+  const std::uint32_t bottomBand = std::max(rows.leadCount, rows.trailStart);
+  if (y < rows.leadCount) return {0, g.srcStride, false};
+  if (y < bottomBand) return {1, g.srcStride, false};
+  if (blendingFields && y < rows.fieldRowsEnd[y % 2]) return {1, 0, true};
+  return {2, g.srcStride, false};
+}
+
 // Where the right region of a pair starts, from the column table's bounds.
 inline std::uint32_t ModelRightStart(const PairGeometry& g, std::uint32_t lead,
                                      std::uint32_t trail) {
@@ -127,8 +145,6 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
       BuildModelAxis(g.dstHeight, g.srcHeight, g.srcStride, g.srcY, g.stepY, mode);
   const std::uint32_t lead = cols.bounds.leadCount;
   const std::uint32_t rightStart = ModelRightStart(g, lead, cols.bounds.trailStart);
-  const std::uint32_t topHeight = rows.bounds.leadCount;
-  const std::uint32_t bottomBand = std::max(topHeight, rows.bounds.trailStart);
   // 32 to 32 takes the columns one to one when the window starts at 0.0 and the widths match.
   const bool identity = src32 && dst32 && g.srcX == 0.0 && g.dstWidth == g.srcWidth;
   // Channels the pair computes: the fourth only between two 32-bit formats.
@@ -137,8 +153,11 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
   for (std::uint32_t y = 0; y < g.dstHeight; ++y) {
     unsigned char* out = result.bytes.data() + layout.firstRow + y * g.dstStride;
     const unsigned char* row = src + rows.offsets[y];
-    const std::uint32_t e = rows.entries[y];
-    const int band = y < topHeight ? 0 : y < bottomBand ? 1 : 2;
+    const ModelRowBand rowBand =
+        ModelBandOf(g, rows.bounds, y, mode == ZM_MODE_FIELDS && same && src32);
+    const int band = rowBand.band;
+    const std::size_t down = rowBand.down;
+    const std::uint32_t e = rowBand.fromSource ? 0 : rows.entries[y];
     for (std::uint32_t x = 0; x < g.dstWidth; ++x) {
       unsigned char* pixel = out + db * x;
       if (mode == ZM_MODE_BOX || mode == ZM_MODE_BOX_BG) {
@@ -152,8 +171,8 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
       for (int c = 0; c < channels; ++c) {
         const int P = p[c];
         const auto R = [&] { return int{p[sb + c]}; };
-        const auto D = [&] { return int{p[g.srcStride + c]}; };
-        const auto DR = [&] { return int{p[g.srcStride + sb + c]}; };
+        const auto D = [&] { return int{p[down + c]}; };
+        const auto DR = [&] { return int{p[down + sb + c]}; };
         const int wc = (cols.entries[x] >> (8 * c)) & 0xFF;
         const int wr = (e >> (8 * c)) & 0xFF;
         const int G = bg[c];
@@ -177,7 +196,7 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
             v = ModelBlend(G, ModelBlend(P, D(), wr), wc);
           } else if (identity) {
             const unsigned char* s = row + 4 * std::size_t{x - lead};
-            v = ModelBlend(s[c], s[g.srcStride + c], wr);
+            v = ModelBlend(s[c], s[down + c], wr);
           } else if (e == 0) {
             v = ModelBlend(P, R(), wc);
           } else if (e == 0xFFFFFFFFu) {
@@ -186,7 +205,7 @@ inline ModelResult ModelResize(const PairGeometry& g, const unsigned char* src,
             v = bilinear();
           }
           if (identity && band == 1 && (e == 0 || e == 0xFFFFFFFFu))
-            v = row[(e == 0 ? 0 : g.srcStride) + 4 * std::size_t{x} + c];
+            v = row[(e == 0 ? 0 : down) + 4 * std::size_t{x} + c];
         } else if (mode == ZM_MODE_BILINEAR_BG && same) {
           // 24 to 24.
           const bool plainCorner =
@@ -276,8 +295,6 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
     if (df == ZM_FMT_RGB24) rightStart = std::max(lead, std::min(trail, last));
     if (sf == ZM_FMT_RGB24 && into16) rightStart = std::min(trail, last);
   }
-  const std::uint32_t topHeight = rows.bounds.leadCount;
-  const std::uint32_t bottomBand = std::max(topHeight, rows.bounds.trailStart);
   // Into 24/32-bit pixels, and 565 to 565, modes other than 0 and 2 clamp; into the other
   // 16-bit pairs every mode but 0 blends toward the background.
   const bool clamp =
@@ -287,8 +304,10 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
   for (std::uint32_t y = 0; y < g.dstHeight; ++y) {
     unsigned char* out = result.bytes.data() + layout.firstRow + y * g.dstStride;
     const unsigned char* row = src + rows.offsets[y];
-    const std::uint32_t e = rows.entries[y];
-    const int band = y < topHeight ? 0 : y < bottomBand ? 1 : 2;
+    const ModelRowBand rowBand = ModelBandOf(g, rows.bounds, y, mode == ZM_MODE_FIELDS && !clamp);
+    const int band = rowBand.band;
+    const std::size_t down = rowBand.down;
+    const std::uint32_t e = rowBand.fromSource ? 0 : rows.entries[y];
     for (std::uint32_t x = 0; x < g.dstWidth; ++x) {
       unsigned char* pixel = out + db * x;
       const int region = x >= rightStart ? 2 : x < lead ? 0 : 1;
@@ -301,8 +320,8 @@ inline ModelResult ModelResize16(const PairGeometry& g, const unsigned char* src
       }
       const auto P = ModelLoad(sf, p);
       const auto R = [&] { return ModelLoad(sf, p + sb); };
-      const auto D = [&] { return ModelLoad(sf, p + g.srcStride); };
-      const auto DR = [&] { return ModelLoad(sf, p + g.srcStride + sb); };
+      const auto D = [&] { return ModelLoad(sf, p + down); };
+      const auto DR = [&] { return ModelLoad(sf, p + down + sb); };
       std::array<int, 4> v{0xFF, 0xFF, 0xFF, 0xFF};
       for (int c = 0; c < channels; ++c) {
         const int wc = (cols.entries[x] >> (8 * c)) & 0xFF;
