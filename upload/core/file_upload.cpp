@@ -83,21 +83,18 @@ int CFtpUploader::SendFile(const local::Folder* folder, const std::string& name,
     closingCall();
     return UL_E_OPEN_LOCAL;
   }
+  // "~" or "-x" alone would be taken for the login directory or an option.
+  const std::string sendable = RelativeForm(remoteName);
   std::unique_ptr<net::RemoteFile> target;
   try {
-    // "~" or "-x" alone would be taken for the login directory or an option.
-    const std::string sendable = RelativeForm(remoteName);
     target = m_pConnection->OpenFile(sendable.empty() ? remoteName : sendable);
   } catch (const net::InternetException& error) {
     TakeError(error);
     return UL_E_CREATE_REMOTE;
   }
   if (remoteNames) remoteNames->Sent(remoteName);
-  if (!m_knownRemoteDir.empty()) {
-    const std::string sendable = RelativeForm(remoteName);
-    if (!sendable.empty())
-      m_sentFilePath = SetTrailingSeparator(m_knownRemoteDir, true) + remoteName;
-  }
+  if (!m_knownRemoteDir.empty() && !sendable.empty())
+    m_sentFilePath = SetTrailingSeparator(m_knownRemoteDir, true) + remoteName;
 
   int result = CopyBlocks(source, *target, localFile, progress);
   // The server's final reply decides whether the file arrived: a refusal or a cut after
@@ -173,7 +170,7 @@ int CFtpUploader::CopyBlocks(local::ReadOnlyFile& source, net::RemoteFile& targe
 
 net::RemoteFile::WaitCall CFtpUploader::RepeatedProgress() {
   if (m_pfnProgress == nullptr) return {};
-  // A stop here ends a wait on the server, as CallWhileWaiting's does.
+  // The same call as for every other wait, so a stop here is kept in m_cancelled too.
   return [this] { return CallWhileWaiting(); };
 }
 

@@ -100,18 +100,21 @@ int CFtpUploader::Connect() {
     m_pSession = std::make_unique<net::InternetSession>("VuDidevo");
     // Once the server has accepted the login, its waits (the reply to TYPE first) call
     // the host like every later one.
-    net::HostCalls calls;
-    if (m_pfnProgress != nullptr)
-      calls =
-          net::HostCalls(net::ActiveFtpTimeouts().waitCall, [this] { return CallWhileWaiting(); });
-    m_pConnection = m_pSession->GetFtpConnection(url.host, m_strUser, m_strPassword, url.port,
-                                                 std::move(calls));
+    m_pConnection = m_pSession->GetFtpConnection(
+        url.host, m_strUser, m_strPassword, url.port,
+        net::HostCalls(net::ActiveFtpTimeouts().waitCall, RepeatedProgress()));
   } catch (const net::InternetException& error) {
     TakeError(error);
     m_pConnection.reset();
     return UL_E_CONNECT;
   }
   return m_pConnection ? UL_OK : UL_E_CONNECT;
+}
+
+bool CFtpUploader::ConnectionLost() {
+  if (m_pConnection->IsOpen()) return false;
+  TakeError(m_pConnection->GetLastError());
+  return true;
 }
 
 void CFtpUploader::TakeError(const net::InternetException& error) {

@@ -132,6 +132,8 @@ class CFtpUploader {
   void TakeError(const net::InternetException& error);
   void TakeError(const net::LastError& error);
   void TakeError(std::string text);
+  // True when the connection is gone, with its last error taken as the reason.
+  bool ConnectionLost();
   void TakeLocalError(const std::string& path, int error);
   // The remote folder `path` could not be entered: the folder and the server's reason.
   void TakeRemoteDirError(const std::string& path);

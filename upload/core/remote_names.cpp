@@ -15,6 +15,7 @@
 // cannot tell, the name counts as existing.
 #include <random>
 
+#include "ascii_case.h"
 #include "ftp_file_find.h"
 #include "ftp_uploader.h"
 
@@ -26,23 +27,11 @@ constexpr int kFileStatus = 213;  // SIZE, MDTM: the file is there
 constexpr int kNoSuchFile = 550;  // the file is not there, or the server will not say
 constexpr const char* kProbeVerbs[] = {"SIZE", "MDTM"};
 
-std::string Folded(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return name;
-}
-
 // A key that two ASCII names share whenever some server could take them for one:
-// letters in one case, final dots and blanks dropped. (Names with other bytes never
-// rely on it: they are always asked about. Each run of such bytes is one mark here.)
-std::string FoldKey(const std::string& name) {
-  std::string key;
-  for (const char c : name) {
-    if ((static_cast<unsigned char>(c) & 0x80) == 0) key += c;
-    else if (key.empty() || key.back() != '\x01') key += '\x01';
-  }
-  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
-  return Folded(key);
+// letters in one case, final dots and blanks dropped.
+std::string FoldKey(std::string name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  return net::AsciiLower(name);
 }
 
 bool HasNonAscii(const std::string& name) {
@@ -62,10 +51,13 @@ void EraseAll(std::string& text, const std::string& part) {
 // below the current folder or by itself. The longer forms go first.
 std::string WithoutName(std::string text, const std::string& folder, const std::string& sendable,
                         const std::string& name) {
-  const std::string prefix = folder.empty() ? std::string() : SetTrailingSeparator(folder, true);
-  for (const std::string& form : {prefix.empty() ? std::string() : prefix + sendable,
-                                  prefix.empty() ? std::string() : prefix + name, sendable, name})
-    EraseAll(text, form);
+  if (!folder.empty()) {
+    const std::string prefix = SetTrailingSeparator(folder, true);
+    EraseAll(text, prefix + sendable);
+    EraseAll(text, prefix + name);
+  }
+  EraseAll(text, sendable);
+  EraseAll(text, name);
   return text;
 }
 
@@ -96,10 +88,7 @@ CFtpUploader::Presence CFtpUploader::RemoteNamePresence(const std::string& name,
       }
     }
     find.Close();
-    if (!m_pConnection->IsOpen()) {
-      TakeError(m_pConnection->GetLastError());
-      return Presence::kLost;
-    }
+    if (ConnectionLost()) return Presence::kLost;
   }
   if (names->shown.count(name) != 0 || names->sent.count(name) != 0) return Presence::kPresent;
   if (names->createdHere && !HasNonAscii(name) && !names->sentNonAscii &&
@@ -142,11 +131,7 @@ CFtpUploader::Presence CFtpUploader::AskServerAbout(const std::string& name,
   net::FtpConnection& connection = *m_pConnection;
   const std::string sendable = RelativeForm(name);
   if (sendable.empty()) return Presence::kUnknown;
-  const auto failed = [&] {
-    if (connection.IsOpen()) return Presence::kUnknown;
-    TakeError(connection.GetLastError());
-    return Presence::kLost;
-  };
+  const auto failed = [this] { return ConnectionLost() ? Presence::kLost : Presence::kUnknown; };
   // The size or the time of a file only exists for a file that exists; a server without
   // the command answers 500 or 502 and the next one is asked. Any other answer leaves
   // a doubt that a later "no such file" does not clear. The answer for a missing name
@@ -179,11 +164,11 @@ CFtpUploader::Presence CFtpUploader::AskServerAbout(const std::string& name,
   // its own.
   std::vector<net::ListingEntry> entries;
   if (connection.List(sendable, entries)) {
-    const std::string folded = Folded(name);
+    const std::string folded = net::AsciiLower(name);
     for (const net::ListingEntry& entry : entries)
-      if (Folded(entry.name) == folded) return Presence::kPresent;
-  } else if (!connection.IsOpen()) {
-    return failed();
+      if (net::AsciiLower(entry.name) == folded) return Presence::kPresent;
+  } else if (ConnectionLost()) {
+    return Presence::kLost;
   }
   // Every verb gave its answer for a missing name, and the listing agrees: as far as
   // the server tells, the name is free (a drop box whose uploads may not be read says

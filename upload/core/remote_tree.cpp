@@ -18,7 +18,6 @@
 // its path names before anything in it is deleted.
 #include "ftp_facts.h"
 #include "ftp_file_find.h"
-#include "ftp_settings.h"
 #include "ftp_uploader.h"
 #include "host_window.h"
 
@@ -39,6 +38,11 @@ std::string SendableName(const std::string& name) {
 
 std::string JoinRemote(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A final separator is the same place ("/site/" and "/site").
+bool SamePath(const std::string& a, const std::string& b) {
+  return SetTrailingSeparator(a, false) == SetTrailingSeparator(b, false);
 }
 
 }  // namespace
@@ -65,8 +69,7 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
     TakeError(m_pConnection->GetLastError());
     return false;
   }
-  // A final separator is the same place ("/site/" and "/site").
-  if (SetTrailingSeparator(here, false) == SetTrailingSeparator(expected, false)) return true;
+  if (SamePath(here, expected)) return true;
   TakeError(
       "The FTP server did not put the client where it asked to go, so nothing more "
       "was deleted: \"" +
@@ -77,23 +80,15 @@ bool CFtpUploader::ConfirmPosition(const std::string& expected) {
 CFtpUploader::Facts CFtpUploader::FactsOffered() {
   if (m_facts != Facts::kUnknown) return m_facts;
   net::Reply reply;
-  if (!m_pConnection->Exchange("FEAT", {}, reply)) {
-    if (!m_pConnection->IsOpen()) {
-      TakeError(m_pConnection->GetLastError());
-      return Facts::kLost;
-    }
-    return m_facts = Facts::kNone;
-  }
+  if (!m_pConnection->Exchange("FEAT", {}, reply))
+    return ConnectionLost() ? Facts::kLost : (m_facts = Facts::kNone);
   const net::MachineListing listing = net::ParseFeatures(reply);
   if (!listing.offered || !listing.typeOffered) return m_facts = Facts::kNone;
   // The two facts that tell a folder from a link, on where the server knows them.
   if (!listing.typeOn || (listing.uniqueOffered && !listing.uniqueOn)) {
     const bool asked = m_pConnection->Exchange(
         "OPTS", listing.uniqueOffered ? "MLST type;unique;" : "MLST type;", reply);
-    if (!asked && !m_pConnection->IsOpen()) {
-      TakeError(m_pConnection->GetLastError());
-      return Facts::kLost;
-    }
+    if (!asked && ConnectionLost()) return Facts::kLost;
   }
   return m_facts = Facts::kGiven;
 }
@@ -101,11 +96,8 @@ CFtpUploader::Facts CFtpUploader::FactsOffered() {
 bool CFtpUploader::AskFacts(const std::string& sendable, std::optional<net::EntryFacts>& facts) {
   facts.reset();
   net::Reply reply;
-  if (!m_pConnection->Exchange("MLST", sendable, reply)) {
-    if (m_pConnection->IsOpen()) return true;  // no facts for this one
-    TakeError(m_pConnection->GetLastError());
-    return false;
-  }
+  // A refusal only leaves this one without facts.
+  if (!m_pConnection->Exchange("MLST", sendable, reply)) return !ConnectionLost();
   net::EntryFacts parsed;
   if (reply.IsPositive() && net::ParseEntryFacts(reply, parsed)) facts = std::move(parsed);
   return true;
@@ -121,7 +113,7 @@ bool CFtpUploader::FactsShowTheFolder(const std::string& folder,
   else if (here && !here->type.empty() && !net::IsFolderType(here->type))
     why = "inside it the type is \"" + here->type + "\"";
   else if (here && !here->path.empty() && here->path.front() == '/' &&
-           SetTrailingSeparator(here->path, false) != SetTrailingSeparator(folder, false))
+           !SamePath(here->path, folder))
     why = "inside it the server names the folder \"" + here->path + "\"";
   else if (listed && here && !listed->unique.empty() && !here->unique.empty() &&
            listed->unique != here->unique)
@@ -135,11 +127,7 @@ bool CFtpUploader::FactsShowTheFolder(const std::string& folder,
 }
 
 bool CFtpUploader::RemovedAsLink(const std::string& sendable) {
-  if (m_pConnection->Remove(sendable)) {
-    net::Trace("removed \"" + sendable + "\" as a link, without entering it");
-    return true;
-  }
-  return false;
+  return m_pConnection->Remove(sendable);
 }
 
 int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
@@ -184,7 +172,7 @@ int CFtpUploader::RemoveRemoteTree(const std::string& remoteDir) {
     return 0;
   }
   if (!ConfirmPosition(parent)) return 0;
-  const bool inPlace = SetTrailingSeparator(here, false) == SetTrailingSeparator(expected, false);
+  const bool inPlace = SamePath(here, expected);
   const bool parentAsAsked =
       slash != std::string::npos && SetTrailingSeparator(parent, false) == parentPath;
   const auto elsewhere = [&] {

@@ -48,9 +48,10 @@ class RemoteFile;
 class FtpConnection {
  public:
   // Connects to host:port and logs in; throws InternetException. The password is kept
-  // only to mask it in the server's replies. `afterLogin` are the host's calls for every
-  // wait once the server has accepted the login (SetHostCalls), the reply to TYPE
-  // included.
+  // only to mask it in the server's replies. Once the server has accepted the login, every
+  // wait on the server (replies, the reply to TYPE first, the server's data connection, a
+  // listing) calls the host as `afterLogin` says; when the host asks to stop, the
+  // operation fails with kCancelled and the connection closes at once.
   FtpConnection(const std::string& host, std::uint16_t port, const std::string& user,
                 const std::string& password, HostCalls afterLogin = {});
   FtpConnection(const FtpConnection&) = delete;
@@ -73,17 +74,12 @@ class FtpConnection {
   // Sends a command that only asks about `name` (SIZE, MDTM) and gives its final reply,
   // whatever its code; false when no reply came (the reason in GetLastError()).
   bool Ask(std::string_view verb, std::string_view name, Reply& reply);
-  // The same for a command whose argument may be empty (FEAT, OPTS, MLST of the current
-  // folder given as ".").
+  // The same for any command, where the argument may also be empty (FEAT).
   bool Exchange(std::string_view verb, std::string_view argument, Reply& reply);
   // STOR of `name` in binary type; throws InternetException when the server refuses.
   std::unique_ptr<RemoteFile> OpenFile(std::string_view name);
   // Says goodbye and closes; later operations fail.
   void Close();
-  // From now on every wait on the server (replies, the server's data connection, a
-  // listing) calls the host as `calls` says; when the host asks to stop, the operation
-  // fails with kCancelled and the connection closes at once.
-  void SetHostCalls(HostCalls calls) { hostCalls_ = std::move(calls); }
 
   const LastError& GetLastError() const { return lastError_; }
   // The text of the server's last reply (lines joined with "\n").

@@ -3,15 +3,11 @@
 #include <cctype>
 #include <charconv>
 
+#include "ascii_case.h"
+
 namespace ul::net {
 
 namespace {
-
-std::string Lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 bool ValidScheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
@@ -34,7 +30,7 @@ bool ValidHost(std::string_view host) {
 bool ParseUrl(std::string_view text, ParsedUrl& url) {
   const std::size_t schemeEnd = text.find("://");
   if (schemeEnd == std::string_view::npos || !ValidScheme(text.substr(0, schemeEnd))) return false;
-  const std::string scheme = Lowercase(text.substr(0, schemeEnd));
+  const std::string scheme = AsciiLower(text.substr(0, schemeEnd));
   ParsedUrl parsed;
   if (scheme == "ftp") {
     parsed.service = UrlService::kFtp;

@@ -251,7 +251,7 @@ TEST_F(RemoteNames, PasswordNeverAppears) {
     const char* echo;  // the server's refusal of the login; {} stands for the password
     const char* masked;
   } cases[] = {
-      {"password {}", "530 password ****"},  // a word of its own, masked before
+      {"password {}", "530 password ****"},  // a word of its own
       {"pw={}x rejected", "530 pw=****x rejected"},
       {"x{}", "530 x****"},
       {"{}{}", "530 ****"},

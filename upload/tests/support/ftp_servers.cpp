@@ -120,12 +120,8 @@ bool RunWithInput(const std::vector<std::string>& argv, const std::string& input
 }
 
 // vsftpd serves local users only: a dedicated system user without a home, whose
-// password is set anew for each server.
+// password is set anew for each server. Needs root.
 bool PrepareVsftpdUser(const std::string& password, uid_t& uid, gid_t& gid, std::string& why) {
-  if (geteuid() != 0) {
-    why = "vsftpd tests need root to create their FTP user";
-    return false;
-  }
   if (getpwnam(kVsftpdUser) == nullptr &&
       !RunWithInput({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/",
                      "--shell", "/bin/sh", kVsftpdUser},
@@ -178,19 +174,6 @@ std::string ProftpdProgram(std::string& why) {
   return {};
 }
 
-}  // namespace
-
-const char* ServerName(ServerKind kind) {
-  switch (kind) {
-    case ServerKind::kPyftpdlib: return "pyftpdlib";
-    case ServerKind::kVsftpd: return "vsftpd";
-    case ServerKind::kProftpd: return "proftpd";
-  }
-  return "?";
-}
-
-namespace {
-
 // A SHA-512 crypt hash of `password` for ProFTPD's user file.
 std::string PasswordHash(const std::string& password) {
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
@@ -201,6 +184,15 @@ std::string PasswordHash(const std::string& password) {
 }
 
 }  // namespace
+
+const char* ServerName(ServerKind kind) {
+  switch (kind) {
+    case ServerKind::kPyftpdlib: return "pyftpdlib";
+    case ServerKind::kVsftpd: return "vsftpd";
+    case ServerKind::kProftpd: return "proftpd";
+  }
+  return "?";
+}
 
 bool MissingServerIsFailure() {
   const char* ci = std::getenv("CI");
@@ -292,6 +284,10 @@ bool FtpServer::StartScripted(const std::vector<std::string>& options, std::stri
 }
 
 bool FtpServer::TakeSystemUser(std::string& why) {
+  if (geteuid() != 0) {
+    why = std::string(ServerName(kind_)) + " tests need root to serve their FTP user";
+    return false;
+  }
   user_ = kVsftpdUser;
   // Tests run in parallel processes, and each server sets the one user's password anew:
   // one such server at a time.
@@ -316,22 +312,26 @@ bool FtpServer::StartVsftpd(std::string& why) {
   if (!TakeSystemUser(why)) return false;
   const std::string empty = base_ + "/empty";
   mkdir(empty.c_str(), 0755);
-  // The port is chosen before vsftpd binds it, so another process (a parallel test, a
-  // build running the whole suite) may take it in between: then vsftpd exits at once and
-  // the next free port is tried.
+  return StartOnFreePort([&] { return LaunchVsftpd(empty, why); }, why);
+}
+
+bool FtpServer::StartOnFreePort(const std::function<LaunchResult()>& launch, std::string& why) {
+  // The port is chosen before the server binds it, so another process (a parallel test,
+  // a build running the whole suite) may take it in between: then the server exits at
+  // once and the next free port is tried.
   constexpr int kPortAttempts = 8;
   for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
     port_ = FreePort();
-    const VsftpdStart started = LaunchVsftpd(empty, why);
-    if (started == VsftpdStart::kListening) return true;
-    if (started == VsftpdStart::kFailed) break;
+    const LaunchResult started = launch();
+    if (started == LaunchResult::kListening) return true;
+    if (started == LaunchResult::kFailed) break;
   }
-  if (why.empty()) why = "vsftpd did not start";
+  if (why.empty()) why = std::string(ServerName(kind_)) + " did not start";
   Stop();
   return false;
 }
 
-FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std::string& why) {
+FtpServer::LaunchResult FtpServer::LaunchVsftpd(const std::string& emptyDir, std::string& why) {
   const std::string config = base_ + "/vsftpd.conf";
   std::ofstream file(config);
   file << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
@@ -353,12 +353,12 @@ FtpServer::VsftpdStart FtpServer::LaunchVsftpd(const std::string& emptyDir, std:
   if (SpawnInOwnGroup(pid_, kVsftpd, nullptr, args, environ) != 0) {
     pid_ = -1;
     why = "cannot start vsftpd";
-    return VsftpdStart::kFailed;
+    return LaunchResult::kFailed;
   }
   return AwaitListening(why);
 }
 
-FtpServer::VsftpdStart FtpServer::AwaitListening(std::string& why) {
+FtpServer::LaunchResult FtpServer::AwaitListening(std::string& why) {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   // Another server may already listen on the port: only a listener of our own process
   // counts as started.
@@ -367,51 +367,47 @@ FtpServer::VsftpdStart FtpServer::AwaitListening(std::string& why) {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       // Exited before listening: most likely the port was taken in the meantime.
       pid_ = -1;
-      return VsftpdStart::kPortTaken;
+      return LaunchResult::kPortTaken;
     }
     if (std::chrono::steady_clock::now() > deadline) {
       why = std::string(ServerName(kind_)) + " did not start";
-      return VsftpdStart::kFailed;
+      return LaunchResult::kFailed;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return VsftpdStart::kListening;
+  return LaunchResult::kListening;
 }
 
 bool FtpServer::StartProftpd(std::string& why) {
-  if (geteuid() != 0) {
-    why = "ProFTPD tests need root to serve the FTP user";
-    return false;
-  }
   const std::string program = ProftpdProgram(why);
   if (program.empty()) return false;
   if (!TakeSystemUser(why)) return false;
-  constexpr int kPortAttempts = 8;
-  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-    port_ = FreePort();
-    const VsftpdStart started = LaunchProftpd(program, why);
-    if (started == VsftpdStart::kListening) return true;
-    if (started == VsftpdStart::kFailed) break;
+  const std::string users = WriteProftpdUsers(why);
+  if (users.empty()) {
+    Stop();
+    return false;
   }
-  if (why.empty()) why = "proftpd did not start";
-  Stop();
-  return false;
+  return StartOnFreePort([&] { return LaunchProftpd(program, users, why); }, why);
 }
 
-FtpServer::VsftpdStart FtpServer::LaunchProftpd(const std::string& program, std::string& why) {
-  // Its own user file: the system user's ids, the test's password, the root as home.
-  const std::string users = base_ + "/users";
+std::string FtpServer::WriteProftpdUsers(std::string& why) {
   const std::string hash = PasswordHash(password_);
   if (hash.empty()) {
     why = "cannot hash the password";
-    return VsftpdStart::kFailed;
+    return {};
   }
+  const std::string users = base_ + "/users";
   {
     std::ofstream file(users);
     file << user_ << ":" << hash << ":" << ownerUid_ << ":" << ownerGid_ << "::" << root_
          << ":/bin/sh\n";
   }
   chmod(users.c_str(), 0600);
+  return users;
+}
+
+FtpServer::LaunchResult FtpServer::LaunchProftpd(const std::string& program,
+                                                 const std::string& users, std::string& why) {
   const std::string config = base_ + "/proftpd.conf";
   std::ofstream file(config);
   // Stock behaviour otherwise: ShowSymlinks is off unless the lines of a test say so.
@@ -431,7 +427,7 @@ FtpServer::VsftpdStart FtpServer::LaunchProftpd(const std::string& program, std:
   if (SpawnInOwnGroup(pid_, program.c_str(), nullptr, args, environ) != 0) {
     pid_ = -1;
     why = "cannot start proftpd";
-    return VsftpdStart::kFailed;
+    return LaunchResult::kFailed;
   }
   return AwaitListening(why);
 }
