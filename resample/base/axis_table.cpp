@@ -209,7 +209,7 @@ void BuildFields(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, d
     const std::int64_t above = SourceIndex(e);
     if (above >= evenRowPairs) w.FieldRowBelow(j);
     if (above >= oddRowPairs && j + 1 < count) w.FieldRowBelow(j + 1);
-    std::int64_t k;
+    std::int64_t k = above;
     std::uint32_t entry;
     if (e < -step) {
       w.Leading(j + 2);
@@ -219,7 +219,7 @@ void BuildFields(TableWriter& w, std::uint32_t count, std::uint32_t srcLength, d
       w.Trailing(j);
       k = lastPair;
       entry = 0xFFFFFFFFu;
-    } else if (k = SourceIndex(e); k < 0) {
+    } else if (k < 0) {
       w.Leading(j + 2);
       k = 0;
       entry = Repeated(Weight((((e + step) / step) * 255.0) + 0.5));

@@ -1,7 +1,6 @@
-// What every format-pair driver shares: the axis tables of one call in one block
-// (TableStore), and the split of the destination
-// into bands (rows) and regions (columns), held in the record that the box heads take
-// inside their job.
+// What every format-pair driver shares: the axis tables of one call in one block (TableStore),
+// and the split of the destination into bands (rows) and regions (columns), held in the record
+// that the box heads take inside their job.
 #pragma once
 
 #include <cstddef>

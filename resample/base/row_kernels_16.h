@@ -30,13 +30,12 @@ void RowCopyPixels(unsigned char* dst, const unsigned char* srcRow,
 // The word copy as drivers name it; its twin is the same for every 16-bit pair.
 inline constexpr RowKernelRef RowCopyWords{&RowCopyPixels<2>, RowKernelKind::kCopyWords, 0};
 
-// Every pair with a 16-bit side draws its regions by one recipe, stated once here: the
-// four corners blend in two steps, the top and bottom centres along the row and then
-// toward the background, both sides of the middle band toward the background and then
-// across the rows, the interior bilinearly; nearest-neighbour regions show the nearest
-// source pixel. The drivers (resize_16_bit_pairs.cpp, resize_565_to_565.cpp) take their
-// kernels from it. Each source format has kernels of its
-// own, since the source pixel size is part of each instance.
+// Every pair with a 16-bit side draws its regions by one recipe, stated once here: the four
+// corners blend in two steps, the top and bottom centres along the row and then toward the
+// background, both sides of the middle band toward the background and then across the rows, the
+// interior bilinearly; nearest-neighbour regions show the nearest source pixel. The drivers
+// (resize_16_bit_pairs.cpp, resize_565_to_565.cpp) take their kernels from it. Each source format
+// has kernels of its own, since the source pixel size is part of each instance.
 template <class Src, class Dst>
 struct SixteenBitKernels {
   using K = row::Kernels<Src, Dst>;

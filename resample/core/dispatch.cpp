@@ -45,6 +45,7 @@ int NormalisedMode(const ResizeRequest& r) {
 }
 
 void ResizeDispatch(ResizeRequest request) {
+  if (!ServesPair(request.srcFormat, request.dstFormat)) return;
   static constexpr unsigned char kBlack[4] = {0, 0, 0, 0};
   if (request.background == nullptr) request.background = kBlack;
   request.mode = NormalisedMode(request);
@@ -52,11 +53,11 @@ void ResizeDispatch(ResizeRequest request) {
       request.dstHeight == 0)
     return;
 
-  if (request.srcFormat == ZM_FMT_GRAY8 && request.dstFormat == ZM_FMT_GRAY8) {
+  if (request.srcFormat == ZM_FMT_GRAY8) {
     Resize8To8(request);
-  } else if (const int pair = ColourPairOf(request.srcFormat, request.dstFormat); pair >= 0) {
+  } else {
     // Every colour pair runs the driver template on its record.
-    RunPairDriver(ColourPairDriver(pair), request);
+    RunPairDriver(ColourPairDriver(ColourPairOf(request.srcFormat, request.dstFormat)), request);
   }
 }
 

@@ -87,8 +87,9 @@ struct PairDriver {
   constexpr int pair() const { return PairIndexOf(src, dst); }
 };
 
-// The records of the sixteen colour pairs, each defined in its resize_*.cpp and listed
-// by ColourPairDriver.
+// The records of the sixteen colour pairs, listed by ColourPairDriver: the eleven that follow from
+// their formats (SixteenBitPairDriver) in resize_16_bit_pairs.cpp, each other in its own
+// resize_*.cpp.
 extern const PairDriver kPair24To24, kPair24To32, kPair24To565, kPair24To555;
 extern const PairDriver kPair32To24, kPair32To32, kPair32To565, kPair32To555;
 extern const PairDriver kPair565To24, kPair565To32, kPair565To565, kPair565To555;

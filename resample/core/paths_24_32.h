@@ -17,6 +17,18 @@ constexpr PathKernels EdgeContinuingPath() {
           {K::kNearest, K::kHorizontal, K::kNearest}};
 }
 
+// The background path between pixels of one format. The corners blend by the product of both
+// weights; the bottom band computes what the top band computes (the driver hands it the last
+// source row), and the right corners what the left corners compute (the trailing weights
+// already are the source's share). The middle band's right region blends across the rows first.
+template <class Src, class Dst>
+constexpr PathKernels SameFormatBackgroundPath() {
+  using K = row::Kernels<Src, Dst>;
+  return {{K::kCorner, K::kAlongThenBackground, K::kCorner},
+          {K::kBackgroundThenAcross, K::kBilinear, K::kAcrossThenBackground},
+          {K::kCorner, K::kAlongThenBackground, K::kCorner}};
+}
+
 // The background path between 24-bit and 32-bit pixels: the corners blend in two steps,
 // the middle band's right region blends like its left one (toward the background, then
 // across the rows), and the top-right and bottom-right corners do not fade: every row of

@@ -17,13 +17,7 @@ constexpr PairDriver kPair24To24{
     .equalWidthRow = &CopyRow<Rgb24::kBytes>,
     .gather = K::kNearest,
     .clamp = EdgeContinuingPath<Rgb24, Rgb24>(),
-    // The corners blend by the product of both weights; the bottom band computes what
-    // the top band computes (the driver hands it the last source row), and the right
-    // corners what the left corners compute (the trailing weights already are the
-    // source's share). The middle band's right region blends across the rows first.
-    .background = {{K::kCorner, K::kAlongThenBackground, K::kCorner},
-                   {K::kBackgroundThenAcross, K::kBilinear, K::kAcrossThenBackground},
-                   {K::kCorner, K::kAlongThenBackground, K::kCorner}},
+    .background = SameFormatBackgroundPath<Rgb24, Rgb24>(),
     // The first and last rows show the right end of the source unblended.
     .endRowsRight = K::kNearest,
     .boxHead = &BoxResize24To24,

@@ -4,6 +4,7 @@
 // interpolating mode blends its edges toward the background, all four bytes of it.
 #include "box_resize.h"
 #include "pair_driver.h"
+#include "paths_24_32.h"
 #include "row_kernels_32.h"
 
 namespace viru {
@@ -24,9 +25,7 @@ constexpr PairDriver kPair32To32{
     .paths = kBackgroundPaths,
     .equalWidthRow = &CopyRow<Rgb32::kBytes>,
     .gather = K::kNearest,
-    .background = {{K::kCorner, K::kAlongThenBackground, K::kCorner},
-                   {K::kBackgroundThenAcross, K::kBilinear, K::kAcrossThenBackground},
-                   {K::kCorner, K::kAlongThenBackground, K::kCorner}},
+    .background = SameFormatBackgroundPath<Rgb32, Rgb32>(),
     .shortcuts = &kShortcuts32To32,
     .boxHead = &BoxResize32To32,
 };
