@@ -270,7 +270,7 @@ void CaptureBuffer::ReadWhatTheDeviceHolds() {
       // Met at the very end all the same: an overrun or a suspend lost audio, anything
       // else is the device's failure. Nothing is read after either.
       const int err = static_cast<int>(got);
-      if (err == -EPIPE || err == -ESTRPIPE) overrun_ = true;
+      if (IsXrun(err)) overrun_ = true;
       else Fail(E_DEVICE_FAILED, "read", err);
       return;
     }
@@ -279,7 +279,7 @@ void CaptureBuffer::ReadWhatTheDeviceHolds() {
   }
   // The ring is full and the device still holds audio: it cannot be kept.
   const snd_pcm_sframes_t left = snd_pcm_avail(pcm_);
-  if (left > 0 || left == -EPIPE || left == -ESTRPIPE) overrun_ = true;
+  if (left > 0 || IsXrun(static_cast<int>(left))) overrun_ = true;
 }
 
 void CaptureBuffer::Advance(std::uint32_t bytes) {
@@ -346,13 +346,13 @@ void CaptureBuffer::FillLoop() {
       continue;
     }
     if (err == -EINTR) continue;
-    if (!Recover(err, "read")) return;
+    if (!Recover(err)) return;
   }
 }
 
 // An overrun or a suspend: the ring skips what the device dropped, capture goes on, and
 // the gap is reported as a loss. Anything else fails the device. Whether capture goes on.
-bool CaptureBuffer::Recover(int err, const char* step) {
+bool CaptureBuffer::Recover(int err) {
   int alsaError = err;
   switch (RecoverFromXrun(pcm_, err, stopping_, &alsaError)) {
     case XrunRecovery::kResumed:
@@ -368,7 +368,7 @@ bool CaptureBuffer::Recover(int err, const char* step) {
     case XrunRecovery::kStopped: overrun_ = true; return false;
     case XrunRecovery::kFailed: break;
   }
-  Fail(E_DEVICE_FAILED, step, alsaError);
+  Fail(E_DEVICE_FAILED, "read", alsaError);
   return false;
 }
 

@@ -117,7 +117,7 @@ class CaptureBuffer {
   void Advance(std::uint32_t bytes);
   void ReadWhatTheDeviceHolds();
   void Fail(HRESULT failure, const char* step, int err);
-  bool Recover(int err, const char* step);
+  bool Recover(int err);
 
   snd_pcm_t* const pcm_;
   const std::string device_;

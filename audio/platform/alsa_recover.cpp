@@ -14,6 +14,7 @@ constexpr auto kResumePoll = std::chrono::milliseconds(5);
 XrunRecovery RecoverFromXrun(snd_pcm_t* pcm, int err, const std::atomic<bool>& stop,
                              int* alsaError) {
   *alsaError = err;
+  if (!IsXrun(err)) return XrunRecovery::kFailed;
   if (err == -ESTRPIPE) {
     int rc;
     while ((rc = snd_pcm_resume(pcm)) == -EAGAIN) {
@@ -21,8 +22,6 @@ XrunRecovery RecoverFromXrun(snd_pcm_t* pcm, int err, const std::atomic<bool>& s
       std::this_thread::sleep_for(kResumePoll);
     }
     if (rc == 0) return XrunRecovery::kResumed;
-  } else if (err != -EPIPE) {
-    return XrunRecovery::kFailed;
   }
   if (int rc = snd_pcm_prepare(pcm); rc < 0) {
     *alsaError = rc;

@@ -4,6 +4,7 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace phonora {
 
@@ -14,6 +15,10 @@ enum class XrunRecovery {
   kStopped,   // `stop` became true while the PCM waited to resume
   kFailed,    // not an xrun or suspend, or the PCM could not be prepared
 };
+
+// Whether `err` from a read or write is an overrun, an underrun or a suspend: the
+// device lost audio (or time) but can go on.
+inline bool IsXrun(int err) { return err == -EPIPE || err == -ESTRPIPE; }
 
 // After `err` from a read or write: -EPIPE (an overrun or underrun) prepares the PCM;
 // -ESTRPIPE (a suspend) waits for the resume, looking at `stop` between tries, and

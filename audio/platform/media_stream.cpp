@@ -128,7 +128,7 @@ void MediaStream::Render() {
       std::this_thread::sleep_for(kDrainPoll);
     }
   }
-  if (!ok && output.Failed()) playbackFailed_.store(true, std::memory_order_release);
+  if (output.Failed()) playbackFailed_.store(true, std::memory_order_release);
   output.Close();
   // Stopped: the time stays where playback was. Otherwise the file is over, whether it
   // played to its end, ended early or could not be written: report the end.

@@ -65,11 +65,12 @@ class RiffFile {
   std::size_t stored_ = 0;  // bytes stored in the buffer, not yet in the file
 };
 
-namespace {
-
 void PutLE32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+
+namespace {
+
 std::uint32_t GetLE32(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
@@ -158,24 +159,6 @@ long RiffSeek(RiffFile* file, long offset, int origin) {
   if (base + offset < 0) return -1;
   file->pos_ = static_cast<std::uint64_t>(base + offset);
   return base + offset;
-}
-
-RiffResult RiffCreateChunk(RiffFile* file, RiffChunk* chunk, std::uint32_t flags) {
-  if (!file || !chunk || !file->Flush()) return RIFF_ERR_WRITE;
-  std::uint8_t header[12];
-  std::size_t length = 8;
-  if (flags & RIFF_CREATERIFF) chunk->ckid = MakeFourCC("RIFF");
-  PutLE32(header, chunk->ckid);
-  PutLE32(header + 4, chunk->cksize);
-  if (IsContainer(chunk->ckid)) {
-    PutLE32(header + 8, chunk->fccType);
-    length = 12;
-  }
-  if (!file->WriteAt(file->pos_, header, length)) return RIFF_ERR_WRITE;
-  chunk->dwDataOffset = static_cast<std::uint32_t>(file->pos_ + 8);
-  chunk->dwFlags = RIFF_DIRTY;
-  file->pos_ += length;
-  return RIFF_OK;
 }
 
 RiffResult RiffDescend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent,

@@ -1,11 +1,11 @@
 // A small buffered RIFF file of our own, shaped like the multimedia file calls the WAV
-// writer is built on: open/close, write, seek, chunk create/descend/ascend, and direct
-// access to the I/O buffer (GetInfo, Advance, SetInfo) so that sample bytes are stored
-// straight into it.
+// writer is built on: open/close, write, vectored write, seek, chunk descend/ascend,
+// and direct access to the I/O buffer (GetInfo, Advance, SetInfo) for a caller that
+// stores small writes straight into it.
 //
-// Chunk headers and other RiffWrite calls go to the file at once, so a file that
-// cannot be written fails at its first header. The I/O buffer holds only bytes given
-// through the buffer-access calls; every other call first writes it out.
+// RiffWrite and RiffWriteParts go to the file at once, so a file that cannot be
+// written fails at its first header. The I/O buffer holds only bytes given through the
+// buffer-access calls; every other call first writes it out.
 // One thread at a time per file.
 #pragma once
 
@@ -42,7 +42,6 @@ inline constexpr std::uint32_t RIFF_CREATE = 0x1000;  // create, or truncate to 
 inline constexpr std::uint32_t RIFF_ALLOCBUF = 0x10000;
 
 // Chunk flags.
-inline constexpr std::uint32_t RIFF_CREATERIFF = 0x20;   // CreateChunk: a "RIFF" form
 inline constexpr std::uint32_t RIFF_FINDCHUNK = 0x10;    // Descend: look for ck.ckid
 inline constexpr std::uint32_t RIFF_DIRTY = 0x10000000;  // chunk size / buffer changed
 inline constexpr std::uint32_t RIFF_WRITE = 0x1;         // Advance: write the buffer out
@@ -65,6 +64,9 @@ struct RiffBufferInfo {
 
 class RiffFile;
 
+// Stores `v` at p[0..3], least significant byte first.
+void PutLE32(std::uint8_t* p, std::uint32_t v);
+
 // Null when the file cannot be opened (created, with RIFF_CREATE).
 RiffFile* RiffOpen(const char* path, std::uint32_t flags);
 // Writes the buffer out and closes; the file is gone either way.
@@ -80,7 +82,6 @@ std::uint64_t RiffWriteParts(RiffFile* file, const iovec* parts, int count, bool
 long RiffRead(RiffFile* file, void* data, long bytes);
 // New position, or -1. Origin as lseek.
 long RiffSeek(RiffFile* file, long offset, int origin);
-RiffResult RiffCreateChunk(RiffFile* file, RiffChunk* chunk, std::uint32_t flags);
 RiffResult RiffDescend(RiffFile* file, RiffChunk* chunk, const RiffChunk* parent,
                        std::uint32_t flags);
 // Leaves a chunk: a created one gets its true size written back and a zero pad byte

@@ -36,7 +36,6 @@ void CaptureSpool::Reset(std::uint32_t blockBytes, std::uint64_t limitBytes,
   lost_ = 0;
   kept_ = 0;
   closed_ = false;
-  woken_ = false;
 }
 
 void CaptureSpool::Free() {
@@ -99,15 +98,7 @@ bool CaptureSpool::Closed() {
 
 void CaptureSpool::WaitQueued(std::chrono::steady_clock::time_point until) {
   std::unique_lock<std::mutex> lock(mutex_);
-  queued_.wait_until(lock, until,
-                     [this] { return closed_ || woken_ || queue_.size() >= wakeBlocks_; });
-  woken_ = false;
-}
-
-void CaptureSpool::Wake() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  woken_ = true;
-  queued_.notify_all();
+  queued_.wait_until(lock, until, [this] { return closed_ || queue_.size() >= wakeBlocks_; });
 }
 
 bool CaptureSpool::TakeQueued(Batch* batch) {

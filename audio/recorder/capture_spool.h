@@ -53,11 +53,9 @@ class CaptureSpool {
   void Close();
   bool Closed();
   void Free();
-  // Waits until `wakeBlocks` blocks are queued, the spool is closed, Wake is called or
-  // `until` has passed.
+  // Waits until `wakeBlocks` blocks are queued, the spool is closed or `until` has
+  // passed.
   void WaitQueued(std::chrono::steady_clock::time_point until);
-  // Ends a WaitQueued now.
-  void Wake();
   // Moves the queued blocks, oldest first, into *batch (which must be empty); false
   // when nothing is queued.
   bool TakeQueued(Batch* batch);
@@ -89,7 +87,6 @@ class CaptureSpool {
   std::uint64_t lost_ = 0;
   std::uint64_t kept_ = 0;
   bool closed_ = false;
-  bool woken_ = false;
 };
 
 }  // namespace phonora

@@ -54,7 +54,7 @@ bool CaptureWriter::PastDeadline() const {
 }
 
 std::uint32_t CaptureWriter::ElapsedMs() {
-  return finished_.load() ? finalMs_.load() : ToMs(spool_.KeptBytes());
+  return finished_.load() ? CommittedMs() : ToMs(spool_.KeptBytes());
 }
 
 void CaptureWriter::Run() {
@@ -73,18 +73,9 @@ void CaptureWriter::Run() {
   Finish();
 }
 
-void CaptureWriter::FinishHere(Clock::time_point deadline) {
-  if (!file_) return;
-  EndInput(deadline);
-  HRESULT hr = WriteQueued();
-  if (Failed(hr)) failure_.store(hr);
-  Finish();
-}
-
 // Writes the queued blocks, oldest first, a few at a time, until none is left or the
 // stop's deadline has passed; the first failure.
 HRESULT CaptureWriter::WriteQueued() {
-  if (!file_) return S_OK;
   const std::uint8_t* parts[kBlocksPerWrite];
   std::uint32_t sizes[kBlocksPerWrite];
   while (!PastDeadline() && spool_.TakeQueued(&batch_)) {
@@ -123,8 +114,7 @@ HRESULT CaptureWriter::WriteQueued() {
 // (unless `now`).
 HRESULT CaptureWriter::RefreshHeaderIfDue(bool now) {
   const auto at = Clock::now();
-  if (!file_ || bytesWritten_ == bytesInHeader_ ||
-      (!now && at - lastHeaderUpdate_ < kHeaderUpdateInterval))
+  if (bytesWritten_ == bytesInHeader_ || (!now && at - lastHeaderUpdate_ < kHeaderUpdateInterval))
     return S_OK;
   lastHeaderUpdate_ = at;
   HRESULT hr = file_->UpdateHeader();
@@ -132,21 +122,17 @@ HRESULT CaptureWriter::RefreshHeaderIfDue(bool now) {
   return hr;
 }
 
-// What is still queued is lost; the file is finished with what reached it.
 void CaptureWriter::Finish() {
   spool_.Close();
   if (spool_.BlocksQueued() != 0) {
     spool_.DropQueued();
     NoteLoss();
   }
-  if (file_) {
-    HRESULT closed = file_->Close();
-    if (Succeeded(closed) || closed == E_WRITE_FAILED) bytesWritten_ = file_->DataSize();
-    if (Failed(closed) && Succeeded(failure_.load())) failure_.store(closed);
-    file_.reset();
-  }
+  HRESULT closed = file_->Close();
+  if (Succeeded(closed) || closed == E_WRITE_FAILED) bytesWritten_ = file_->DataSize();
+  if (Failed(closed) && Succeeded(failure_.load())) failure_.store(closed);
+  file_.reset();
   committed_.store(bytesWritten_);
-  finalMs_.store(ToMs(bytesWritten_));
   spool_.Free();
   CaptureSpool::Batch().swap(batch_);
   {

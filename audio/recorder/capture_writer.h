@@ -58,9 +58,9 @@ class CaptureWriter {
   // Waits until the file is finished or `until` has passed; whether it is finished.
   bool WaitFinished(Clock::time_point until);
   bool Finished() const { return finished_.load(); }
-  // Finishes the file on the calling thread (no writer thread ran): writes what is
-  // queued until `deadline`.
-  void FinishHere(Clock::time_point deadline);
+  // Finishes the file with what reached it, dropping what is still queued (a loss):
+  // the writer thread's end, or the caller's when no writer thread ran.
+  void Finish();
   // The first failure of the file: E_WRITE_FAILED, E_FILE_TOO_LARGE or E_FAIL; S_OK.
   HRESULT Failure() const { return failure_.load(); }
 
@@ -77,7 +77,6 @@ class CaptureWriter {
  private:
   HRESULT WriteQueued();
   HRESULT RefreshHeaderIfDue(bool now);
-  void Finish();
   bool PastDeadline() const;
   std::uint32_t ToMs(std::uint64_t bytes) const {
     return static_cast<std::uint32_t>(bytes * 1000 / bytesPerSecond_);
@@ -93,7 +92,6 @@ class CaptureWriter {
   Clock::time_point lastHeaderUpdate_;
   std::uint32_t bytesPerSecond_ = 1;
   std::atomic<std::uint64_t> committed_{0};
-  std::atomic<std::uint32_t> finalMs_{0};
   std::atomic<HRESULT> failure_{S_OK};
   std::atomic<bool> endClaimed_{false};
   std::atomic<bool> inputEnded_{false};

@@ -108,7 +108,7 @@ int CAudioRecorder::StartRecording(const char* path, AudioProgressProc progress)
     EndCaptureSide(false, S_OK);
     writer->EndInput(Clock::now());
     if (m_hWriterThread.joinable()) m_hWriterThread.join();
-    else writer->FinishHere(Clock::now());
+    else writer->Finish();
     return failure;
   };
   if (!StartWorkerThread(&m_hWriterThread, [writer] { writer->Run(); })) return undo(E_OUTOFMEMORY);
@@ -192,9 +192,7 @@ void CAudioRecorder::CaptureThreadLoop(const std::shared_ptr<CaptureWriter>& wri
       // What was captured before a device failure is in the spool and all of it is
       // written, within the stop's bound.
       EndCaptureSide(false, hr);
-      const bool finished = EndWriting(*writer, Clock::now());
-      KeepFirstFailure(writer->Failure());
-      MakeLastCall(*writer, !finished);
+      MakeLastCall(*writer, !EndWriting(*writer, Clock::now()));
       break;
     }
     // After a stop only the last call follows, once the stop event says the rest is in
@@ -318,7 +316,8 @@ void CAudioRecorder::MakeLastCall(CaptureWriter& writer, bool unwritten) {
                                : 0;
   if (value == 0) return;
   t_lastCallOf = this;
-  CallHost(unwritten ? writer.CommittedMs() : writer.ElapsedMs(), value);
+  // What the file holds, or will hold once the write it is held in goes through.
+  CallHost(writer.CommittedMs(), value);
   t_lastCallOf = nullptr;
 }
 
@@ -340,19 +339,18 @@ long CAudioRecorder::StopRecording(const char*) {
     KeepFirstFailure(writer->Failure());
     return Failed(stopped) ? stopped : EndResult();
   }
+  // The thread waits for the file (within the bound) and makes the last call. A thread
+  // that has ended (on a failure, or after a stop from the callback) has ended the input
+  // and made the last call already.
   if (CaptureThreadRuns()) {
-    // The thread waits for the file (within the bound) and makes the last call.
     writer->EndInput(start + kStopWriteTime);
     m_hStopEvent->Set();
-  } else {
-    // No thread ran, or it ended (on a failure, or after a stop from the callback).
-    MakeLastCall(*writer, !EndWriting(*writer, start));
   }
   if (m_hCaptureThread.joinable()) m_hCaptureThread.join();
   KeepFirstFailure(writer->Failure());
-  // After a writer was left behind, the time is what the file holds once the write it
-  // is held in goes through.
-  m_dwLastElapsedMs = writer->Finished() ? writer->ElapsedMs() : writer->CommittedMs();
+  // What the file holds; after a writer was left behind, what it holds once the write
+  // that writer is held in goes through.
+  m_dwLastElapsedMs = writer->CommittedMs();
   ReapWriterThread();
   m_pWriter.reset();
   m_hNotifyEvent.reset();

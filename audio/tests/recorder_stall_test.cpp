@@ -329,6 +329,51 @@ TEST(RecorderStallTest, HungDiskStopReturnsWithinItsBoundAndReportsTheLoss) {
   EXPECT_EQ(log.count, callsAtStop);
 }
 
+std::atomic<CAudioRecorder*> g_stopFromCallback{nullptr};
+
+// A stop from the callback on a hung disk gives up on the writer; the recorder's end
+// (PN_UnInit's) then leaves that writer behind at once instead of waiting for it again.
+TEST(RecorderStallTest, EndAfterAStopFromTheCallbackOnAHungDiskDoesNotWait) {
+  if (std::string why = FuseUnavailable(); !why.empty())
+    GTEST_SKIP() << "FUSE is not available on this machine (" << why << ")";
+  AlsaTestEnv env;
+  env.Install({{.name = "mic", .description = "Mic"}});  // real time
+  const WAVEFORMATEX format = PcmFormat(44100, 16, 2);
+  StallFs fs(env, 56 + format.nAvgBytesPerSec, 20.0);
+  ASSERT_TRUE(fs.WaitMounted()) << "the FUSE file system did not mount";
+  ProgressLog& log = ProgressLog::Instance();
+  log.Reset();
+  log.hook = [](unsigned, long value) {
+    CAudioRecorder* recorder = g_stopFromCallback.exchange(nullptr);
+    if (value == 1 && recorder) recorder->StopRecording(nullptr);
+  };
+
+  auto recorder = std::make_unique<CAudioRecorder>();
+  ASSERT_EQ(recorder->OpenCaptureDevice("mic"), S_OK);
+  recorder->SetCaptureFormat(&format);
+  ASSERT_EQ(recorder->StartRecording(fs.Path("take.wav").c_str(), ProgressLog::Callback), 1);
+  ASSERT_TRUE(WaitUntil([&] { return fs.Log().find("stall start") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  g_stopFromCallback = recorder.get();
+  // The stop waits for the file within its bound; the last call then reports the loss.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto calls = log.Calls();
+        return !calls.empty() && calls.back().second == E_AUDIO_DROPPED;
+      },
+      std::chrono::seconds(30)));
+  const auto end = std::chrono::steady_clock::now();
+  recorder.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::seconds(3));
+
+  // The writer left behind finishes the file once the disk answers.
+  ASSERT_TRUE(WaitUntil([&] { return fs.Log().find("stall end") != std::string::npos; },
+                        std::chrono::seconds(30)));
+  const std::string backing = fs.BackingPath("take.wav");
+  EXPECT_TRUE(WaitUntil([&] { return ParseWav(backing).wellFormed; }));
+  ExpectFinishedRecording(env, backing, format.nBlockAlign);
+}
+
 // The library as a host loads it, in a child process: the exports by their names.
 struct LoadedLibrary {
   void* handle = nullptr;

@@ -120,6 +120,24 @@ INSTANTIATE_TEST_SUITE_P(AroundTheBuffer, RiffWaveWrites,
                                            WriteCase{3 * kRiffBufferSize, kRiffBufferSize},
                                            WriteCase{3 * kRiffBufferSize + 5, 22048}));
 
+// Bytes a Write left in the I/O buffer go out ahead of the parts.
+TEST_F(RiffWaveFileTest, WritePartsAfterWriteKeepsBoth) {
+  WAVEFORMATEX f = PcmFormat(8000, 8, 1);
+  auto data = Pattern(1000 + 600 + 400, 5);
+  CRiffWaveFile wav;
+  ASSERT_EQ(wav.Open(path_.c_str(), &f, CRiffWaveFile::kModeWrite), S_OK);
+  std::uint32_t written = 0;
+  ASSERT_EQ(wav.Write(1000, data.data(), &written), S_OK);
+  const std::uint8_t* parts[2] = {data.data() + 1000, data.data() + 1600};
+  const std::uint32_t sizes[2] = {600, 400};
+  ASSERT_EQ(wav.WriteParts(parts, sizes, 2, &written), S_OK);
+  EXPECT_EQ(written, 1000u);
+  ASSERT_EQ(wav.Close(), S_OK);
+  auto bytes = ReadFileBytes(path_);
+  ExpectPcmHeader(bytes, f, static_cast<std::uint32_t>(data.size()));
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin() + 56));
+}
+
 TEST_F(RiffWaveFileTest, SixteenBitStereoReadsBackWithSndfile) {
   WAVEFORMATEX f = PcmFormat(44100, 16, 2);
   auto data = Pattern(22048 * 3, 11);

@@ -83,7 +83,8 @@ HRESULT CRiffWaveFile::WriteHeader(const WAVEFORMATEX* format) {
   std::vector<std::uint8_t> header(dataOffset, 0);
   std::uint8_t* at = header.data();
   auto put32 = [&at](std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+    PutLE32(at, value);
+    at += 4;
   };
   put32(MakeFourCC("RIFF"));
   put32(dataOffset - 8);
@@ -140,6 +141,7 @@ HRESULT CRiffWaveFile::WriteParts(const std::uint8_t* const* parts, const std::u
   if (!parts || !sizes || !written || count < 0) return E_INVALIDARG;
   *written = 0;
   // Bytes already in the I/O buffer go first, in order.
+  m_bufferInfo.dwFlags |= RIFF_DIRTY;
   if (RiffAdvance(m_hFile, &m_bufferInfo, RIFF_WRITE) != RIFF_OK) return E_WRITE_FAILED;
   std::vector<iovec> io;
   io.reserve(static_cast<std::size_t>(count));
@@ -156,13 +158,12 @@ HRESULT CRiffWaveFile::WriteParts(const std::uint8_t* const* parts, const std::u
   const std::uint64_t stored =
       RiffWriteParts(m_hFile, io.data(), static_cast<int>(io.size()), &failed);
   if (failed) {
-    // Only whole frames count: the position goes back to the last one that reached the
-    // file, and the next write (or Close) goes on from there.
-    const std::uint64_t kept = stored - (m_dwDataStored + stored) % m_dwFrameUnit;
-    RiffSeek(m_hFile, static_cast<long>(m_chunk.dwDataOffset + m_dwDataStored + kept), SEEK_SET);
-    RiffTruncate(m_hFile, m_chunk.dwDataOffset + m_dwDataStored + kept);
-    m_dwDataStored += static_cast<std::uint32_t>(kept);
-    *written = static_cast<std::uint32_t>(kept);
+    // Only whole frames count: the next write (or Close) goes on after the last one
+    // that reached the file.
+    CutToWholeFrames();
+    const auto reached = static_cast<std::uint32_t>(RiffTell(m_hFile) - m_chunk.dwDataOffset);
+    *written = reached > m_dwDataStored ? reached - m_dwDataStored : 0;
+    m_dwDataStored = reached;
     return E_WRITE_FAILED;
   }
   m_dwDataStored += static_cast<std::uint32_t>(stored);
@@ -264,10 +265,18 @@ HRESULT CRiffWaveFile::Close() {
 // that reached the disk (a write-out that failed half-way may have left a part of the
 // buffer behind it), so that the "data" size written next says exactly what is there.
 HRESULT CRiffWaveFile::KeepWhatReachedTheDisk() {
-  if (RiffDiscardBuffer(m_hFile, &m_bufferInfo) != RIFF_OK) return E_FAIL;
+  if (RiffDiscardBuffer(m_hFile, &m_bufferInfo) != RIFF_OK || Failed(CutToWholeFrames()))
+    return E_FAIL;
+  return RiffAscend(m_hFile, &m_chunk, 0) == RIFF_OK ? S_OK : E_FAIL;
+}
+
+// Moves the position back to the end of the last whole frame before it and cuts the
+// file there; the I/O buffer must be empty. E_FAIL when the file cannot be cut (the
+// position has moved all the same).
+HRESULT CRiffWaveFile::CutToWholeFrames() {
   const std::uint64_t start = m_chunk.dwDataOffset;
   std::uint64_t kept = RiffTell(m_hFile) - start;
   kept -= kept % m_dwFrameUnit;
-  if (RiffTruncate(m_hFile, start + kept) != RIFF_OK) return E_FAIL;
-  return RiffAscend(m_hFile, &m_chunk, 0) == RIFF_OK ? S_OK : E_FAIL;
+  RiffSeek(m_hFile, static_cast<long>(start + kept), SEEK_SET);
+  return RiffTruncate(m_hFile, start + kept) == RIFF_OK ? S_OK : E_FAIL;
 }

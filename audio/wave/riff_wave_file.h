@@ -1,5 +1,6 @@
 // CRiffWaveFile: writes one WAV file, a RIFF "WAVE" form with "fmt ", "fact" and
-// "data" chunks; the sample bytes go straight into the RIFF file's I/O buffer.
+// "data" chunks. WriteParts hands the sample bytes to the system in vectored writes
+// without a copy; Write stores them in the RIFF file's I/O buffer.
 // Destroying the writer finishes the file (chunk sizes, pad byte, "fact" value 0).
 // One thread at a time; the caller keeps Write, Close and destruction apart.
 //
@@ -76,6 +77,7 @@ class CRiffWaveFile {
   phonora::HRESULT ReadHeader();
   phonora::HRESULT RewindData();
   phonora::HRESULT KeepWhatReachedTheDisk();
+  phonora::HRESULT CutToWholeFrames();
 
   std::unique_ptr<std::uint8_t[]> m_pReadFormat;
   phonora::RiffFile* m_hFile = nullptr;
