@@ -1,5 +1,4 @@
 // Names, folders and files below the album's output folder.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +18,9 @@ namespace album {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The folders the album writes below its output folder.
+constexpr const char* kSubFolders[] = {"Picture", "Thumb", "Res"};
 
 bool MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
@@ -54,18 +55,6 @@ rastera::FileWrite CopyRegularFile(const std::string& from, const std::string& t
   });
   ::close(fd);
   return result;
-}
-
-// The name of a temporary file that the album writes beside an output file: ".album-",
-// 16 lower-case hex digits, ".tmp".
-bool IsAlbumTemporaryName(std::string_view name) {
-  constexpr std::string_view kStart = ".album-", kEnd = ".tmp";
-  constexpr std::size_t kDigits = 16;
-  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
-      !name.ends_with(kEnd))
-    return false;
-  return name.substr(kStart.size(), kDigits).find_first_not_of("0123456789abcdef") ==
-         std::string_view::npos;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -126,25 +115,14 @@ int CPhotoPageConverter::WriteOutputFile(const std::string& text, const std::str
 int CPhotoPageConverter::CreateOutputFolders() const {
   const std::string output = FixedText(settings_->outputFolder);
   bool all = MakeFolder(output);
-  for (const char* sub : {"Picture", "Thumb", "Res"})
-    all = MakeFolder(JoinPath(output, sub)) && all;
+  for (const char* sub : kSubFolders) all = MakeFolder(JoinPath(output, sub)) && all;
   return all ? 1 : 0;
 }
 
 void CPhotoPageConverter::RemoveEarlierTemporaries() const {
   const std::string output = FixedText(settings_->outputFolder);
-  for (const std::string& folder :
-       {output, JoinPath(output, "Picture"), JoinPath(output, "Thumb"), JoinPath(output, "Res")}) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) continue;
-    while (const dirent* entry = ::readdir(listing)) {
-      if (!IsAlbumTemporaryName(entry->d_name)) continue;
-      const std::string path = JoinPath(folder, entry->d_name);
-      struct stat info {};
-      if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
-    }
-    ::closedir(listing);
-  }
+  rastera::RemoveLeftTemporaries(output);
+  for (const char* sub : kSubFolders) rastera::RemoveLeftTemporaries(JoinPath(output, sub));
 }
 
 int CPhotoPageConverter::CopyResourceFiles() {

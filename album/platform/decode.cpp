@@ -158,6 +158,14 @@ RaHandle Fitted(Decoded& decoded) {
   return Whole(decoded);
 }
 
+// The file read and decoded. Its bytes are freed on return, before the caller resamples or
+// converts the decode, so that they never sit beside the pictures made from it.
+Decoded LoadFile(const char* path, bool picture, const RaNeed& need) {
+  FileBytes bytes;
+  if (!ReadImageFile(path, bytes)) return {};
+  return DecodeAny(bytes.data.get(), bytes.size, picture, need);
+}
+
 }  // namespace
 }  // namespace rastera
 
@@ -174,9 +182,7 @@ RaHandle RA_DecodeImage(const uint8_t* data, size_t size, bool picture) {
 RaHandle RA_GetFileDib(const char* path, bool picture) {
   if (!path) return nullptr;
   try {
-    rastera::FileBytes bytes;
-    if (!rastera::ReadImageFile(path, bytes)) return nullptr;
-    rastera::Decoded decoded = rastera::DecodeAny(bytes.data.get(), bytes.size, picture, nullptr);
+    rastera::Decoded decoded = rastera::LoadFile(path, picture, nullptr);
     return decoded.image ? rastera::Whole(decoded) : nullptr;
   } catch (...) {
     return nullptr;
@@ -187,9 +193,7 @@ RaHandle RA_GetFileDibFitted(const char* path, bool picture, const RaNeed& need,
                              int* fullHeight) {
   if (!path) return nullptr;
   try {
-    rastera::FileBytes bytes;
-    if (!rastera::ReadImageFile(path, bytes)) return nullptr;
-    rastera::Decoded decoded = rastera::DecodeAny(bytes.data.get(), bytes.size, picture, need);
+    rastera::Decoded decoded = rastera::LoadFile(path, picture, need);
     if (!decoded.image) return nullptr;
     if (fullWidth) *fullWidth = decoded.fullWidth;
     if (fullHeight) *fullHeight = decoded.fullHeight;

@@ -1,6 +1,7 @@
 // Temporary file and rename: see replace_file.h.
 #include "replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 namespace rastera {
 namespace {
@@ -22,11 +24,21 @@ std::string FolderOf(const std::string& path) {
 // A short name of its own, whatever the length of the final name (which may already
 // take the 255 bytes a name can have). The leading dot keeps it out of plain listings
 // for the moment it exists.
+constexpr std::string_view kTemporaryStart = ".album-", kTemporaryEnd = ".tmp";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr std::size_t kSaltDigits = 16;
+
 std::string TemporaryName(std::uint64_t salt) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = ".album-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(salt >> shift) & 0xF];
-  return name + ".tmp";
+  std::string name(kTemporaryStart);
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHexDigits[(salt >> shift) & 0xF];
+  return name.append(kTemporaryEnd);
+}
+
+bool IsTemporaryName(std::string_view name) {
+  return name.size() == kTemporaryStart.size() + kSaltDigits + kTemporaryEnd.size() &&
+         name.starts_with(kTemporaryStart) && name.ends_with(kTemporaryEnd) &&
+         name.substr(kTemporaryStart.size(), kSaltDigits).find_first_not_of(kHexDigits) ==
+             std::string_view::npos;
 }
 
 // Different for every attempt of every thread and process; O_EXCL settles the rest.
@@ -105,6 +117,18 @@ FileWrite WriteFileReplacing(const std::string& path,
     return FileWrite::kNotCreated;
   }
   return FileWrite::kWritten;
+}
+
+void RemoveLeftTemporaries(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(listing);
 }
 
 }  // namespace rastera

@@ -26,6 +26,10 @@ enum class FileWrite {
 // that replaces it; any other new file gets mode 0666 less the umask, as a plain create.
 FileWrite WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
+// Removes the regular files of folder named as WriteFileReplacing names its temporary
+// files, which a process killed while writing leaves behind; nothing else.
+void RemoveLeftTemporaries(const std::string& folder);
+
 }  // namespace rastera
 
 #endif  // ALBUM_PLATFORM_REPLACE_FILE_H
